@@ -330,10 +330,14 @@ bool DBFExportExcel()
         PutText(s, d - 1, h, rows.FieldNoName(d));
         widths.Note(d - 1, rows.FieldNoName(d));
     }
-    rows.GotoTop();
-    for (int e = 1; e <= rows.RecCount(); ++e) {
+    // A table whose header counts more records than the file holds (a
+    // copy cut short, a damaged header) ends at the first record that
+    // cannot be read: the reader has said so once, and the rows read so
+    // far are exported.
+    bool readable = rows.GotoTop();
+    for (int e = 1; readable && e <= rows.RecCount(); ++e) {
         for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1), widths);
-        rows.Next();
+        readable = rows.Next();
         if (e % 256 == 0) Internal::ProcessMessages();
     }
     widths.Apply(s);

@@ -1,6 +1,7 @@
 // The page export dialog and the conversion of pages into worksheets.
 #include "tvk_ExportXlsfrm.h"
 #include "SheetexCommon.h"
+#include "ExportFileDialog.h"
 #include "SheetexExports.h"
 #include "fuProgressbar.h"
 #include "print/printer/BSpinEdit.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -292,16 +292,18 @@ TDlgExportXls::TDlgExportXls(int pageCount, std::filesystem::path pageFolder, st
     };
     QObject::connect(rbAll, &QRadioButton::toggled, this, sync);
     QObject::connect(RB2, &QRadioButton::toggled, this, sync);
-    QObject::connect(SpeedButton1, &QToolButton::clicked, this, [this] {
-        const QString f = QFileDialog::getSaveFileName(this, QString(), EdtFile->text(),
-                                                       QStringLiteral("Excel文档(*.xls);;Html文档(*.htm)"));
-        if (!f.isEmpty()) EdtFile->setText(f);
-    });
+    QObject::connect(SpeedButton1, &QToolButton::clicked, this, [this] { ChooseFile(); });
     QObject::connect(BitBtn2, &QPushButton::clicked, this, [this] { reject(); });
     QObject::connect(btOk, &QPushButton::clicked, this, [this] { btOkClick(); });
 }
 
 TDlgExportXls::~TDlgExportXls() = default;
+
+void TDlgExportXls::ChooseFile()
+{
+    const std::string f = Internal::AskExportFile(EdtFile->text().toStdString());
+    if (!f.empty()) EdtFile->setText(QString::fromStdString(f));
+}
 
 void TDlgExportXls::AddPage(TcrModel& page, const std::vector<int>& columnEdges)
 {

@@ -54,6 +54,9 @@ public:
     // True once a file was written.
     bool Exported = false;
 
+    // The "..." button: the save dialog; the chosen file replaces the
+    // text of EdtFile.
+    void ChooseFile();
     // The OK button: false (and the dialog stays) for a blank name or a
     // reversed range; otherwise exports and ends the dialog.
     bool btOkClick();

@@ -398,6 +398,11 @@ private:
                     t = owned_.back();
                 }
                 if (t.empty()) continue;
+                // A cell holds at most 32,767 characters; a longer text
+                // would overflow the string's 16-bit count and every text
+                // after it would be read from the wrong bytes.
+                if (t.size() > static_cast<std::size_t>(kMaxCellChars) && Utf16Length(t) > static_cast<std::size_t>(kMaxCellChars))
+                    t = Utf16Prefix(t, kMaxCellChars);
                 auto [at, added] = textIndex_.try_emplace(t, static_cast<std::uint32_t>(texts_.size()));
                 if (added) texts_.push_back({t, 0, kNoString});
                 ++texts_[at->second].uses;

@@ -115,6 +115,19 @@ std::size_t Utf16Length(std::string_view s)
     return units;
 }
 
+std::string_view Utf16Prefix(std::string_view s, std::size_t units)
+{
+    std::size_t i = 0, taken = 0;
+    while (i < s.size()) {
+        std::size_t next = i;
+        const std::size_t need = NextCodePoint(s, next) >= 0x10000 ? 2 : 1;
+        if (taken + need > units) break;
+        taken += need;
+        i = next;
+    }
+    return s.substr(0, i);
+}
+
 } // namespace sheetex::Internal
 
 using namespace sheetex::Internal;

@@ -278,6 +278,9 @@ std::string CutAndTrim(std::string_view s, int n);
 // UTF-8 -> UTF-16LE code units appended to out; returns the count.
 std::size_t AppendUtf16(std::string& out, std::string_view utf8);
 std::size_t Utf16Length(std::string_view utf8);
+// The longest beginning of a UTF-8 text that takes at most `units` UTF-16
+// code units; a character is never cut in half.
+std::string_view Utf16Prefix(std::string_view utf8, std::size_t units);
 // A cell text in the form a BIFF8 string takes: one byte per character
 // when every character is below U+0100 (returns true), else UTF-16LE
 // (returns false). units gets the character count in that form.

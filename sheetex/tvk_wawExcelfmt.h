@@ -13,6 +13,7 @@ inline constexpr int kMaxRecordData = 8224;       // data bytes of one record
 inline constexpr int kRowBlockSize = 32;          // rows per DBCELL block
 inline constexpr int kSstBucketSize = 8;          // least strings per EXTSST entry
 inline constexpr int kSstMaxBuckets = 128;        // most EXTSST entries
+inline constexpr int kMaxCellChars = 32767;       // UTF-16 units of one cell text
 
 // Model limits (characters).
 inline constexpr int kMaxTitleChars = 66;

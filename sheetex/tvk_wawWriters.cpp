@@ -146,20 +146,33 @@ bool Utf8Code(std::string_view ch, std::uint32_t& code)
 
 // A folder name as a relative link spells it: the characters a link gives
 // a meaning of its own ("#" a place in the page, "?" a query, "%" an
-// escape, a quote the end of the attribute) and blanks are escaped; other
-// characters, Chinese among them, stay as they are.
+// escape, a quote the end of the attribute) and blanks are escaped, and so
+// is a character the page's GBK lacks (a browser reads the escaped UTF-8
+// bytes back as that character; GBK would make it "?"); other characters,
+// Chinese among them, stay as they are.
 std::string LinkPath(std::string_view name)
 {
     static const std::string_view plain = "-._~!$'()*+,;=:@";
-    std::string r;
-    for (unsigned char c : name) {
-        if (c >= 0x80 || std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string_view::npos) {
-            r += static_cast<char>(c);
-        } else {
+    auto escape = [](std::string& r, std::string_view bytes) {
+        for (unsigned char b : bytes) {
             char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            std::snprintf(hex, sizeof hex, "%%%02X", b);
             r += hex;
         }
+    };
+    std::string r;
+    for (std::size_t i = 0; i < name.size();) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c >= 0x80) {
+            const std::string_view ch = name.substr(i, Utf8Length(c));
+            if (gbk::fromUtf8(ch) == "?") escape(r, ch);
+            else r += ch;
+            i += ch.size();
+            continue;
+        }
+        if (std::isalnum(c) || plain.find(static_cast<char>(c)) != std::string_view::npos) r += static_cast<char>(c);
+        else escape(r, name.substr(i, 1));
+        ++i;
     }
     return r;
 }

@@ -589,3 +589,40 @@ TEST(CompoundFile, LargeFileNeedsDifatSectors)
     EXPECT_EQ(difat, 1u);
     EXPECT_EQ((f.size() - 512) / 512, 16384u + 1 + fat + difat);
 }
+
+// A cell holds at most 32,767 characters. A longer text (a note pasted in
+// whole) is cut to that many, never inside a character of two units, and
+// the texts after it still read as written: a count beyond 16 bits made
+// every later string come from the wrong bytes.
+TEST(Biff8Writer, TextsBeyondACellsLimitAreCut)
+{
+    struct Case {
+        std::string text, kept;
+    } cases[] = {
+        {Repeat("abcdefghij", 7000), Repeat("abcdefghij", 3276) + "abcdefg"},      // 70,000 one-byte
+        {Repeat("汉", 40000), Repeat("汉", 32767)},                                   // 40,000 two-byte
+        {Repeat("a", 32766) + "😀z", Repeat("a", 32766)},                             // the pair stays whole
+        {Repeat("b", 32765) + "😀z", Repeat("b", 32765) + "😀"},
+        {Repeat("c", 32767), Repeat("c", 32767)},                                     // at the limit: whole
+    };
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    int row = 0;
+    for (const Case& c : cases) {
+        s->GetRange(0, row, 0, row)->SetText(c.text);
+        s->GetRange(1, row, 1, row)->SetText("后" + std::to_string(row));
+        s->GetRange(2, row, 2, row)->SetText(Repeat("长", 120) + std::to_string(row));
+        ++row;
+    }
+    TwawExcelWriter w;
+    std::map<BiffCellKey, BiffCell> got;
+    ASSERT_NO_THROW(got = ReadBiffCells(w.BuildStream(b)));
+    for (int r = 0; r < row; ++r) {
+        const Case& c = cases[r];
+        const std::u16string& cut = got[BiffCellKey(0, r, 0)].text;
+        EXPECT_EQ(cut.size(), U16Text(c.kept).size()) << r;
+        EXPECT_TRUE(cut == U16Text(c.kept)) << r;
+        EXPECT_TRUE(got[BiffCellKey(0, r, 1)].text == U16Text("后" + std::to_string(r))) << r;
+        EXPECT_TRUE(got[BiffCellKey(0, r, 2)].text == U16Text(Repeat("长", 120) + std::to_string(r))) << r;
+    }
+}

@@ -1,14 +1,25 @@
+#include "BiffReader.h"
+#include "CompoundReader.h"
 #include "MessageCapture.h"
 #include "SheetexExports.h"
 #include "TestDir.h"
 #include "platform/core/Gbk.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
 namespace {
+
+std::string Times(const std::string& s, int n)
+{
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+}
+std::u16string Utf16Of(const std::string& utf8) { return QString::fromStdString(utf8).toStdU16String(); }
 
 std::string Slurp(const std::string& p)
 {
@@ -196,4 +207,96 @@ TEST_F(ExportTest, DbaseExportNeedsBothTables)
     EXPECT_FALSE(sheetex::DBFExportExcel());
     ASSERT_EQ(msgs.shown.size(), 1u);
     EXPECT_NE(msgs.shown[0].text.find("Table_b1.dbf不存在"), std::string::npos);
+}
+
+// A dBASE table whose header counts 100,000 records where the file holds
+// four (a copy cut short) is exported up to the last record there is,
+// with the reader's one message: it asked the operator for every missing
+// record, 99,997 message boxes, and then refused the oversized sheet.
+TEST_F(ExportTest, DbaseExportEndsAtTheFirstUnreadableRecord)
+{
+    std::filesystem::create_directories(dir / "data");
+    for (const char* f : {"table_m1.dbf", "Table_b1.dbf"})
+        std::filesystem::copy_file(std::filesystem::path(SHEETEX_TEST_DATA) / f, dir / "data" / f);
+    {
+        std::fstream t(dir / "data" / "table_m1.dbf", std::ios::binary | std::ios::in | std::ios::out);
+        t.seekp(4);
+        t.write("\xA0\x86\x01\x00", 4);     // 100000
+    }
+    MessageCapture msgs;
+    EXPECT_TRUE(sheetex::DBFExportExcel());
+    ASSERT_EQ(msgs.shown.size(), 1u);
+    EXPECT_NE(msgs.shown[0].text.find("f_loadcurrentrecnobuffer"), std::string::npos) << msgs.shown[0].text;
+    const auto cells = ReadBiffCells(compound::StreamOfFile((dir / "data" / "ExportExcel.xls").string(), "Workbook"));
+    int lastRow = -1;
+    for (const auto& [key, cell] : cells) lastRow = std::max(lastRow, std::get<1>(key));
+    // two header lines, the titles, the four records
+    EXPECT_EQ(lastRow, 6);
+    EXPECT_TRUE(cells.at({0, 6, 0}).text == u"删除的行");
+    EXPECT_EQ(cells.at({0, 3, 1}).number, 12.5);
+}
+
+// A stock book as full as a sheet holds (65,534 records under the header
+// line and the titles), read back from the file by readers written apart
+// from the library: the container (large enough to need DIFAT sectors),
+// the shared strings over many CONTINUE records, every figure exactly,
+// codes with a leading zero as text, zero and negative amounts as numbers.
+TEST_F(ExportTest, AFullStockBookReadsBackFromTheFile)
+{
+    MessageCapture msgs;
+    TDataPacket body;
+    body.Columns = {{"编号", TFieldType::ftString, 20}, {"名称", TFieldType::ftString, 60},
+                    {"规格", TFieldType::ftString, 20}, {"数量", TFieldType::ftFloat, 0},
+                    {"金额", TFieldType::ftFloat, 0},   {"备注", TFieldType::ftString, 400}};
+    struct Want {
+        std::string code, name, spec, memo;
+        double qty, amount;
+    };
+    std::vector<Want> want;
+    const int n = 65534;
+    for (int i = 0; i < n; ++i) {
+        char code[16], qty[32], amount[32];
+        std::snprintf(code, sizeof code, "%06d", i);
+        std::snprintf(qty, sizeof qty, "%d.%d", i / 2 - 300, i % 2 * 5);              // -300.0, -300.5, ...
+        const long long cents = (i % 3 == 0 ? -1LL : 1LL) * (i * 104729LL % 100000000000LL);
+        std::snprintf(amount, sizeof amount, "%s%lld.%02lld", cents < 0 ? "-" : "", std::llabs(cents) / 100, std::llabs(cents) % 100);
+        Want w{code, "商品" + std::to_string(i) + "号（长白山）", "规格" + std::to_string(i % 13), "",
+               std::strtod(qty, nullptr), std::strtod(amount, nullptr)};
+        if (i % 10 == 0) w.memo = Times("备注很长", 30) + std::to_string(i);
+        body.Rows.push_back({Variant(w.code), Variant(w.name), Variant(w.spec), Variant(w.qty), Variant(w.amount),
+                             w.memo.empty() ? Variant() : Variant(w.memo)});
+        want.push_back(std::move(w));
+    }
+    const auto file = dir / "库存 台账" / "库存状况表.xls";
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(sheetex::WAWExportExcel(nullptr, &body, false, file.string()));
+    EXPECT_TRUE(msgs.shown.empty());
+    std::string stream;
+    ASSERT_NO_THROW(stream = compound::StreamOfFile(file.string(), "Workbook"));
+    std::map<BiffCellKey, BiffCell> cells;
+    ASSERT_NO_THROW(cells = ReadBiffCells(stream));
+    EXPECT_EQ(CheckRowBlocks(stream), std::vector<std::string>{});
+    auto text = [&](int row, int col) {
+        auto it = cells.find({0, row, col});
+        return it == cells.end() || it->second.kind != BiffCell::Text ? std::u16string(u"<none>") : it->second.text;
+    };
+    auto number = [&](int row, int col, double& v) {
+        auto it = cells.find({0, row, col});
+        if (it == cells.end() || it->second.kind != BiffCell::Number) return false;
+        v = it->second.number;
+        return true;
+    };
+    EXPECT_TRUE(text(1, 5) == u"备注");
+    int wrong = 0;
+    for (int i = 0; i < n && wrong < 5; ++i) {
+        const Want& w = want[static_cast<std::size_t>(i)];
+        const int r = 2 + i;
+        double q = 0, a = 0;
+        const bool ok = text(r, 0) == Utf16Of(w.code) && text(r, 1) == Utf16Of(w.name) && text(r, 2) == Utf16Of(w.spec) &&
+                        text(r, 5) == Utf16Of(w.memo.empty() ? " " : w.memo) && number(r, 3, q) && q == w.qty &&
+                        number(r, 4, a) && a == w.amount;
+        if (!ok) ADD_FAILURE() << "record " << i << " reads back wrong";
+        wrong += !ok;
+    }
+    EXPECT_EQ(cells.size(), 1u + 6u + 6u * static_cast<std::size_t>(n));     // placeholder header, titles, records
 }

@@ -162,6 +162,9 @@ TEST(HtmlWriter, FramesLinkTheirPagesWhateverTheFileName)
         {"利润 100%.htm", "利润%20100%25_files"},
         {"a?b\"c&d.htm", "a%3Fb%22c%26d_files"},
         {"plain.htm", "plain_files"},
+        // characters GBK lacks: their UTF-8 bytes escaped, not "?"
+        {"刘䶮.htm", "刘%E4%B6%AE_files"},
+        {"报表😀.htm", "报表%F0%9F%98%80_files"},
     };
     for (const auto& c : cases) {
         w.Save(b, (dir / c.file).string());
