@@ -213,6 +213,44 @@ TEST_F(ControlTest, PicturesOfEveryOfferedFormat)
     EXPECT_TRUE(LoadBmpPicture((dir.Path / "missing.bmp").string()).isNull());
 }
 
+TEST_F(ControlTest, PicturesComeOnlyFromTheLibraryFolder)
+{
+    // A template names its pictures in the library's folder; a name that
+    // leads out of it (an absolute path, "..") draws nothing, so a style file
+    // from outside cannot put other files of the operator on the page.
+    PrintTest::TempFolder root("picroot");
+    const auto home = root.Path / "lib";
+    std::filesystem::create_directories(home / "sub");
+    const char* before = std::getenv("PRINT_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("PRINT_HOME", home.c_str(), 1);
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (const auto& f : {home / "logo.png", home / "sub" / "mark.png", root.Path / "private.png"})
+        ASSERT_TRUE(img.save(QString::fromStdString(f.string())));
+    TReportControl c;
+    Grid(c, 1, 1, true);
+    TReportCell* cell = c.Model().Line(0)->Cell(0);
+    struct Case { std::string name; bool drawn; } cases[] = {
+        {"logo.png", true},
+        {"sub/mark.png", true},
+        {"missing.png", false},
+        {"", false},
+        {(root.Path / "private.png").string(), false},
+        {"../private.png", false},
+        {"sub/../../private.png", false},
+    };
+    for (const auto& k : cases) {
+        cell->PictureFile = k.name;
+        RecordingCanvas rc;
+        DrawCell(*cell, rc, 1);
+        const bool drawn = std::any_of(rc.Ops.begin(), rc.Ops.end(), [](const Op& o) { return o.Kind == "picture"; });
+        EXPECT_EQ(drawn, k.drawn) << k.name;
+    }
+    if (before) ::setenv("PRINT_HOME", saved.c_str(), 1);
+    else ::unsetenv("PRINT_HOME");
+}
+
 TEST_F(ControlTest, MouseSelectionZoomAndShift)
 {
     TReportControl c;
