@@ -139,6 +139,9 @@ bool IsNumberType(TFieldType type) {
 
 struct ColumnPlan {
     int Need = 0;         // pixels its title and widest value need
+    // Pixels its widest text value needs on one line. A text column asks
+    // for at most 240 pixels (Need), so a longer value wraps.
+    int Widest = 0;
     // The least it can be given: a figure or code column its widest value
     // (its title wraps), a text column 16 pixels.
     int Least = 16;
@@ -192,6 +195,7 @@ ColumnPlan PlanColumn(const TDataPacket& body, std::size_t index, const TLogFont
     // is never cut.
     plan.Need = std::max({40, TextNeed(c.Name, font), plan.Figures ? widest : std::min(widest, 240)});
     plan.Least = plan.Figures ? std::max(widest, 24) : 16;
+    plan.Widest = widest;
     return plan;
 }
 
@@ -395,7 +399,8 @@ void BuildDefaultTemplate(const TDataPacket* header, const TDataPacket* body, co
         }
     }
     std::vector<bool> wraps(widths.size(), false);
-    for (std::size_t i = 0; i < widths.size(); ++i) wraps[i] = !plans[i].Figures && widths[i] < plans[i].Need;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        wraps[i] = !plans[i].Figures && widths[i] < std::max(plans[i].Need, plans[i].Widest);
     // The most lines a wrapped value of these rows takes: the rows per page
     // are counted for it, so that wrapped rows never run off the paper. A
     // column narrower than a character still takes one character a line.

@@ -131,7 +131,9 @@ bool TReportRun::LoadTemplate(TMemoryStream& stream) {
         t.PageWidthMM = t.Borientation ? 2970 : 2100;
         t.PageHeightMM = t.Borientation ? 2100 : 2970;
     }
-    DataLine = std::max(t.MaxDataLines, 1);
+    // A style file asking for more rows per page than the designer stores
+    // prints as the designer would have stored it.
+    DataLine = std::clamp(t.MaxDataLines, 1, TReportModel::kMostDataLines);
     FixRow = t.FixRow;
     UsePos = t.UsePos;
     StartPage = t.StartPage;

@@ -83,6 +83,18 @@ QImage LoadBmpPicture(const std::string& fileName)
     }
 }
 
+std::filesystem::path LibraryPicturePath(const std::string& name)
+{
+    if (name.empty()) return {};
+    // Pictures live in the library's folder: a template names them there and
+    // never reaches other files through the name it stores.
+    const std::filesystem::path p(name);
+    if (p.has_root_path()) return {};
+    for (const auto& part : p)
+        if (part == "..") return {};
+    return ModuleDir() / p;
+}
+
 void DrawBitmapStretched(ICellCanvas& canvas, const TRect& r, const QImage& image)
 {
     if (image.isNull()) return;
@@ -142,10 +154,8 @@ void DrawCell(const TReportCell& cell, ICellCanvas& c, int mode)
         c.Restore();
     }
     // picture from the library's folder
-    if (!cell.PictureFile.empty()) {
-        const QImage img = LoadBmpPicture((ModuleDir() / cell.PictureFile).string());
-        DrawBitmapStretched(c, r, img);
-    }
+    if (const auto file = LibraryPicturePath(cell.PictureFile); !file.empty())
+        DrawBitmapStretched(c, r, LoadBmpPicture(file.string()));
     c.Restore();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "print/core/ReportModel.h"
 #include <QImage>
+#include <filesystem>
 #include <string>
 
 class QPainter;
@@ -48,6 +49,10 @@ inline constexpr TColor kGreyLine = 0xC0C0C0;
 // (left and top only in the first column and line); mode 1 draws only the
 // borders that are set. A border that is not solid is drawn one pixel wide.
 void DrawCell(const TReportCell& cell, ICellCanvas& canvas, int mode);
+
+// The file of a cell's picture: `name` within the library's folder, or an
+// empty path when the name would lead out of it (an absolute path, "..").
+std::filesystem::path LibraryPicturePath(const std::string& name);
 
 // A cell picture: BMP, PNG, JPEG, GIF or ICO; a null image when the file is
 // missing or not a picture.

@@ -241,6 +241,15 @@ int TReportCell::GetHeight() const {
     return std::max(RequiredHeight, OwnerLineHeight);
 }
 
+namespace {
+// Where a cell's text rectangle lies within the cell: a pixel inside the
+// left margin, and inside the right one too except for the owner of a
+// merged block. The text is broken into lines at this width when it is
+// measured as well as when it is drawn.
+int TextLeftInset(int margin) { return margin + 1; }
+int TextRightInset(int margin, bool owner) { return owner ? margin : margin + 1; }
+} // namespace
+
 void TReportCell::CalcHeight() {
     if (FCellWidth <= 2 * FTextMargin) {
         RequiredHeight = MinHeight();
@@ -267,7 +276,8 @@ void TReportCell::CalcHeight() {
     const std::string_view text = FCellText.empty() ? std::string_view("汉") : std::string_view(FCellText);
     const bool multiLine = ReportWrapSwitch() && CellWrap;
     ITextMeasurer& m = TextMeasurer();
-    int d = m.TextHeight(FLogFont, text, FCellWidth - 2 * FTextMargin, multiLine, CharacterExtra);
+    const int width = FCellWidth - TextLeftInset(FTextMargin) - TextRightInset(FTextMargin, !SlaveCells.empty());
+    int d = m.TextHeight(FLogFont, text, std::max(width, 1), multiLine, CharacterExtra);
     if (FCellText.size() >= 2 && FCellText.ends_with("\r\n")) d += m.TextHeight(FLogFont, "A", 1 << 20, false, CharacterExtra);
     if (SlaveCells.empty()) {
         RequiredHeight = d > 0 ? d + FTopLineWidth + FBottomLineWidth + 2 : 12;
@@ -289,9 +299,9 @@ void TReportCell::CalcTextRect() {
             if (s->OwnerLine) bottom += s->OwnerLine->GetLineHeight();
     CellRect = {FCellLeft, top, FCellLeft + FCellWidth, bottom};
     TRect t = CellRect;
-    t.Left += FTextMargin + 1;
+    t.Left += TextLeftInset(FTextMargin);
     t.Top += FTopLineWidth + 1;
-    t.Right -= owner ? FTextMargin : FTextMargin + 1;
+    t.Right -= TextRightInset(FTextMargin, owner);
     const int textHeight = owner ? MergedTextHeight : RequiredHeight;
     t.Bottom = t.Top + textHeight - 2 - FTopLineWidth - FBottomLineWidth;
     const int gap = owner ? CellRect.Height() - textHeight : h - RequiredHeight;

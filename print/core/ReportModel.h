@@ -274,6 +274,8 @@ struct TReportSettings {
     int LeftMarginMM = 20, TopMarginMM = 20, RightMarginMM = 20, BottomMarginMM = 20;
     TLogFont CurrentFont = DefaultLogFont();
     int MaxDataLines = 30;
+    // The most rows per page a style may ask for (the designer stores no more).
+    static constexpr int kMostDataLines = 9999;
     bool NewPageHeader = true;
     bool ContinuousPaper = false;
     int PrintOptions = 0;

@@ -532,7 +532,7 @@ void TMarginForm::Load(const TReportModel& m)
 
 void TMarginForm::Store(TReportModel& m) const
 {
-    m.MaxDataLines = std::min(LineCountEdit->GetValue(), 9999);
+    m.MaxDataLines = std::min(LineCountEdit->GetValue(), TReportModel::kMostDataLines);
     m.TablesPerPage = std::min(TableCountEdit->GetValue(), 50);
     m.StartPage = std::min(LeadingNumber(startpageedit->GetText()), 1000) - 1;
     m.FixRow = Checkfixrow->Checked;

@@ -4,6 +4,7 @@
 #include "print/Unit_main.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
+#include "print/control/CellPainter.h"
 #include "print/measure/FontMeasurer.h"
 #include "platform/sql/Session.h"
 #include "platform/ui/testing/UiTesting.h"
@@ -1002,4 +1003,82 @@ TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartin
     EXPECT_TRUE(workbooks(home).empty());
     EXPECT_EQ(workbooks(real.parent_path() / "data"), programBefore);
     std::filesystem::remove_all(home);
+}
+
+// The text lines a cell draws, and whether each lies wholly inside its text
+// rectangle.
+struct DrawnText : Print::ICellCanvas {
+    std::string Text;
+    bool Inside = true;
+    TRect Box;
+    int LineHeight = 0;
+    void Save() override {}
+    void Restore() override {}
+    void FillRect(const TRect&, TColor) override {}
+    void Line(int, int, int, int, TColor, int, int) override {}
+    void TextLine(int x, int y, const std::string& t, const TLogFont& f, TColor, int extra) override {
+        Text += t;
+        const int w = FontMeasurer().TextWidth(f, t, extra);
+        if (x < Box.Left || x + w > Box.Right || y < Box.Top || y + LineHeight > Box.Bottom) Inside = false;
+    }
+    void Picture(const TRect&, const QImage&) override {}
+};
+
+TEST_F(PrintEntryTest, ALongNameOnABillWithRoomIsWrappedNotCut) {
+    // A bill of few columns spreads them over the paper; a goods name longer
+    // than its column printed on one line and was cut at the column's edge.
+    // It wraps: the page draws the whole name within its cell, the other
+    // rows stay one line high, and every row is printed.
+    InstallFontMeasurer();   // rows measured as the program measures them
+    std::vector<int> heights;
+    std::vector<std::string> names;
+    std::vector<DrawnText> drawn;
+    SetPrintHost({nullptr,
+                  [&](const std::string&, const std::filesystem::path& folder, int n) {
+                      for (int p = 1; p <= n; ++p) {
+                          TReportModel page;
+                          ASSERT_TRUE(page.LoadTempFile(folder / (std::to_string(p) + ".tmp")));
+                          for (const auto& l : page.Lines) {
+                              const TReportCell* c = l->CellCount() == 3 ? l->Cell(0) : nullptr;
+                              if (!c || c->CellText().rfind("商品", 0) != 0 || c->CellText() == "商品名称") continue;
+                              names.push_back(c->CellText());
+                              heights.push_back(l->GetLineHeight());
+                              DrawnText d;
+                              d.Box = c->TextRect;
+                              d.LineHeight = FontMeasurer().LineHeight(c->LogFont());
+                              Print::DrawCell(*c, d, 1);
+                              drawn.push_back(d);
+                          }
+                      }
+                  },
+                  [] { return true; }});
+    for (int len : {60, 150}) {
+        SCOPED_TRACE(len);
+        heights.clear();
+        names.clear();
+        drawn.clear();
+        TDataPacket b = Goods(40);
+        std::string name = "商品";
+        for (int i = 0; i < len; ++i) name += "长";
+        b.Rows[3][0] = Variant(name);
+        TDataPacket h = Header();
+        TReportModel m;
+        BuildDefaultTemplate(&h, &b, "销售单", m);
+        const TReportCell* cell = nullptr;
+        for (const auto& l : m.Lines)
+            if (l->CellCount() == 3 && l->Cell(0)->CellText() == "#商品名称") cell = l->Cell(0);
+        ASSERT_TRUE(cell);
+        ASSERT_GT(FontMeasurer().TextWidth(cell->LogFont(), name, 0), cell->CellWidth()) << "the name is wider than its column";
+        EXPECT_TRUE(cell->CellWrap);
+        EXPECT_TRUE(m.Wrap);
+        ASSERT_EQ(RunPreviewOrPrint(&h, &b, "销售单" + std::to_string(len), 0), 1000);
+        ASSERT_EQ(names.size(), 40u);
+        EXPECT_EQ(names[3], name);
+        EXPECT_EQ(drawn[3].Text, name) << "the whole name is drawn";
+        EXPECT_TRUE(drawn[3].Inside) << "and every line of it inside its cell";
+        EXPECT_GT(heights[3], heights[0]);
+        for (std::size_t i = 0; i < heights.size(); ++i)
+            if (i != 3) EXPECT_EQ(heights[i], heights[0]) << i;
+    }
+    SetTextMeasurer(nullptr);
 }

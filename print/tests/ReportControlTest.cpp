@@ -213,6 +213,92 @@ TEST_F(ControlTest, PicturesOfEveryOfferedFormat)
     EXPECT_TRUE(LoadBmpPicture((dir.Path / "missing.bmp").string()).isNull());
 }
 
+TEST_F(ControlTest, AWrappedTextIsMeasuredAtTheWidthItIsDrawnIn)
+{
+    // A wrapping cell is as high as its text broken at its text rectangle,
+    // where it is drawn: measured a pixel or two wider, a text just wider
+    // than the rectangle counted one line, was drawn on two and lost the
+    // second below the cell (a 规格 of "24寸" printed as "24").
+    InstallFontMeasurer();
+    const bool wrapBefore = ReportWrapSwitch();
+    SetReportWrapSwitch(true);
+    TReportControl c;
+    Grid(c, 2, 2, false);
+    TReportModel& m = c.Model();
+    const std::string text = "24寸Y300";
+    const int w = FontMeasurer().TextWidth(m.Line(0)->Cell(0)->LogFont(), text, 0);
+    const int lh = FontMeasurer().LineHeight(m.Line(0)->Cell(0)->LogFont());
+    struct Case { const char* what; int extra; bool merged; } cases[] = {
+        {"the text as wide as the cell less its margins", 10, false},
+        {"one pixel more", 11, false},
+        {"two pixels more: one line", 12, false},
+        {"a merged block as wide as its text and margins", 10, true},
+        {"a merged block one pixel wider", 11, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Grid(c, 2, 2, false);
+        TReportCell* cell = m.Line(0)->Cell(0);
+        if (k.merged) cell->AddSlave(m.Line(1)->Cell(0));
+        cell->CellWrap = true;
+        cell->SetCellText(text);
+        cell->SetCellWidth(w + k.extra);
+        m.UpdateLayout();
+        RecordingCanvas rc;
+        DrawCell(*cell, rc, 1);
+        std::string drawn;
+        int lines = 0;
+        for (const auto& o : rc.Ops) {
+            if (o.Kind != "text") continue;
+            drawn += o.Text;
+            ++lines;
+            EXPECT_LE(o.Y1 + lh, cell->TextRect.Bottom) << "line " << lines << " \"" << o.Text << "\" below the text rectangle";
+        }
+        EXPECT_EQ(drawn, text);
+        EXPECT_EQ(lines, cell->TextRect.Width() >= w ? 1 : 2);
+    }
+    SetReportWrapSwitch(wrapBefore);
+    SetTextMeasurer(nullptr);
+}
+
+TEST_F(ControlTest, PicturesComeOnlyFromTheLibraryFolder)
+{
+    // A template names its pictures in the library's folder; a name that
+    // leads out of it (an absolute path, "..") draws nothing, so a style file
+    // from outside cannot put other files of the operator on the page.
+    PrintTest::TempFolder root("picroot");
+    const auto home = root.Path / "lib";
+    std::filesystem::create_directories(home / "sub");
+    const char* before = std::getenv("PRINT_HOME");
+    const std::string saved = before ? before : "";
+    ::setenv("PRINT_HOME", home.c_str(), 1);
+    QImage img(8, 6, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (const auto& f : {home / "logo.png", home / "sub" / "mark.png", root.Path / "private.png"})
+        ASSERT_TRUE(img.save(QString::fromStdString(f.string())));
+    TReportControl c;
+    Grid(c, 1, 1, true);
+    TReportCell* cell = c.Model().Line(0)->Cell(0);
+    struct Case { std::string name; bool drawn; } cases[] = {
+        {"logo.png", true},
+        {"sub/mark.png", true},
+        {"missing.png", false},
+        {"", false},
+        {(root.Path / "private.png").string(), false},
+        {"../private.png", false},
+        {"sub/../../private.png", false},
+    };
+    for (const auto& k : cases) {
+        cell->PictureFile = k.name;
+        RecordingCanvas rc;
+        DrawCell(*cell, rc, 1);
+        const bool drawn = std::any_of(rc.Ops.begin(), rc.Ops.end(), [](const Op& o) { return o.Kind == "picture"; });
+        EXPECT_EQ(drawn, k.drawn) << k.name;
+    }
+    if (before) ::setenv("PRINT_HOME", saved.c_str(), 1);
+    else ::unsetenv("PRINT_HOME");
+}
+
 TEST_F(ControlTest, MouseSelectionZoomAndShift)
 {
     TReportControl c;

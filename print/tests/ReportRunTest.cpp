@@ -249,6 +249,47 @@ TEST(ReportRun, BadInputWritesNoPage) {
     }
 }
 
+TEST(ReportRun, RowsPerPageOfAStoredStyleStayWithinWhatTheDesignerAllows) {
+    // The designer keeps at most 9999 rows per page; a style file holding
+    // more (or none) prints as the designer would have stored it.
+    PrintHome home;
+    struct Case { std::int32_t stored; int used; } cases[] = {
+        {2147483647, 9999}, {100000, 9999}, {10000, 9999}, {9999, 9999}, {12, 12}, {1, 1}, {0, 1}, {-7, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ListReport r(3, c.stored, true);
+        auto s = r.t.Stream();
+        TReportRun run;
+        ASSERT_TRUE(run.LoadTemplate(s));
+        EXPECT_EQ(run.DataLine, c.used);
+    }
+    // Group printing on one continuous page adds the rows per page as
+    // filler rows: a style claiming two thousand million of them built
+    // lines until memory ran out. Three rows of one group, 9999 fillers.
+    Tpl t;
+    t.Line({"标题"});
+    t.Line({"#地区", "#金额"});
+    t.Line({"报表尾"});
+    t.m.FenField = "#地区";
+    t.m.PrintOptions = 2 | 4;
+    t.m.FixRow = true;
+    t.m.MaxDataLines = 2147483647;
+    TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+    for (double v : {1.0, 2.0, 4.0}) body.Rows.push_back({Variant(std::string("东")), Variant(v)});
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_EQ(run.DataLine, 9999);
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    run.BuildPages();
+    ASSERT_EQ(PageFilesIn(run.PageFolder()), 1);
+    const Page p = ReadPage(run.PageFile(1));
+    EXPECT_EQ(p.Fillers(), 9999);
+    EXPECT_EQ(p.Lines.size(), 1u + 3u + 9999u + 1u);
+    EXPECT_EQ(p.Lines.back().Texts, (std::vector<std::string>{"报表尾"}));
+}
+
 TEST(ReportRun, PageFolderIsPrivateAndGoesWithTheEngine) {
     PrintHome home;
     std::filesystem::path folder;
