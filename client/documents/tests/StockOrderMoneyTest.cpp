@@ -38,6 +38,32 @@ protected:
             return true;
         };
     }
+    // 华东电子's purchase order of 5 硒鼓, saved at its window: its id (0
+    // when it was not saved).
+    int SavedOrderOfFive()
+    {
+        auto* o = OpenBill<TfrmbilOrder>("进货订单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+        if (!o)
+            return 0;
+        Type(o, "NUM", 1, "5");
+        ExpectMsgDlg("保存成功");
+        EXPECT_TRUE(o->PostCurrentBill());
+        Modal.Verify();
+        return Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+    }
+    // A purchase of 华东电子 into 总仓 drawn from purchase order `order`
+    // through 选单.
+    TfrmBilBuySale* PurchaseFrom(int order)
+    {
+        auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+        if (!f)
+            return nullptr;
+        SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+        SetHeader(f, "SID", Store, "总仓");
+        ChooseTheOrder(order);
+        f->MselectBil->OnClick(f->MselectBil);
+        return f;
+    }
     // Receipts and payments settle the partner's bills one by one
     // (PayGetKind 0), the open bills listed in their window.
     void SettleByBill()
@@ -194,21 +220,12 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
 // received stays 5, where the copy made it 10).
 TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMoreAgainstIt)
 {
-    auto* o = OpenBill<TfrmbilOrder>("进货订单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
-    ASSERT_NE(o, nullptr);
-    Type(o, "NUM", 1, "5");
-    ExpectMsgDlg("保存成功");
-    EXPECT_TRUE(o->PostCurrentBill());
-    Modal.Verify();
-    const int order = Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+    const int order = SavedOrderOfFive();
+    ASSERT_GT(order, 0);
     const std::string received = "select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order);
 
-    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    auto* f = PurchaseFrom(order);
     ASSERT_NE(f, nullptr);
-    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
-    SetHeader(f, "SID", Store, "总仓");
-    ChooseTheOrder(order);
-    f->MselectBil->OnClick(f->MselectBil);
     ExpectMsgDlg("过账成功");
     EXPECT_TRUE(f->PostCurrentBill());
     Modal.Verify();
@@ -246,20 +263,11 @@ TEST_F(StockOrderMoneyTest, APurchaseFromAnOrderCopiedToADraftReceivesNothingMor
 // 南方办公 delivered. Nothing is posted and the order stays open.
 TEST_F(StockOrderMoneyTest, APurchaseFromAnotherSuppliersOrderIsRefused)
 {
-    auto* o = OpenBill<TfrmbilOrder>("进货订单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
-    ASSERT_NE(o, nullptr);
-    Type(o, "NUM", 1, "5");
-    ExpectMsgDlg("保存成功");
-    EXPECT_TRUE(o->PostCurrentBill());
-    Modal.Verify();
-    const int order = Scalar("select max(BilId) from d_Order where BilType = 1").toInt();
+    const int order = SavedOrderOfFive();
+    ASSERT_GT(order, 0);
 
-    auto* f = OpenFromMenu<TfrmBilBuySale>("进货单");
+    auto* f = PurchaseFrom(order);
     ASSERT_NE(f, nullptr);
-    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
-    SetHeader(f, "SID", Store, "总仓");
-    ChooseTheOrder(order);
-    f->MselectBil->OnClick(f->MselectBil);
     ASSERT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
     SetHeader(f, "UID", "0000100002", "南方办公设备公司");
     const int posted = Scalar("select count(*) from d_Bilndx where Draft = 2").toInt();

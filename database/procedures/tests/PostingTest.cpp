@@ -1230,6 +1230,21 @@ TEST(Posting, AReturnIsMadeOnlyFromItsOwnPartnersBill)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A purchase order of 10 G1 from S1 and a sales order of 10 G1 to C1, of
+// 01-02: the ids of their lines by order type (1, 11).
+std::map<int, long long> ordersOfTenG1(Books& b)
+{
+    std::map<int, long long> orderLine;
+    for (int type : {1, 11}) {
+        b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (?, ?, 'DD', ?)",
+                   {Variant(type), Variant(b.date("01-02")), Variant(type == 1 ? "S1" : "C1")});
+        const long long order = b.s().lastIdentity();
+        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, ?, 'G1', 10)", {Variant(order), Variant(type)});
+        orderLine[type] = b.s().lastIdentity();
+    }
+    return orderLine;
+}
+
 TEST(Posting, ABillIsMadeOnlyFromItsOwnPartnersOrder)
 {
     // A purchase order of 10 G1 from S1 and a sales order of 10 G1 to C1.
@@ -1241,14 +1256,7 @@ TEST(Posting, ABillIsMadeOnlyFromItsOwnPartnersOrder)
     BillHead bought = billHead(2, "01-02", "S1");
     bought.amount = 200;
     ASSERT_EQ(b.post(bought, {{"G1", 20, 10}}), 0);
-    std::map<int, long long> orderLine;
-    for (int type : {1, 11}) {
-        b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (?, ?, 'DD', ?)",
-                   {Variant(type), Variant(b.date("01-02")), Variant(type == 1 ? "S1" : "C1")});
-        const long long order = b.s().lastIdentity();
-        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, ?, 'G1', 10)", {Variant(order), Variant(type)});
-        orderLine[type] = b.s().lastIdentity();
-    }
+    std::map<int, long long> orderLine = ordersOfTenG1(b);
     struct Case {
         int type;
         const char* uid;
@@ -1530,14 +1538,7 @@ TEST(Posting, ABillExecutesOnlyTheOrderOrBillLinesItsTypeIsMadeFrom)
     long long purchase = 0;
     ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 20, 10}}, &purchase), 0);
     const long long purchaseLine = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(purchase)});
-    std::map<int, long long> orderLine;
-    for (int type : {1, 11}) {
-        b.s().exec("insert into d_Order (BilType, Date, Number, Uid) values (?, ?, 'DD', ?)",
-                   {Variant(type), Variant(b.date("01-02")), Variant(type == 1 ? "S1" : "C1")});
-        const long long order = b.s().lastIdentity();
-        b.s().exec("insert into d_OrderDetail (BilId, Biltype, Gid, Num) values (?, ?, 'G1', 10)", {Variant(order), Variant(type)});
-        orderLine[type] = b.s().lastIdentity();
-    }
+    std::map<int, long long> orderLine = ordersOfTenG1(b);
     const auto executed = [&b](long long rec) { return b.real("select toNum from d_OrderDetail where Rec = ?", {Variant(rec)}); };
     // Bills naming a line of what their type is not made from.
     struct Case {
