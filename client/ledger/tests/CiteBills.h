@@ -37,6 +37,23 @@ struct CiteMoney {
 // The discount account of the demo (relation 销售优惠).
 inline constexpr const char* kDiscountAccount = "0000400003";
 
+// The header of a bill of `type` dated DemoYear-`mmdd` for `uid` in the main
+// store, numbered `prefix` type-serial; its maker is the operator logged in.
+inline karst::books::TBookTitle CiteBillTitle(int type, const std::string& mmdd, const std::string& uid,
+                                              const std::string& prefix, int serial, const std::string& summary)
+{
+    karst::books::TBookTitle t;
+    t.BilType = type;
+    t.Date = std::to_string(karst::database::DemoYear) + "-" + mmdd;
+    t.Number = prefix + std::to_string(type) + "-" + std::to_string(serial);
+    t.Summary = summary;
+    t.Uid = uid;
+    t.Sid = kMainStock;
+    t.Period = std::stoi(mmdd.substr(0, 2));
+    t.InputId = OperatorID;
+    return t;
+}
+
 // Posts a bill dated DemoYear-`mmdd`; the header total is the goods total
 // less `discount` (a line on the discount account, as the purchase and sale
 // window sends 优惠金额), or for payments and receipts the money total. 0
@@ -44,16 +61,8 @@ inline constexpr const char* kDiscountAccount = "0000400003";
 inline int PostCiteBill(int type, const std::string& mmdd, const std::string& uid, const std::vector<CiteGoods>& goods,
                         const std::vector<CiteMoney>& money = {}, int* id = nullptr, double discount = 0)
 {
-    karst::books::TBookTitle t;
-    t.BilType = type;
-    t.Date = std::to_string(karst::database::DemoYear) + "-" + mmdd;
     static int serial = 0;
-    t.Number = "C-" + std::to_string(type) + "-" + std::to_string(++serial);
-    t.Summary = "引入测试";
-    t.Uid = uid;
-    t.Sid = kMainStock;
-    t.Period = std::stoi(mmdd.substr(0, 2));
-    t.InputId = OperatorID;   // the maker is the operator logged in
+    karst::books::TBookTitle t = CiteBillTitle(type, mmdd, uid, "C-", ++serial, "引入测试");
     karst::books::TBookLines l;
     double total = 0;
     for (const CiteGoods& g : goods) {
@@ -148,16 +157,8 @@ public:
 inline int PostTaxedBill(int type, const std::string& mmdd, const std::string& uid, const std::vector<TaxedGoods>& goods,
                          const std::vector<CiteMoney>& money, int* id = nullptr)
 {
-    karst::books::TBookTitle t;
-    t.BilType = type;
-    t.Date = std::to_string(karst::database::DemoYear) + "-" + mmdd;
     static int serial = 0;
-    t.Number = "T-" + std::to_string(type) + "-" + std::to_string(++serial);
-    t.Summary = "含税引入";
-    t.Uid = uid;
-    t.Sid = kMainStock;
-    t.Period = std::stoi(mmdd.substr(0, 2));
-    t.InputId = OperatorID;
+    karst::books::TBookTitle t = CiteBillTitle(type, mmdd, uid, "T-", ++serial, "含税引入");
     TaxedCiteLines l;
     l.type = type;
     l.period = t.Period;
