@@ -3,6 +3,7 @@
 // Backups are files under "<home>/backup", listed in its BackUp.INI.
 // Names that come from clients are checked here before they reach a path.
 #include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 #include "platform/core/Host.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/StrUtils.h"
@@ -396,22 +397,6 @@ bool automaticBackupName(const std::string& name)
     return true;
 }
 
-// The whole days a set's option text gives (leading blanks, then digits;
-// anything else counts 0, as the client reads it).
-int optionDays(const std::string& text)
-{
-    std::size_t i = text.find_first_not_of(' ');
-    long long value = 0;
-    bool digits = false;
-    for (; i != std::string::npos && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        digits = true;
-        if (value > 100000)
-            return 100000;
-    }
-    return digits ? static_cast<int>(value) : 0;
-}
-
 } // namespace
 
 bool TKarstServer::AutomaticBackupDue(const std::string& backupName)
@@ -422,7 +407,7 @@ bool TKarstServer::AutomaticBackupDue(const std::string& backupName)
     int days = 0;
     try {
         const Variant v = s.scalar("select SValue from d_SystemData where SName = 'BackDays'");
-        days = v.isEmptyOrNull() ? 0 : optionDays(v.toString());
+        days = v.isEmptyOrNull() ? 0 : StrToIntLoose(v.toString());   // as the client reads it
     } catch (const std::exception&) {
         return false;
     }

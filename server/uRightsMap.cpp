@@ -615,12 +615,6 @@ const std::vector<std::string_view>& MaintenanceFunctionsOf(int dispId)
     }
 }
 
-std::string_view MaintenanceFunctionOf(int dispId)
-{
-    const auto& functions = MaintenanceFunctionsOf(dispId);
-    return functions.empty() ? std::string_view() : functions.front();
-}
-
 const TTableRule* TableRuleOf(std::string_view table)
 {
     const auto& t = tables();

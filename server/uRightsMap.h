@@ -83,8 +83,6 @@ const TSideNeed* ProcedureSidesOf(std::string_view key);
 // number): those the client checks before the windows that make the call;
 // empty when it needs none of its own (the login gate decides it).
 const std::vector<std::string_view>& MaintenanceFunctionsOf(int dispId);
-// The first of them: the one a refusal names.
-std::string_view MaintenanceFunctionOf(int dispId);
 
 // Who may write a table with a client text.
 struct TTableRule {

@@ -454,21 +454,6 @@ double StrToAmount(std::string_view text) { return StrToFloatLoose(text, AmountF
 double StrToDiscount(std::string_view text) { return StrToFloatLoose(text, DiscountFormat); }
 double StrToTaxRate(std::string_view text) { return StrToFloatLoose(text, DiscountFormat); }
 
-int StrToIntLoose(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    std::int64_t value = 0;
-    size_t digits = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
-        value = value * 10 + (text[i] - '0');
-        if (value > std::numeric_limits<std::int32_t>::max())
-            return 0;
-    }
-    return digits ? static_cast<int>(value) : 0;
-}
-
 int StrToIntLooseSigned(std::string_view text)
 {
     if (!text.empty() && text[0] == '-')

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "DateTime.h"
+#include "Format.h"
 #include "Host.h"
 
 #include <cstdint>
@@ -71,9 +72,7 @@ double StrToAmount(std::string_view text);     // AmountFormat
 double StrToDiscount(std::string_view text);   // DiscountFormat
 double StrToTaxRate(std::string_view text);    // DiscountFormat as well
 
-// Leading blanks skipped, then the run of digits; no digit, or a value
-// beyond 32 bits, gives 0. "-5" gives 0.
-int StrToIntLoose(std::string_view text);
+// StrToIntLoose: see Format.h.
 // "-" first: minus StrToIntLoose of the rest; else StrToIntLoose.
 int StrToIntLooseSigned(std::string_view text);
 // The whole text as an integer (leading blanks, a sign, "$" or "0x"

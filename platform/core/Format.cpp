@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -503,6 +505,21 @@ double StrToFloatDef(std::string_view text, double def)
 {
     double v;
     return TryStrToFloat(text, v) ? v : def;
+}
+
+int StrToIntLoose(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+        value = value * 10 + (text[i] - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return 0;
+    }
+    return digits ? static_cast<int>(value) : 0;
 }
 
 bool TryStrToBool(std::string_view text, bool& out)

@@ -30,6 +30,10 @@ bool TryStrToFloat(std::string_view text, double& out);
 int StrToIntDef(std::string_view text, int def);
 std::int64_t StrToInt64Def(std::string_view text, std::int64_t def);
 double StrToFloatDef(std::string_view text, double def);
+// The whole number an option text or a typed figure begins with: leading
+// blanks skipped, then the run of digits; no digit, or a value beyond 32
+// bits, gives 0. "-5" gives 0.
+int StrToIntLoose(std::string_view text);
 
 // "True"/"False" and the class library's Boolean texts ("true", "1", "0",
 // "-1", "yes", "no" without regard to case).
