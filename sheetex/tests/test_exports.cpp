@@ -249,7 +249,7 @@ TEST_F(ExportTest, AFullStockBookReadsBackFromTheFile)
                     {"规格", TFieldType::ftString, 20}, {"数量", TFieldType::ftFloat, 0},
                     {"金额", TFieldType::ftFloat, 0},   {"备注", TFieldType::ftString, 400}};
     struct Want {
-        std::string code, name, spec, memo;
+        std::string code, name, standard, memo;
         double qty, amount;
     };
     std::vector<Want> want;
@@ -263,7 +263,7 @@ TEST_F(ExportTest, AFullStockBookReadsBackFromTheFile)
         Want w{code, "商品" + std::to_string(i) + "号（长白山）", "规格" + std::to_string(i % 13), "",
                std::strtod(qty, nullptr), std::strtod(amount, nullptr)};
         if (i % 10 == 0) w.memo = Times("备注很长", 30) + std::to_string(i);
-        body.Rows.push_back({Variant(w.code), Variant(w.name), Variant(w.spec), Variant(w.qty), Variant(w.amount),
+        body.Rows.push_back({Variant(w.code), Variant(w.name), Variant(w.standard), Variant(w.qty), Variant(w.amount),
                              w.memo.empty() ? Variant() : Variant(w.memo)});
         want.push_back(std::move(w));
     }
@@ -292,7 +292,7 @@ TEST_F(ExportTest, AFullStockBookReadsBackFromTheFile)
         const Want& w = want[static_cast<std::size_t>(i)];
         const int r = 2 + i;
         double q = 0, a = 0;
-        const bool ok = text(r, 0) == Utf16Of(w.code) && text(r, 1) == Utf16Of(w.name) && text(r, 2) == Utf16Of(w.spec) &&
+        const bool ok = text(r, 0) == Utf16Of(w.code) && text(r, 1) == Utf16Of(w.name) && text(r, 2) == Utf16Of(w.standard) &&
                         text(r, 5) == Utf16Of(w.memo.empty() ? " " : w.memo) && number(r, 3, q) && q == w.qty &&
                         number(r, 4, a) && a == w.amount;
         if (!ok) ADD_FAILURE() << "record " << i << " reads back wrong";
