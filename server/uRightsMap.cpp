@@ -474,14 +474,14 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         // Vouchers: the cashier who signs, the marker of an error and the
         // auditor (their cancellations record no one); the poster; the
         // maker of the carry-forward (its auditor too when stored audited),
-        // of a red reversal and of the vouchers cited from bills. A citing
-        // that names no maker is the operator's logged in, not the maker's
-        // of the first bill.
+        // of a red reversal and of the vouchers cited from bills. A call
+        // that names no maker is the operator's logged in (a citing's is not
+        // the maker's of the first bill; a voucher of no one's would be
+        // anyone's to change).
         add("D_CW_Check", {"@InPutID", "@nMode", {1, 7, 11}});
         add("D_CW_Accounts", {"@OperateID", "@Mode", {1}});
-        for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed"})
-            add(n, {"@InPutID"});
-        for (const char* n : {"D_Cw_CreateAccount", "D_Cw_CreateCiteAccount"})
+        for (const char* n : {"D_CW_JieZhanShunYi", "D_CW_CreateAccountAginRed", "D_Cw_CreateAccount",
+                              "D_Cw_CreateCiteAccount"})
             add(n, {"@InPutID", {}, {}, false, true});
         // The maker of the vouchers of an asset card, of its decrease and
         // of the depreciation (whose run gathers the cards he marked), and

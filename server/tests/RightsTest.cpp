@@ -1812,6 +1812,39 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
     EXPECT_EQ(Scalar("select Accounter" + where).toString(), "00004");
 }
 
+
+// A red reversal or a carry-forward whose call names no maker is the
+// operator's logged in, as a cited voucher is: a voucher of no one's would
+// be open to every operator's changes and audit as another's.
+TEST_F(Rights, ARedReversalOrACarryForwardNamingNoMakerIsTheCallers)
+{
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '结转损益'");
+    const long long voucher =
+        Scalar("select min(BilId) from d_CW_Bilndx where draft = 2 and period = 3 and Red <> 'T' and RedOld <> 'T'"
+               " and CheckError = '' and BilId not in (select VchBilId from d_Bilndx)"
+               " and period not in (select period from d_MonthProc where Closed = 1)")
+            .toInt64();
+    ASSERT_GT(voucher, 0);
+    auto clerk = OpenWorkstation("00004");
+    EXPECT_EQ(callProc(*clerk, "D_CW_CreateAccountAginRed",
+                       {{"@nBilID", Variant(voucher)}, {"@NewDate", Variant("2026-03-20")},
+                        {"@InPutID", Variant("")}, {"@ErrorMessage", Variant("")}}),
+              "");
+    const Variant red = Scalar("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(voucher));
+    ASSERT_GT(red.toInt64(), 0);
+    EXPECT_EQ(Scalar("select InPutId from d_CW_Bilndx where BilId = " + red.toString()).toString(), "00004");
+
+    const long long last = Scalar("select max(BilId) from d_CW_Bilndx").toInt64();
+    EXPECT_EQ(callProc(*clerk, "D_CW_JieZhanShunYi",
+                       {{"@nMode", Variant(1)}, {"@Date", Variant("2026-03-31")}, {"@InPutID", Variant("")},
+                        {"@NewBilID", Variant(0)}, {"@ErrorMessage", Variant("")}}),
+              "");
+    const auto carried = Query("select InPutId, Checke from d_CW_Bilndx where BilId > " + std::to_string(last));
+    ASSERT_EQ(carried.rows.size(), 1u);
+    EXPECT_EQ(carried.rows[0][0].toString(), "00004");
+    EXPECT_EQ(carried.rows[0][1].toString(), "00004");
+}
 } // namespace rights_test
 
 namespace rights_test {
