@@ -916,7 +916,9 @@ int cnBursaryCheck(ProcCall& c)
         out.rows.push_back({Variant(date), Variant(cnRound(v[0])), Variant(cnRound(v[1])), Variant(cnRound(v[2])), Variant(cnRound(v[3]))});
     c.setResult(std::move(out));
 
-    c.set("@CNIni", Variant(cnBalanceBefore(s, kind, bid, from)));
+    // Without a start date both sides run from their book's opening: every
+    // entry is in the rows, so none may be in the cashier's opening too.
+    c.set("@CNIni", Variant(from.empty() ? cnRound(cnOpening(s, kind, bid)) : cnBalanceBefore(s, kind, bid, from)));
     const Variant open = s.scalar("select DebitYe0 - LendYe0 from d_Bursary where Id = ?", {Variant(bid)});
     double ledger = open.isEmptyOrNull() ? 0.0 : open.toDouble();
     if (!from.empty()) {
