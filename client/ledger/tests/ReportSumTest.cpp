@@ -168,6 +168,37 @@ TEST_F(ReportSumTest, CheckNamesTheFirstFault)
     EXPECT_TRUE(sum.CheckCellFormula("=(1999,期初借方)", msg));
 }
 
+TEST_F(ReportSumTest, WhatTheCheckLetsPassComputesTheAccountsItNames)
+{
+    // A formula the check accepts gives the balances of the accounts it
+    // names; one that would give anything else is refused. Cash 1001 closes
+    // at 740, bank 1002 at 0.
+    sum.StatementKind = 'B';
+    struct Case {
+        const char* formula;
+        bool valid;
+        std::string message, amount;
+    } cases[] = {
+        {"=(1001,期末借方)", true, "", Amt(740)},
+        {"=(1001,期末借方) ", true, "", Amt(740)},
+        // Without the parentheses the code still names the account.
+        {"=1001,期末借方", true, "", Amt(740)},
+        {"=(1002,期末借方)+1001,期末借方", true, "", Amt(740)},
+        // Operators the split does not know join two terms into one.
+        {"=(1001,期末借方)＋(1002,期末借方)", false, "\"(1001,期末借方)＋(1002,期末借方)\"不存再！", ""},
+        {"=(1002,期末借方)=(1001,期末借方)", false, "\"(1002,期末借方)=(1001,期末借方)\"不存再！", ""},
+        {"=(1002,期末借方)(1001,期末借方)", false, "\"(1002,期末借方)(1001,期末借方)\"不存再！", ""},
+        {"=C1+(1002,期末借方)x", false, "\"(1002,期末借方)x\"不存再！", ""},
+    };
+    for (const Case& c : cases) {
+        std::string msg = "stale";
+        EXPECT_EQ(sum.CheckCellFormula(c.formula, msg), c.valid) << c.formula;
+        EXPECT_EQ(msg, c.message) << c.formula;
+        if (c.valid)
+            EXPECT_EQ(sum.EvaluateCellFormula(c.formula), c.amount) << c.formula;
+    }
+}
+
 TEST_F(ReportSumTest, SplitsIntoGuideRowsGrowingTheGrid)
 {
     TStringKarstGrid guide(nullptr);
