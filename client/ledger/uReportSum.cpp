@@ -276,14 +276,14 @@ void TReportSum::traceFound(int r, int code)
         addCellName(row);
     };
     bump(r);
+    // The account and every account under it, wherever the order of the
+    // codes put them: a sub-account's code need not follow its parent's.
     if (StrToIntLoose(TraceGrid->GetCells(0, r)) > 0) {
         const std::string id = TraceGrid->GetCells(12, r);
         const int accounts = Balances ? Balances->RecordCount() : 0;
-        for (int row = r; row < accounts && row < TraceGrid->RowCount; ++row) {
-            if (TraceGrid->GetCells(12, row).rfind(id, 0) != 0)
-                break;
-            bump(row);
-        }
+        for (int row = 0; row < accounts && row < TraceGrid->RowCount; ++row)
+            if (TraceGrid->GetCells(12, row).rfind(id, 0) == 0)
+                bump(row);
     }
 }
 

@@ -281,6 +281,35 @@ TEST_F(ReportSumTest, TraceCountsReferencesAndMissingCodesOnce)
     EXPECT_EQ(trace->GetCells(10, 1), "1001");
 }
 
+TEST_F(ReportSumTest, TraceFindsSubAccountsCodedBeforeTheirParent)
+{
+    // Ordered by code, as the window loads them: the expense class "6" comes
+    // after its account 5401, which follows the income class "5".
+    TClientDataSet ds;
+    FillAccounts(ds, {{"5", "00003", "C", "损益类(收入)", 1},
+                      {"5101", "0000300001", "C", "主营业务收入"},
+                      {"5401", "0000400001", "D", "主营业务成本"},
+                      {"6", "00004", "D", "损益类(费用)", 1}});
+    TStringKarstGrid t(nullptr);
+    sum.Balances = &ds;
+    sum.TraceGrid = &t;
+    sum.StatementKind = 'G';
+    sum.FillTraceGrid();
+    sum.Tracing = true;
+    sum.CellName = "C3";
+    sum.EvaluateCellFormula("=(6,本期借方累计)");
+    sum.Tracing = false;
+    const struct {
+        int row;
+        const char* count;
+        const char* cells;
+    } rows[] = {{0, "", ""}, {1, "", ""}, {2, "1", "C3"}, {3, "2", "C3"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(t.GetCells(5, r.row), r.count) << r.row;
+        EXPECT_EQ(t.GetCells(9, r.row), r.cells) << r.row;
+    }
+}
+
 TEST_F(ReportSumTest, ThreeHundredTracedAccountsAndLongFormulas)
 {
     std::vector<Acct> rows;
