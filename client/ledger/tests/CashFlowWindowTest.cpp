@@ -610,6 +610,30 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     g.Hide();
 }
 
+TEST_F(StatementWindow, GuideTreeHangsEveryAccountUnderItsParent)
+{
+    // The accounts come ordered by code, and a code need not begin with its
+    // parent's: the expense class "6" comes after its accounts 5401..5701,
+    // which follow the income class "5" and its accounts.
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    // Code of each id, and parent id of each code.
+    std::map<std::string, std::string> codeOfId, parentOfCode;
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        codeOfId[accounts.FieldByName("ID")->AsString()] = accounts.FieldByName("PerSonCode")->AsString();
+        parentOfCode[accounts.FieldByName("PerSonCode")->AsString()] = accounts.FieldByName("ParId")->AsString();
+    }
+    TfrmFormulaGuide g(Application, 'G', &accounts, "", "管理费用");
+    ASSERT_EQ(g.Tree->Items->Count(), static_cast<int>(codeOfId.size()));
+    for (int i = 0; i < g.Tree->Items->Count(); ++i) {
+        TTreeNode* n = g.Tree->Items->Item(i);
+        const std::string code = TfrmFormulaGuide::NodeCode(n->Text);
+        const std::string parId = parentOfCode[code];
+        const std::string expected = parId == "00000" ? std::string() : codeOfId[parId];
+        EXPECT_EQ(n->Parent() ? TfrmFormulaGuide::NodeCode(n->Parent()->Text) : std::string(), expected) << code;
+    }
+}
+
 TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
 {
     TClientDataSet accounts;
