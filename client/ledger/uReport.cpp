@@ -693,6 +693,11 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
     parents.clear();
     missing.clear();
     uneven.clear();
+    // The trace rows follow the accounts the terms are looked up in, which
+    // 计算 reads again: an account added or removed since the window opened
+    // would otherwise shift every count onto the wrong row.
+    Sum.Balances = cdsBursary;
+    Sum.FillTraceGrid();
     Sum.ClearTrace();
     Sum.Tracing = true;
     const int lines = LastFormulaRow() - 1;

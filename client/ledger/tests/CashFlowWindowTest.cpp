@@ -997,6 +997,43 @@ TEST_F(StatementWindow, ComputingAgainReadsTheBooksAsTheyAreNow)
     EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
 }
 
+// An account added while the sheet is open: 计算 reads it, and the formula
+// check that follows counts every reference against the account it names.
+TEST_F(StatementWindow, TheFormulaCheckFollowsTheAccountsComputedWith)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(DmExecuteProc("d_BAS_InsertB;1",
+                   {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted", "@Name", "@DC",
+                    "@CashWater", "@Msg"},
+                   {Variant("A"), Variant(""), Variant("00001"), Variant("应收股利"), Variant("1121"), Variant(""),
+                    Variant(""), Variant(0), Variant("应收股利"), Variant(0), Variant(0), Variant("")}),
+              0);
+    f->SumFor(3);
+    std::vector<int> parents, missing, uneven;
+    f->FormalCheckRows(parents, missing, uneven);
+    const int accounts = f->cdsBursary->RecordCount();
+    ASSERT_EQ(f->TraceGrid->RowCount, accounts);
+    int r = 0;
+    for (f->cdsBursary->First(); !f->cdsBursary->Eof(); f->cdsBursary->Next(), ++r) {
+        const std::string code = f->cdsBursary->FieldByName("PerSonCode")->AsString();
+        ASSERT_EQ(f->TraceGrid->GetCells(10, r), code) << r;
+        // Every balance-sheet account of the demo chart is named at the
+        // year's start and at the end, on its own side: 1131 (应收账款) by
+        // C4 and D4 of the formula grid's row 5.
+        if (code == "1131") {
+            EXPECT_EQ(f->TraceGrid->GetCells(1, r), "1");
+            EXPECT_EQ(f->TraceGrid->GetCells(3, r), "1");
+            EXPECT_EQ(f->TraceGrid->GetCells(9, r), "C5,D5");
+        }
+    }
+    // The new account is named by no formula.
+    std::vector<std::string> p, m, u;
+    f->FormalCheck(p, m, u);
+    EXPECT_NE(std::find(u.begin(), u.end(), "1121"), u.end());
+    EXPECT_TRUE(m.empty());
+}
+
 TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
 {
     const std::string year = std::to_string(LoginYear());
