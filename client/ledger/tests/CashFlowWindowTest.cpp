@@ -1034,6 +1034,32 @@ TEST_F(StatementWindow, TheFormulaCheckFollowsTheAccountsComputedWith)
     EXPECT_TRUE(m.empty());
 }
 
+// An account stopped (停用) while it holds a balance keeps that balance in
+// the sheet, and the sheet still computes.
+TEST_F(StatementWindow, AStoppedAccountWithABalanceStaysInTheSheet)
+{
+    // 待处理财产损溢 (1911) closes March at 201.46 in the demo books.
+    const double held = Real("select DebitYe3 from d_Bursary where Id = '0000100018'");
+    ASSERT_GT(held, 1.0);
+    TfrmReport* before = OpenReport('B');
+    ASSERT_NE(before, nullptr);
+    before->SumFor(3);
+    const std::string total = before->StatementGrid->GetCells(4, 19);
+    EXPECT_NEAR(StrToAmount(before->StatementGrid->GetCells(4, 15)), held, 0.005);
+    // Stopped as the account dialog's 停用 stores it.
+    Exec("update d_Bursary set deleted = 1 where Id = '0000100018'");
+    ASSERT_EQ(Count("select count(*) from d_Bursary where Id = '0000100018' and deleted = 1"), 1);
+
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    std::string msg;
+    int col = 0, row = 0;
+    EXPECT_TRUE(f->CheckAll(msg, col, row)) << msg;
+    f->SumFor(3);
+    EXPECT_NEAR(StrToAmount(f->StatementGrid->GetCells(4, 15)), held, 0.005);
+    EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
+}
+
 TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
 {
     const std::string year = std::to_string(LoginYear());
