@@ -7,6 +7,9 @@
 #include "platform/core/StrUtils.h"
 #include "platform/data/ClientDataSet.h"
 
+#include <map>
+#include <utility>
+
 namespace karst::ledger {
 
 std::string ComposeGuideFormula(const std::vector<TGuideRow>& rows)
@@ -192,18 +195,50 @@ TfrmFormulaGuide::TfrmFormulaGuide(TComponent* AOwner, char kind, TClientDataSet
     Sum.StatementKind = kind;
     Sum.Balances = accounts;
     Sum.ResultGrid = Grid;
-    // The tree: a record of level L under the last node of level L - 1.
+    // The tree: a record of level L under the node of its parent, the
+    // account whose id is its own without the last segment. The records come
+    // ordered by code, and a code need not follow its parent's (the expense
+    // class "6" comes after its accounts 5401..), so the parent is found by
+    // its id, not taken as the last node of level L - 1.
     if (accounts) {
-        std::vector<TTreeNode*> last(10, nullptr);
+        std::map<std::string, TTreeNode*> nodeOfId;
+        std::vector<std::pair<std::string, std::string>> waiting; // id, text: parent not yet added
+        const auto add = [&](const std::string& id, const std::string& text) {
+            const int level = GuideTreeLevel(id, kind);
+            if (level == 0) {
+                nodeOfId[id] = Tree->Items->Add(nullptr, text);
+                return true;
+            }
+            const auto parent = nodeOfId.find(Trim(id).substr(0, size_t(level) * 5));
+            if (parent == nodeOfId.end())
+                return false;
+            nodeOfId[Trim(id)] = Tree->Items->AddChild(parent->second, text);
+            return true;
+        };
         for (accounts->First(); !accounts->Eof(); accounts->Next()) {
             TField* code = accounts->FindField("PerSonCode");
             TField* name = accounts->FindField("FullName");
-            TField* id = accounts->FindField("ID");
-            const int level = GuideTreeLevel(id ? id->AsString() : std::string(), kind);
-            if (level < 0 || level > 9 || (level > 0 && !last[size_t(level - 1)]))
+            TField* idField = accounts->FindField("ID");
+            const std::string id = kind == 'C' ? std::string() : Trim(idField ? idField->AsString() : std::string());
+            const int level = GuideTreeLevel(id, kind);
+            if (level < 0 || level > 9)
                 break;
             const std::string text = (code ? code->AsString() : "") + "(" + (name ? name->AsString() : "") + ")";
-            last[size_t(level)] = level == 0 ? Tree->Items->Add(nullptr, text) : Tree->Items->AddChild(last[size_t(level - 1)], text);
+            if (!add(id, text))
+                waiting.emplace_back(id, text);
+        }
+        // Accounts listed before their parent, in their order, as far as
+        // their parents came.
+        for (bool added = true; added && !waiting.empty();) {
+            added = false;
+            for (auto it = waiting.begin(); it != waiting.end();) {
+                if (add(it->first, it->second)) {
+                    it = waiting.erase(it);
+                    added = true;
+                } else {
+                    ++it;
+                }
+            }
         }
     }
     Sum.SplitFormulaToGuide(formula);

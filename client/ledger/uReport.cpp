@@ -353,7 +353,14 @@ void TfrmReport::LoadAccounts()
         DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", cdsBursary);
         DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", cdsAllBrusary);
     } else {
-        DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", cdsBursary);
+        // The accounts in use, and the 停用 ones that still hold an opening
+        // or voucher lines (under them): their balances stay in the books
+        // and the trial balance, so the statements count them as well.
+        DmOpenSQL("select * from d_Bursary  where  (deleted=0 or abs(DebitYe0) >= 0.005 or abs(LendYe0) >= 0.005"
+                  " or abs(Debit0) >= 0.005 or abs(Lend0) >= 0.005 or abs(DebitLend) >= 0.005"
+                  " or exists (select 1 from d_cw_Account a where a.BId >= d_Bursary.Id and a.BId < d_Bursary.Id || '~'))"
+                  " and leveal>0  order by personcode",
+                  cdsBursary);
         DmOpenSQL("select * from d_Bursary  where  leveal>0  order by personcode", cdsAllBrusary);
     }
 }
@@ -693,6 +700,11 @@ void TfrmReport::FormalCheckRows(std::vector<int>& parents, std::vector<int>& mi
     parents.clear();
     missing.clear();
     uneven.clear();
+    // The trace rows follow the accounts the terms are looked up in, which
+    // 计算 reads again: an account added or removed since the window opened
+    // would otherwise shift every count onto the wrong row.
+    Sum.Balances = cdsBursary;
+    Sum.FillTraceGrid();
     Sum.ClearTrace();
     Sum.Tracing = true;
     const int lines = LastFormulaRow() - 1;

@@ -126,6 +126,13 @@ std::string TReportSum::EvaluateCellFormula(const std::string& text)
     std::vector<double> values;
     values.reserve(terms.size());
     for (size_t i = 0; i < terms.size(); ++i) {
+        // A term holding "," is an account term, as the check reads it, even
+        // when it begins like a number: "1001,期末借方" is the balance of
+        // 1001, not the number 1001.
+        if (terms[i].find(',') != std::string::npos) {
+            values.push_back(readFormulaTerm(terms[i]));
+            continue;
+        }
         double v = 0;
         try {
             v = i + 1 == terms.size() ? StrToFloatLoose(terms[i], "0.0000") : StrToFloatMask(terms[i], "0.0000");
@@ -269,14 +276,14 @@ void TReportSum::traceFound(int r, int code)
         addCellName(row);
     };
     bump(r);
+    // The account and every account under it, wherever the order of the
+    // codes put them: a sub-account's code need not follow its parent's.
     if (StrToIntLoose(TraceGrid->GetCells(0, r)) > 0) {
         const std::string id = TraceGrid->GetCells(12, r);
         const int accounts = Balances ? Balances->RecordCount() : 0;
-        for (int row = r; row < accounts && row < TraceGrid->RowCount; ++row) {
-            if (TraceGrid->GetCells(12, row).rfind(id, 0) != 0)
-                break;
-            bump(row);
-        }
+        for (int row = 0; row < accounts && row < TraceGrid->RowCount; ++row)
+            if (TraceGrid->GetCells(12, row).rfind(id, 0) == 0)
+                bump(row);
     }
 }
 
@@ -322,6 +329,15 @@ bool TReportSum::CheckCellFormula(const std::string& text, std::string& message)
         rsSplitAccountTerm(term, code, word, hasWord);
         if (!hasWord) {
             message = "\"" + code + "\"不存再！";
+            return false;
+        }
+        // Text after the term's ")" is no part of it and would be left out
+        // without a word: an operator the split does not know, such as a
+        // full-width "＋" or the "=" the wizard offers on every row, joins
+        // two account terms into one that reads as the first alone.
+        const auto close = term.find(')', term.find(','));
+        if (close != std::string::npos && !rsTrim(term.substr(close + 1)).empty()) {
+            message = "\"" + term + "\"不存再！";
             return false;
         }
         if (!KindAcceptsType(StatementKind, AmountTypeCode(word))) {

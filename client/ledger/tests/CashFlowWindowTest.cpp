@@ -610,6 +610,30 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     g.Hide();
 }
 
+TEST_F(StatementWindow, GuideTreeHangsEveryAccountUnderItsParent)
+{
+    // The accounts come ordered by code, and a code need not begin with its
+    // parent's: the expense class "6" comes after its accounts 5401..5701,
+    // which follow the income class "5" and its accounts.
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    // Code of each id, and parent id of each code.
+    std::map<std::string, std::string> codeOfId, parentOfCode;
+    for (accounts.First(); !accounts.Eof(); accounts.Next()) {
+        codeOfId[accounts.FieldByName("ID")->AsString()] = accounts.FieldByName("PerSonCode")->AsString();
+        parentOfCode[accounts.FieldByName("PerSonCode")->AsString()] = accounts.FieldByName("ParId")->AsString();
+    }
+    TfrmFormulaGuide g(Application, 'G', &accounts, "", "管理费用");
+    ASSERT_EQ(g.Tree->Items->Count(), static_cast<int>(codeOfId.size()));
+    for (int i = 0; i < g.Tree->Items->Count(); ++i) {
+        TTreeNode* n = g.Tree->Items->Item(i);
+        const std::string code = TfrmFormulaGuide::NodeCode(n->Text);
+        const std::string parId = parentOfCode[code];
+        const std::string expected = parId == "00000" ? std::string() : codeOfId[parId];
+        EXPECT_EQ(n->Parent() ? TfrmFormulaGuide::NodeCode(n->Parent()->Text) : std::string(), expected) << code;
+    }
+}
+
 TEST_F(StatementWindow, GuideListsMenusKeysAndDragging)
 {
     TClientDataSet accounts;
@@ -971,6 +995,69 @@ TEST_F(StatementWindow, ComputingAgainReadsTheBooksAsTheyAreNow)
     f->SumFor(3);
     EXPECT_NEAR(cell(8, 17), retained + carried, 0.005);
     EXPECT_NEAR(cell(4, 19), cell(8, 19), 0.005);
+}
+
+// An account added while the sheet is open: 计算 reads it, and the formula
+// check that follows counts every reference against the account it names.
+TEST_F(StatementWindow, TheFormulaCheckFollowsTheAccountsComputedWith)
+{
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(DmExecuteProc("d_BAS_InsertB;1",
+                   {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted", "@Name", "@DC",
+                    "@CashWater", "@Msg"},
+                   {Variant("A"), Variant(""), Variant("00001"), Variant("应收股利"), Variant("1121"), Variant(""),
+                    Variant(""), Variant(0), Variant("应收股利"), Variant(0), Variant(0), Variant("")}),
+              0);
+    f->SumFor(3);
+    std::vector<int> parents, missing, uneven;
+    f->FormalCheckRows(parents, missing, uneven);
+    const int accounts = f->cdsBursary->RecordCount();
+    ASSERT_EQ(f->TraceGrid->RowCount, accounts);
+    int r = 0;
+    for (f->cdsBursary->First(); !f->cdsBursary->Eof(); f->cdsBursary->Next(), ++r) {
+        const std::string code = f->cdsBursary->FieldByName("PerSonCode")->AsString();
+        ASSERT_EQ(f->TraceGrid->GetCells(10, r), code) << r;
+        // Every balance-sheet account of the demo chart is named at the
+        // year's start and at the end, on its own side: 1131 (应收账款) by
+        // C4 and D4 of the formula grid's row 5.
+        if (code == "1131") {
+            EXPECT_EQ(f->TraceGrid->GetCells(1, r), "1");
+            EXPECT_EQ(f->TraceGrid->GetCells(3, r), "1");
+            EXPECT_EQ(f->TraceGrid->GetCells(9, r), "C5,D5");
+        }
+    }
+    // The new account is named by no formula.
+    std::vector<std::string> p, m, u;
+    f->FormalCheck(p, m, u);
+    EXPECT_NE(std::find(u.begin(), u.end(), "1121"), u.end());
+    EXPECT_TRUE(m.empty());
+}
+
+// An account stopped (停用) while it holds a balance keeps that balance in
+// the sheet, and the sheet still computes.
+TEST_F(StatementWindow, AStoppedAccountWithABalanceStaysInTheSheet)
+{
+    // 待处理财产损溢 (1911) closes March at 201.46 in the demo books.
+    const double held = Real("select DebitYe3 from d_Bursary where Id = '0000100018'");
+    ASSERT_GT(held, 1.0);
+    TfrmReport* before = OpenReport('B');
+    ASSERT_NE(before, nullptr);
+    before->SumFor(3);
+    const std::string total = before->StatementGrid->GetCells(4, 19);
+    EXPECT_NEAR(StrToAmount(before->StatementGrid->GetCells(4, 15)), held, 0.005);
+    // Stopped as the account dialog's 停用 stores it.
+    Exec("update d_Bursary set deleted = 1 where Id = '0000100018'");
+    ASSERT_EQ(Count("select count(*) from d_Bursary where Id = '0000100018' and deleted = 1"), 1);
+
+    TfrmReport* f = OpenReport('B');
+    ASSERT_NE(f, nullptr);
+    std::string msg;
+    int col = 0, row = 0;
+    EXPECT_TRUE(f->CheckAll(msg, col, row)) << msg;
+    f->SumFor(3);
+    EXPECT_NEAR(StrToAmount(f->StatementGrid->GetCells(4, 15)), held, 0.005);
+    EXPECT_EQ(f->StatementGrid->GetCells(4, 19), total);
 }
 
 TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)

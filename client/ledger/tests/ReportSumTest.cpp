@@ -168,6 +168,37 @@ TEST_F(ReportSumTest, CheckNamesTheFirstFault)
     EXPECT_TRUE(sum.CheckCellFormula("=(1999,期初借方)", msg));
 }
 
+TEST_F(ReportSumTest, WhatTheCheckLetsPassComputesTheAccountsItNames)
+{
+    // A formula the check accepts gives the balances of the accounts it
+    // names; one that would give anything else is refused. Cash 1001 closes
+    // at 740, bank 1002 at 0.
+    sum.StatementKind = 'B';
+    struct Case {
+        const char* formula;
+        bool valid;
+        std::string message, amount;
+    } cases[] = {
+        {"=(1001,期末借方)", true, "", Amt(740)},
+        {"=(1001,期末借方) ", true, "", Amt(740)},
+        // Without the parentheses the code still names the account.
+        {"=1001,期末借方", true, "", Amt(740)},
+        {"=(1002,期末借方)+1001,期末借方", true, "", Amt(740)},
+        // Operators the split does not know join two terms into one.
+        {"=(1001,期末借方)＋(1002,期末借方)", false, "\"(1001,期末借方)＋(1002,期末借方)\"不存再！", ""},
+        {"=(1002,期末借方)=(1001,期末借方)", false, "\"(1002,期末借方)=(1001,期末借方)\"不存再！", ""},
+        {"=(1002,期末借方)(1001,期末借方)", false, "\"(1002,期末借方)(1001,期末借方)\"不存再！", ""},
+        {"=C1+(1002,期末借方)x", false, "\"(1002,期末借方)x\"不存再！", ""},
+    };
+    for (const Case& c : cases) {
+        std::string msg = "stale";
+        EXPECT_EQ(sum.CheckCellFormula(c.formula, msg), c.valid) << c.formula;
+        EXPECT_EQ(msg, c.message) << c.formula;
+        if (c.valid)
+            EXPECT_EQ(sum.EvaluateCellFormula(c.formula), c.amount) << c.formula;
+    }
+}
+
 TEST_F(ReportSumTest, SplitsIntoGuideRowsGrowingTheGrid)
 {
     TStringKarstGrid guide(nullptr);
@@ -248,6 +279,35 @@ TEST_F(ReportSumTest, TraceCountsReferencesAndMissingCodesOnce)
     EXPECT_EQ(trace->GetCells(1, 0), "");
     EXPECT_EQ(trace->GetCells(9, 1), "");
     EXPECT_EQ(trace->GetCells(10, 1), "1001");
+}
+
+TEST_F(ReportSumTest, TraceFindsSubAccountsCodedBeforeTheirParent)
+{
+    // Ordered by code, as the window loads them: the expense class "6" comes
+    // after its account 5401, which follows the income class "5".
+    TClientDataSet ds;
+    FillAccounts(ds, {{"5", "00003", "C", "损益类(收入)", 1},
+                      {"5101", "0000300001", "C", "主营业务收入"},
+                      {"5401", "0000400001", "D", "主营业务成本"},
+                      {"6", "00004", "D", "损益类(费用)", 1}});
+    TStringKarstGrid t(nullptr);
+    sum.Balances = &ds;
+    sum.TraceGrid = &t;
+    sum.StatementKind = 'G';
+    sum.FillTraceGrid();
+    sum.Tracing = true;
+    sum.CellName = "C3";
+    sum.EvaluateCellFormula("=(6,本期借方累计)");
+    sum.Tracing = false;
+    const struct {
+        int row;
+        const char* count;
+        const char* cells;
+    } rows[] = {{0, "", ""}, {1, "", ""}, {2, "1", "C3"}, {3, "2", "C3"}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(t.GetCells(5, r.row), r.count) << r.row;
+        EXPECT_EQ(t.GetCells(9, r.row), r.cells) << r.row;
+    }
 }
 
 TEST_F(ReportSumTest, ThreeHundredTracedAccountsAndLongFormulas)
