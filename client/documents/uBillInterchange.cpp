@@ -212,8 +212,22 @@ BillInterchangeWriter::BillInterchangeWriter() : text_(std::string(InterchangeHe
 
 void BillInterchangeWriter::AddRecord(const std::vector<std::string>& fields)
 {
-    for (const std::string& f : fields) {
-        text_ += InterchangeValue(f);
+    const std::string kind = fields.size() > 1 ? fields[1] : std::string();
+    if (kind == "B")
+        bill_ = (fields.size() > 2 ? fields[2] : std::string()) + "【" + (fields.size() > 13 ? fields[13] : std::string()) + "】";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string value = InterchangeValue(fields[i]);
+        // The file is GBK: a character GBK lacks would be written as "?".
+        if (refusal_.empty() && gbk::toUtf8(gbk::fromUtf8(value)) != value) {
+            const int byte = static_cast<int>(i);
+            std::string caption = "字段" + std::to_string(i + 1);
+            for (const IcField& f : icFieldsOf(kind).texts)
+                if (f.byte == byte)
+                    caption = std::string(f.caption);
+            refusal_ = "单据导出出错，操作失败！" + bill_ + "的“" + caption + "”（字段" + std::to_string(i + 1) +
+                       "）含有GBK编码不能表示的字符：" + value;
+        }
+        text_ += value;
         text_ += '\t';
     }
     text_ += "\r\n";
@@ -223,6 +237,10 @@ std::string BillInterchangeWriter::Bytes() const { return gbk::fromUtf8(text_); 
 
 bool BillInterchangeWriter::Save(const std::filesystem::path& file, std::string& message) const
 {
+    if (!refusal_.empty()) {
+        message = refusal_;
+        return false;
+    }
     try {
         WriteWholeFile(file, Bytes());
         return true;

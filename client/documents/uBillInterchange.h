@@ -44,10 +44,15 @@ public:
     void AddRecord(const std::vector<std::string>& fields);
     // The file's bytes: GBK, CR LF line ends.
     std::string Bytes() const;
+    // Writes the file; false with the operator's message, and no file
+    // written, when a record holds a text GBK cannot hold (it would be
+    // read back as another text) or the file cannot be written.
     bool Save(const std::filesystem::path& file, std::string& message) const;
 
 private:
-    std::string text_;   // UTF-8
+    std::string text_;      // UTF-8
+    std::string bill_;      // the bill of the records being added, as the message names it
+    std::string refusal_;   // the first text GBK cannot hold
 };
 
 // One bill to export: the header fields of its "B" record (texts as the

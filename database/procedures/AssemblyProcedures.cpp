@@ -18,6 +18,7 @@
 #include "platform/sql/Session.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -116,24 +117,44 @@ struct AsNode {
     int sonNum = 0;
 };
 
+// Whether a leaf has any figure in the map.
+bool asHolds(const AsFigMap& m, const std::string& id)
+{
+    const auto it = m.find(id);
+    if (it == m.end())
+        return false;
+    for (double v : it->second.v)
+        if (std::abs(v) >= 1e-9)
+            return true;
+    return false;
+}
+
+// Which leaves a level or list shows: those in use, and a stopped (停用)
+// one only while `holds` says it has figures, so that goods still out on
+// consignment are seen and a class row adds up to the rows under it.
+using AsHolds = std::function<bool(const std::string&)>;
+const char* const asLeafInUse = "(deleted = 0 or SonNum = 0)";
+
 // One level of the goods tree under parId (tree view), or every goods leaf
 // under it (list view; all goods when parId is empty).
-std::vector<AsNode> asGoodsRows(Session& s, const std::string& parId, bool list)
+std::vector<AsNode> asGoodsRows(Session& s, const std::string& parId, bool list, const AsHolds& holds)
 {
     std::vector<Variant> args;
     std::string where;
     if (list) {
-        where = " where SonNum = 0 and deleted = 0" + asSubtree("ID", parId, args);
+        where = " where SonNum = 0" + asSubtree("ID", parId, args);
     } else {
-        where = " where ParId = ? and deleted = 0";
+        where = std::string(" where ParId = ? and ") + asLeafInUse;
         args.emplace_back(parId.empty() ? std::string("00000") : parId);
     }
-    const ResultSet rs = s.query("select ID, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1 from d_Goods" +
-                                     where + " order by ID",
+    const ResultSet rs = s.query("select ID, ParId, SonNum, PersonCode, FullName, Standard, Type, Area, Unit1, deleted"
+                                 " from d_Goods" + where + " order by ID",
                                  args);
     std::vector<AsNode> out;
     out.reserve(rs.rows.size());
     for (const auto& r : rs.rows) {
+        if (procInt(r[9]) != 0 && !holds(procText(r[0])))
+            continue;
         AsNode n;
         n.id = procText(r[0]);
         n.parId = procText(r[1]);
@@ -149,20 +170,22 @@ std::vector<AsNode> asGoodsRows(Session& s, const std::string& parId, bool list)
     return out;
 }
 
-std::vector<AsNode> asPartnerRows(Session& s, const std::string& parId, bool list)
+std::vector<AsNode> asPartnerRows(Session& s, const std::string& parId, bool list, const AsHolds& holds)
 {
     std::vector<Variant> args;
     std::string where;
     if (list) {
-        where = " where SonNum = 0 and deleted = 0" + asSubtree("Id", parId, args);
+        where = " where SonNum = 0" + asSubtree("Id", parId, args);
     } else {
-        where = " where ParId = ? and deleted = 0";
+        where = std::string(" where ParId = ? and ") + asLeafInUse;
         args.emplace_back(parId.empty() ? std::string("00000") : parId);
     }
     const ResultSet rs =
-        s.query("select Id, ParId, SonNum, PersonCode, FullName from d_Utype" + where + " order by Id", args);
+        s.query("select Id, ParId, SonNum, PersonCode, FullName, deleted from d_Utype" + where + " order by Id", args);
     std::vector<AsNode> out;
     for (const auto& r : rs.rows) {
+        if (procInt(r[5]) != 0 && !holds(procText(r[0])))
+            continue;
         AsNode n;
         n.id = procText(r[0]);
         n.parId = procText(r[1]);
@@ -193,7 +216,7 @@ int commissionStockQuery(ProcCall& c)
         f.v[1] = procFloat(r[2]);
         f.v[2] = procFloat(r[3]);
     }
-    for (const AsNode& n : asGoodsRows(s, parId, list)) {
+    for (const AsNode& n : asGoodsRows(s, parId, list, [&m](const std::string& id) { return asHolds(m, id); })) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
         c.addRow({Variant(n.code), Variant(n.name), Variant(n.standard), Variant(n.type), Variant(n.area),
                   Variant(n.unit), asNullIfZero(f.v[0]), Variant(f.v[1]), Variant(f.v[2]), Variant(n.sonNum),
@@ -271,7 +294,8 @@ int commissionJS(ProcCall& c)
         // No quantity: no unit price (blank rather than a division by zero).
         return std::abs(n) < 1e-9 ? Variant::null() : Variant(procRoundAbs(a / n, std::max(digits, 4)));
     };
-    for (const AsNode& n : asGoodsRows(s, parId, list)) {
+    const AsHolds holds = [&m, &costs](const std::string& id) { return asHolds(m, id) || asHolds(costs, id); };
+    for (const AsNode& n : asGoodsRows(s, parId, list, holds)) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
         const AsFig cst = asSumUnder(costs, n.id, n.sonNum > 0);
         std::vector<Variant> row{Variant(n.code), Variant(n.name)};
@@ -304,7 +328,7 @@ int commissionUtype(ProcCall& c)
         f.v[0] = procFloat(r[1]);
         f.v[1] = procFloat(r[2]);
     }
-    for (const AsNode& n : asPartnerRows(s, parId, list)) {
+    for (const AsNode& n : asPartnerRows(s, parId, list, [&m](const std::string& id) { return asHolds(m, id); })) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
         c.addRow({Variant(n.code), Variant(n.name), Variant(f.v[0]), Variant(f.v[1]), Variant(n.id), Variant(n.sonNum)});
     }
@@ -504,7 +528,8 @@ int getIniCommission(ProcCall& c)
         f.v[1] = procFloat(r[2]);
         f.v[2] = procFloat(r[3]);
     }
-    for (const AsNode& n : asGoodsRows(s, asAll(parId) ? std::string("00000") : parId, false)) {
+    for (const AsNode& n : asGoodsRows(s, asAll(parId) ? std::string("00000") : parId, false,
+                                       [&m](const std::string& id) { return asHolds(m, id); })) {
         const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
         c.addRow({Variant(n.code), Variant(n.name), Variant(n.standard), Variant(n.type), Variant(n.area), Variant(n.unit),
                   Variant(f.v[0]), Variant(f.v[1]), Variant(f.v[2]), Variant(n.parId), Variant(n.sonNum), Variant(n.id)});

@@ -6,6 +6,7 @@
 #include "uSysComn.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -283,6 +284,133 @@ TEST_F(AssemblyConsignmentTest, SentOnConsignmentLeavesStockAtCostAndComesBackAt
     auto partners = Rows("d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
                          {Variant("W"), Variant(""), Variant("L")}, "ID");
     EXPECT_NEAR(partners[Client]["COSTAMOUNT"].toDouble(), Held(2, Client, Monitor, "CostAmount"), 0.005);
+}
+
+// Goods sent on consignment, revalued at a new agreed price, partly sold
+// (settled), partly returned, and a settlement reversed: every figure of
+// the settlement query, its class row, the stock query and the partner
+// query against the holding worked out here.
+TEST_F(AssemblyConsignmentTest, SentGoodsRevaluedSettledAndReturnedAddUpInEveryTree)
+{
+    ASSERT_GT(SaveBill('S', 2, "JH-W-1", Supplier, {{Monitor, 20, 600}}, {}, 0, 0, "", "", -1, "2026-03-01"), 0);
+    const auto w = Query("select Num, Amount from d_stockGoods where Gid = '" + std::string(Monitor) + "' and SId = '00001'");
+    ASSERT_EQ(w.rows.size(), 1u);
+    const double unit = w.rows[0][1].toDouble() / w.rows[0][0].toDouble();
+    const auto cents = [](double x) { return std::round(x * 100) / 100; };
+    // Sent 10 at 900 (cost 10 x unit), revalued to 950 for all 10.
+    ASSERT_GT(SaveBill('S', 51, "WF-1", Client, {{Monitor, 10, 900}}, {}, 0, 0, "", "", -1, "2026-03-10"), 0);
+    ASSERT_GT(SaveBill('S', 54, "WT-1", Client, {{Monitor, 10, 950}}, {}, 0, 0, "", "", -1, "2026-03-11"), 0);
+    double held = 10, value = 9500, cost = cents(10 * unit);
+    // Settled 4 (sold by the consignee), at a price of its own.
+    const int settle = SaveBill('S', 53, "WJ-1", Client, {{Monitor, 4, 1000}}, {}, 0, 0, "", "", -1, "2026-03-12");
+    ASSERT_GT(settle, 0);
+    const double jsA = cents(4 * value / held), jsC = cents(4 * cost / held);
+    held -= 4, value -= jsA, cost -= jsC;
+    // Returned 2 of the 6 left.
+    ASSERT_GT(SaveBill('S', 52, "WH-1", Client, {{Monitor, 2, 0}}, {}, 0, 0, "", "", 0, "2026-03-13"), 0);
+    const double thA = cents(2 * value / held), thC = cents(2 * cost / held);
+    held -= 2, value -= thA, cost -= thC;
+    EXPECT_NEAR(held, 4, 1e-9);
+    EXPECT_NEAR(Held(2, Client, Monitor), held, 1e-9);
+    EXPECT_NEAR(Held(2, Client, Monitor, "Amount"), value, 0.005);
+    EXPECT_NEAR(Held(2, Client, Monitor, "CostAmount"), cost, 0.005);
+
+    auto js = Js("", "", "L", "W", "2026-03-01", "2026-03-31");
+    const JsRow m = js[Monitor];
+    EXPECT_NEAR(m.qcN, 0, 1e-9);
+    EXPECT_NEAR(m.fhN, 10, 1e-9);
+    EXPECT_NEAR(m.fhA, 9000, 0.005);
+    EXPECT_NEAR(m.fhPrice.toDouble(), 900, 1e-9);
+    EXPECT_NEAR(m.thN, 2, 1e-9);
+    EXPECT_NEAR(m.thA, thA, 0.005);
+    EXPECT_NEAR(m.jsN, 4, 1e-9);
+    EXPECT_NEAR(m.jsA, jsA, 0.005);
+    EXPECT_NEAR(m.jsPrice.toDouble(), jsA / 4, 0.0001);
+    EXPECT_NEAR(m.qmN, 4, 1e-9);
+    EXPECT_NEAR(m.qmA, value, 0.005) << "the revaluation moves the closing value only";
+    // The class row of the tree is the sum of its goods.
+    auto tree = Js("", "00000", "C", "W", "2026-03-01", "2026-03-31");
+    EXPECT_NEAR(tree["00002"].qmN, 4, 1e-9);
+    EXPECT_NEAR(tree["00002"].qmA, value, 0.005);
+    EXPECT_NEAR(tree["00002"].jsA, jsA, 0.005);
+    auto stock = Rows("d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
+                      {Variant("W"), Variant("F"), Variant(Client), Variant("00000")}, "ID");
+    EXPECT_NEAR(stock["00002"]["NUM"].toDouble(), 4, 1e-9);
+    EXPECT_NEAR(stock["00002"]["TAXAMOUNT"].toDouble(), value, 0.005);
+    EXPECT_NEAR(stock["00002"]["COSTAMOUNT"].toDouble(), cost, 0.005);
+    auto partners = Rows("d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
+                         {Variant("W"), Variant("00000"), Variant("C")}, "ID");
+    EXPECT_NEAR(partners["00002"]["AMOUNT"].toDouble(), value, 0.005);
+    EXPECT_NEAR(partners["00002"]["COSTAMOUNT"].toDouble(), cost, 0.005);
+
+    // The settlement reversed: the 4 come back into the holding at what
+    // they left it with.
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant("2026-03-14"), Variant(settle)}), 0);
+    held += 4, value += jsA, cost += jsC;
+    EXPECT_NEAR(Held(2, Client, Monitor), held, 1e-9);
+    EXPECT_NEAR(Held(2, Client, Monitor, "Amount"), value, 0.005);
+    js = Js("", "", "L", "W", "2026-03-01", "2026-03-31");
+    EXPECT_NEAR(js[Monitor].jsN, 0, 1e-9);
+    EXPECT_NEAR(js[Monitor].jsA, 0, 0.005);
+    EXPECT_TRUE(js[Monitor].jsPrice.isNull());
+    EXPECT_NEAR(js[Monitor].qmN, 8, 1e-9);
+    EXPECT_NEAR(js[Monitor].qmA, value, 0.005);
+    EXPECT_NEAR(js[Monitor].qcN + js[Monitor].fhN - js[Monitor].thN - js[Monitor].jsN, js[Monitor].qmN, 1e-9);
+}
+
+// Goods and a partner stopped (停用) while goods are still out on
+// consignment stay in the queries as long as they hold something: hidden,
+// the goods out with the partner showed on no row, and a class row said
+// more than the rows under it. Stopped records holding nothing stay out.
+TEST_F(AssemblyConsignmentTest, StoppedGoodsAndPartnersStillHoldingShowInEveryTree)
+{
+    ASSERT_GT(SaveBill('S', 2, "JH-T-1", Supplier, {{Monitor, 10, 600}}, {}, 0, 0, "", "", -1, "2026-03-01"), 0);
+    ASSERT_GT(SaveBill('S', 51, "WF-T-1", Client, {{Monitor, 3, 900}}, {}, 0, 0, "", "", -1, "2026-03-10"), 0);
+    const std::string mouse = "0000200004";   // beside the monitor, never sent
+    Exec("update d_Goods set deleted = 1 where Id in ('" + std::string(Monitor) + "', '" + mouse + "')");
+    Exec("update d_Utype set deleted = 1 where Id in ('" + std::string(Client) + "', '" + std::string(Client2) + "')");
+    // Per query: the key of its rows and the figure read, the tree level at
+    // the root, the list of every leaf, the stopped leaf still holding and
+    // the stopped leaf holding nothing.
+    struct Case {
+        const char* what;
+        std::string proc;
+        TProcNames names;
+        std::function<TProcValues(const char* disp, const std::string& parId)> values;
+        const char *tree, *list, *figure;
+        std::string holding, idle, cls;
+        double expected;
+    };
+    const Case cases[] = {
+        {"consigned stock", "d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
+         [](const char* d, const std::string& p) { return TProcValues{Variant("W"), Variant(d), Variant(""), Variant(p)}; },
+         "F", "L", "NUM", Monitor, mouse, "00002", 3},
+        {"settlement", "d_jxc_CommissionJS;1", {"@szUid", "@szParID", "@szBeginDate", "@szEndDate", "@ckind", "@dispKind"},
+         [](const char* d, const std::string& p) {
+             return TProcValues{Variant(""), Variant(p), Variant("2026-03-01"), Variant("2026-03-31"), Variant("W"), Variant(d)};
+         },
+         "C", "L", "FHNUM", Monitor, mouse, "00002", 3},
+        {"partners", "d_jxc_CommissionUtype;1", {"@ckind", "@szParID", "@dispKind"},
+         [](const char* d, const std::string& p) { return TProcValues{Variant("W"), Variant(p), Variant(d)}; }, "C", "L",
+         "AMOUNT", Client, Client2, "00002", 2700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = Rows(c.proc, c.names, c.values(c.list, ""), "ID");
+        ASSERT_TRUE(list.count(c.holding)) << "a stopped record still holding is listed";
+        EXPECT_NEAR(list[c.holding][c.figure].toDouble(), c.expected, 0.005);
+        EXPECT_FALSE(list.count(c.idle)) << "a stopped record holding nothing stays out";
+        auto level = Rows(c.proc, c.names, c.values(c.tree, c.cls), "ID");
+        ASSERT_TRUE(level.count(c.holding));
+        EXPECT_NEAR(level[c.holding][c.figure].toDouble(), c.expected, 0.005);
+        EXPECT_FALSE(level.count(c.idle));
+        // The class row says what the rows under it add up to.
+        auto root = Rows(c.proc, c.names, c.values(c.tree, "00000"), "ID");
+        double under = 0;
+        for (auto& [id, row] : level)
+            under += row[c.figure].toDouble();
+        EXPECT_NEAR(root[c.cls][c.figure].toDouble(), under, 0.005);
+    }
 }
 
 TEST_F(AssemblyConsignmentTest, OpeningConsignedStockIsCheckedAndReadOnlyOnceTheBooksStart)

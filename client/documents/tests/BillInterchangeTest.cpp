@@ -8,6 +8,7 @@
 
 #include "platform/core/Gbk.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -622,6 +623,62 @@ TEST_F(BillInterchangeImportTest, BillsCarriedToAnotherSetPostToTheSameStockAndB
     const auto got = figures(target);
     for (const auto& [k, v] : expected)
         EXPECT_NEAR(got.at(k), v, 0.005) << k;
+}
+
+// The file is GBK: a text holding a character GBK lacks (a bullet, a trade
+// mark, a rare character of a name) is not written as "?" under a message
+// of success, which would carry another summary, partner or goods name than
+// the bill's; the export names the bill and field and writes no file.
+// Texts GBK holds (full-width signs, circled numbers) go out as they are.
+TEST_F(BillInterchangeImportTest, TextsGbkCannotHoldRefuseTheExportNamingTheField)
+{
+    const char* date = "2026-03-29";
+    const std::string supplierName = Scalar("select FullName from d_Utype where Id = '" + std::string(Supplier) + "'").toString();
+    const std::string paperName = Scalar("select FullName from d_Goods where Id = '" + std::string(Paper) + "'").toString();
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (dbName + "_gbk.txt");
+    const struct {
+        const char* what;
+        std::string summary, memo, partner, goods;
+        const char* refusal;   // empty: written
+    } cases[] = {
+        {"a bullet in the summary", "货款•三月", "", supplierName, paperName, "的“摘要”（字段17）含有GBK编码不能表示的字符：货款•三月"},
+        {"a trade mark in the memo", "", "商标™", supplierName, paperName, "的“备注”（字段18）含有GBK编码不能表示的字符：商标™"},
+        {"a rare character in the partner's name", "", "", "王䶮商行", paperName,
+         "的“单位全名”（字段5）含有GBK编码不能表示的字符：王䶮商行"},
+        {"a rare character in a goods name", "", "", supplierName, "䶮纸",
+         "的“商品全名”（字段4）含有GBK编码不能表示的字符：䶮纸"},
+        {"full-width signs and circled numbers", "货款（含税）①", "№ 3", supplierName, paperName, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string number = "JH-GBK-" + std::to_string(++n);
+        Exec("update d_Utype set FullName = '" + supplierName + "' where Id = '" + std::string(Supplier) + "'");
+        Exec("update d_Goods set FullName = '" + paperName + "' where Id = '" + std::string(Paper) + "'");
+        const int id = SaveBill('S', 2, number, Supplier, {{Paper, 10, 110}}, {}, 0, 0, c.summary, c.memo, -1, date);
+        ASSERT_GT(id, 0);
+        Exec("update d_Utype set FullName = '" + c.partner + "' where Id = '" + std::string(Supplier) + "'");
+        Exec("update d_Goods set FullName = '" + c.goods + "' where Id = '" + std::string(Paper) + "'");
+        const std::vector<TExportBill> bills = Listed(date, "0", {id});
+        ASSERT_EQ(bills.size(), 1u);
+        std::filesystem::remove(file);
+        BillInterchangeWriter w;
+        EXPECT_EQ(AddInterchangeBills(w, bills), 1);
+        std::string message;
+        if (*c.refusal) {
+            EXPECT_FALSE(w.Save(file, message));
+            EXPECT_EQ(message, "单据导出出错，操作失败！进货单【" + number + "】" + c.refusal);
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            ASSERT_TRUE(w.Save(file, message)) << message;
+            std::vector<TInterchangeRow> rows;
+            ASSERT_TRUE(ReadBillInterchangeFile(file, rows, message)) << message;
+            ASSERT_EQ(rows.size(), 2u);
+            EXPECT_EQ(rows[0].Byte(16), c.summary);
+            EXPECT_EQ(rows[0].Byte(17), c.memo);
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 // A draft that another workstation deletes after the list was read is left
