@@ -7,6 +7,7 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uPasswordLimit.h"
 #include "uRegistryClient.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -197,7 +198,7 @@ TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner)
     PSW_Edit->Parent = pnlPassword;
     PSW_Edit->SetBounds(150, 92, 180, 22);
     PSW_Edit->PasswordChar = '*';
-    PSW_Edit->MaxLength = 30;
+    PSW_Edit->MaxLength = PasswordMaxLength;
     // Enter after the password logs in, as 完成 does.
     PSW_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
         if (key == VK_RETURN) {
