@@ -3,6 +3,7 @@
 #include "uAdminServer.h"
 #include "uAdminUi.h"
 #include "uClientDM.h"
+#include "uPasswordLimit.h"
 #include "uSysComn.h"
 
 #include "KarstOther.h"
@@ -36,6 +37,9 @@ TfrmChangePass::TfrmChangePass(TComponent* AOwner) : TfrmDialogParent(AOwner)
     edtReply = Make<TEdit>(this, MainPanle, "edtReply", 110, 77, 170, 21);
     for (TEdit* e : {edtOldPassWord, edtNewPassWord, edtReply})
         e->PasswordChar = '*';
+    // The old password keeps no limit: one set longer before still changes.
+    edtNewPassWord->MaxLength = PasswordMaxLength;
+    edtReply->MaxLength = PasswordMaxLength;
     btnOk = MakeBtn(this, BottomPanle, "btnOk", "确定", 130, 8);
     btnExit = MakeBtn(this, BottomPanle, "btnExit", "退出", 215, 8);
     btnOk->Default = true;

@@ -7,6 +7,7 @@
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
+#include "uPasswordLimit.h"
 #include "uRegistryClient.h"
 #include "uSmallDialogs.h"
 #include "uSysComn.h"
@@ -197,7 +198,7 @@ TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner)
     PSW_Edit->Parent = pnlPassword;
     PSW_Edit->SetBounds(150, 92, 180, 22);
     PSW_Edit->PasswordChar = '*';
-    PSW_Edit->MaxLength = 30;
+    PSW_Edit->MaxLength = PasswordMaxLength;
     // Enter after the password logs in, as 完成 does.
     PSW_Edit->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
         if (key == VK_RETURN) {
@@ -524,6 +525,7 @@ bool TfmLogin::CheckOperator()
         ::MessageBox("用户密码录入错误！", "系统提示", MB_OK);
         return false;
     }
+    AcceptedDb = CurrentDBName;
     WriteServerConfig(CurrentDBName, name);
     OperatorID = user->EID;
     OperatorName = user->FullName;
@@ -644,6 +646,13 @@ bool RunLoginWizard()
     std::unique_ptr<TfmLogin> wizard(new TfmLogin(nullptr));
     const std::string sessionDb = CurrentDBName;
     const std::string sessionZt = CurrentZtName;
+    // The wizard's steps set the operator and the working date as they go
+    // (a password accepted, then a date the operator turns back from).
+    const std::string sessionOperatorId = OperatorID;
+    const std::string sessionOperatorName = OperatorName;
+    const std::string sessionOperatorCode = OperatorCode;
+    const bool sessionOperatorIsManager = OperatorIsManager;
+    const TDateTime sessionDate = LoginDate;
     std::string server;
     ReadServerConfig("REMOTESERVER", "127.0.0.1", server);
     wizard->ServerName_Edit->Text = server;
@@ -661,8 +670,24 @@ bool RunLoginWizard()
             OperatorID.clear();
             return false;
         }
-        if (DmClient && DmClient->scTillane.Connected())
+        // The session goes on with its working date and its operator; but
+        // where the server accepted another operator's password in the
+        // session's own set, it holds his login there now, and he is the
+        // session's operator (as after 更换操作员).
+        LoginDate = sessionDate;
+        if (!SameText(wizard->AcceptedDb, sessionDb)) {
+            OperatorID = sessionOperatorId;
+            OperatorName = sessionOperatorName;
+            OperatorCode = sessionOperatorCode;
+            OperatorIsManager = sessionOperatorIsManager;
+        }
+        if (DmClient && DmClient->scTillane.Connected()) {
             DmClient->AppServerDisp.CallByName("ChangeDb", {sessionDb});
+            // The switches and period of the session's set, wherever the
+            // wizard read them from.
+            if (!wizard->AcceptedDb.empty())
+                LoadSessionSwitches();
+        }
     }
     return false;
 }

@@ -75,6 +75,9 @@ public:
     int Page() const { return btnNext->Tag; }
     // True when ConnectServer opened a new connection.
     bool Reconnected = false;
+    // The account set in which the server last accepted an operator's
+    // password during this wizard (it holds his login there since).
+    std::string AcceptedDb;
 
 private:
     // Runs one step of the Next button. The server closes a connection on

@@ -182,8 +182,13 @@ void TfrmMain::RunLogin()
         return;
     }
     // The running session goes on (the wizard switched the server back to
-    // its database), and so does its new-message poll.
+    // its database), and so does its new-message poll; the bar and the cost
+    // right follow its operator, who may be another now.
     LoggingIn = false;
+    if (DmClient && DmClient->scTillane.Connected()) {
+        RefreshStatusBar();
+        CanViewCost = CheckRight("成本查看");
+    }
 }
 
 void TfrmMain::ReloadMenu()

@@ -820,6 +820,9 @@ void TForm::attachToMdi()
     TWindowState st = GetWindowState();
     subWindow_ = main->mdiArea_->addSubWindow(this);
     subWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A form without border has none in the frame either: no title bar,
+    // no buttons to minimise, float or close it.
+    if (borderStyle_ == bsNone) subWindow_->setWindowFlags(subWindow_->windowFlags() | Qt::FramelessWindowHint);
     // The MDI area hands the maximised state to whichever child is active,
     // so a child that asked to fill the frame (the start page) loses it to
     // a window opened over it. When a child goes, the one that becomes

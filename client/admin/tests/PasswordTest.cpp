@@ -56,6 +56,43 @@ TEST_F(PasswordTest, ChangeTakesEffectAtTheNextLoginAndTheOldOneFails)
     EXPECT_NE(Login("00001", "x"), 1);
 }
 
+// A new password is typed as the operator types it at the login, whose
+// password field takes 30 GBK bytes: a longer one typed into the dialog is
+// cut there as well, so the next login with it still gets in.
+TEST_F(PasswordTest, ANewPasswordTooLongForTheLoginFieldIsCutAsThatFieldCutsIt)
+{
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string atLogin;   // what the login field keeps of it
+    };
+    const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";   // 40 characters
+    const std::string hanzi = "甲乙丙丁戊己庚辛壬癸子丑寅卯辰巳午未申酉";   // 20 characters, 40 bytes
+    const Case cases[] = {
+        {"forty letters", letters, letters.substr(0, 30)},
+        {"twenty hanzi", hanzi, hanzi.substr(0, 15 * 3)},   // 15 hanzi of 2 GBK bytes (3 in UTF-8)
+        {"thirty letters", letters.substr(0, 30), letters.substr(0, 30)},
+    };
+    std::string current;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OperatorID = "00003";
+        Modal.ExpectForm("TfrmChangePass", [&](TForm& f) {
+            auto& dlg = static_cast<TfrmChangePass&>(f);
+            dlg.edtOldPassWord->Text = current;
+            Focus(dlg.edtNewPassWord);
+            TypeText(dlg.edtNewPassWord, c.typed);
+            Focus(dlg.edtReply);
+            TypeText(dlg.edtReply, c.typed);
+            Click(dlg.btnOk);
+        });
+        ExpectBox("密码修改成功!");
+        OpenChangePass();
+        EXPECT_EQ(Login("00003", c.atLogin), 1);
+        current = c.atLogin;
+    }
+}
+
 TEST_F(PasswordTest, SwitchFindsTheOperatorByCodeOrName)
 {
     DmExecuteProc("d_ChangePassword", {"@szOperatorID", "@szOldPassword", "@szNewPassword"},

@@ -425,6 +425,64 @@ TEST_F(MainRoad, CancelledReloginKeepsTheSession)
     EXPECT_TRUE(CheckRight("商品"));
 }
 
+// A later login given up after its password was accepted (the working
+// date lay outside the period, the operator went back to pick another and
+// then cancelled) leaves the session on its own working date, switches and
+// period, and never shows one operator while the server holds another's
+// login: after a login to another set the session's operator stays; in the
+// session's own set the server holds the login of the operator whose
+// password it accepted, and he is the session's operator, on the bar too.
+TEST_F(MainRoad, AReloginGivenUpAfterItsPasswordKeepsTheSessionConsistent)
+{
+    if (!karst::testing::AccountSetExists(Host().Context(), "demo2"))
+        karst::testing::CreateAccountSet(Host().Context(), "demo2", karst::testing::AccountSetKind::Demo);
+    struct Case {
+        const char* set;
+        const char* operatorId;   // of the session afterwards
+        const char* operatorName;
+    };
+    for (const Case& c : {Case{"demo2", "00000", "系统管理员"}, Case{"demo", "00001", "张伟"}}) {
+        SCOPED_TRACE(c.set);
+        logIn();
+        const TDateTime sessionDate = LoginDate;
+        // The demo sets' options differ only where this one is changed.
+        karst::testing::ExecOn(Host().Context(), "demo2", "update d_SystemCon set stats = 1 - stats where conid = 13");
+        const bool switch13 = SystemSwitch(13);
+        Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+            auto& w = static_cast<TfmLogin&>(f);
+            w.ServerName_Edit->Text = "127.0.0.1";
+            Click(w.btnNext);
+            w.MainGrid->Row = rowOf(w.MainGrid, c.set);
+            Click(w.btnNext);
+            ASSERT_EQ(w.Page(), 1);
+            w.DateTimePicker1->Date = double(EncodeDate(YearOf(Date()), 4, 1));
+            Click(w.btnNext);
+            ASSERT_EQ(w.Page(), 0);
+            w.cbUser->Text = "张伟";
+            Modal.ExpectMessage("不在当前会计期间", IDCANCEL);
+            Click(w.btnNext);
+            ASSERT_EQ(w.Page(), 1);
+            Click(w.btnCancel);
+        });
+        OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+        Modal.Verify();
+        EXPECT_FALSE(terminated);
+        EXPECT_EQ(CurrentDBName, "demo");
+        EXPECT_EQ(double(LoginDate), double(sessionDate));
+        EXPECT_EQ(SystemSwitch(13), switch13);
+        EXPECT_EQ(OperatorID, c.operatorId);
+        EXPECT_EQ(std::string(main->StatusBar1->Panels->Items(1)->Text), std::string("操作员：") + c.operatorName);
+        // The server holds the login of the operator the session shows: his
+        // own password changes (empty to empty) without 权限管理, which
+        // 张伟 of the business group has not, and so do his rights.
+        EXPECT_EQ(DmExecuteProc("d_ChangePassword", {"@szOperatorID", "@szOldPassword", "@szNewPassword"},
+                                {Variant(OperatorID), Variant(""), Variant("")}),
+                  0);
+        EXPECT_EQ(CheckRight("总分类账"), OperatorID == "00000");
+        karst::testing::ExecOn(Host().Context(), "demo2", "update d_SystemCon set stats = 1 - stats where conid = 13");
+    }
+}
+
 // 修改 on the account-set page renames through the server: refused before
 // anybody has logged in and for a set the operator has not logged in to,
 // done for the set of the administrator's login. The catalog shows the new

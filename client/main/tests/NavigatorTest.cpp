@@ -7,6 +7,7 @@
 #include "UiTesting.h"
 
 #include <QImage>
+#include <QMdiArea>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -362,6 +363,26 @@ TEST_F(NavigatorTest, CountsAsOneChildOfTheMainWindow)
     form_.reset();
     ProcessEvents();
     EXPECT_EQ(main->MDIChildCount(), 0);
+    Application->SetMainForm(nullptr);
+}
+
+// The navigator has no border in the main window either: no title bar
+// (with buttons that minimise it to an icon or float it) above the page,
+// which covers the whole area from its top left corner.
+TEST_F(NavigatorTest, FillsTheAreaWithoutTitleBarOrBorder)
+{
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    main->SetBounds(0, 0, 1000, 700);
+    Application->SetMainForm(main.get());
+    main->Show();
+    TFrmGraphFace* f = Make(sourcePictures());
+    ProcessEvents();
+    QWidget* viewport = main->MdiArea()->viewport();
+    EXPECT_EQ(f->Widget()->mapTo(viewport, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(f->Widget()->size(), viewport->size());
+    form_.reset();
+    ProcessEvents();
     Application->SetMainForm(nullptr);
 }
 
