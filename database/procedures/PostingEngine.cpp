@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 using namespace karst::sql;
@@ -1201,10 +1202,14 @@ public:
 
     // --- backdating --------------------------------------------------------
     // The posted bills after `date` that touch the goods (and, closed over,
-    // the goods those bills touch), in posting order.
+    // the goods those bills touch), in posting order: by date, and within a
+    // day in the order they were posted, which their lines keep (a bill's
+    // lines are all written when it is posted, a draft's too, a reversal's
+    // when it is made), the order in which their movements were written
+    // and the balances summed.
     std::vector<long long> laterBills(std::set<std::string> goods, const std::string& date, long long self)
     {
-        std::set<long long> found;
+        std::map<long long, long long> found;   // bill -> a line of it
         // Only posted bills have lines in d_BilDetail. One goods at a time,
         // so that the goods and date index is the only plan worth taking,
         // whatever the statistics say about the table.
@@ -1212,10 +1217,13 @@ public:
         while (!pending.empty()) {
             const std::string gid = pending.back();
             pending.pop_back();
-            const ResultSet r = s_.query("select Bilid from d_BilDetail where Gid = ? and Date > ?", {Variant(gid), Variant(date)});
+            const ResultSet r =
+                s_.query("select Bilid, Rec from d_BilDetail where Gid = ? and Date > ?", {Variant(gid), Variant(date)});
             for (const auto& row : r.rows) {
-                const long long id = procInt(row[0]);
-                if (id == self || !found.insert(id).second)
+                const long long id = procInt(row[0]), rec = procInt(row[1]);
+                if (id == self)
+                    continue;
+                if (!found.emplace(id, rec).second)
                     continue;
                 const ResultSet g = s_.query("select distinct Gid from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(id)});
                 for (const auto& gr : g.rows)
@@ -1224,16 +1232,20 @@ public:
             }
         }
         goods_ = goods;
-        std::vector<long long> ids(found.begin(), found.end());
-        if (ids.empty())
+        std::vector<long long> ids;
+        if (found.empty())
             return ids;
         std::vector<Variant> args;
-        for (long long id : ids)
+        for (const auto& [id, rec] : found)
             args.emplace_back(id);
-        const ResultSet r = s_.query("select BilId from d_Bilndx where BilId in (" + marks(ids.size()) + ") order by Date, BilId", args);
-        ids.clear();
-        for (const auto& row : r.rows)
-            ids.push_back(procInt(row[0]));
+        std::vector<std::tuple<std::string, long long, long long>> order;   // date, first line, bill
+        for (const auto& row : s_.query("select BilId, Date from d_Bilndx where BilId in (" + marks(found.size()) + ")", args).rows) {
+            const long long id = procInt(row[0]);
+            order.emplace_back(procText(row[1]), found[id], id);
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& [day, rec, id] : order)
+            ids.push_back(id);
         return ids;
     }
 

@@ -69,43 +69,84 @@ int Books::postEach(const std::vector<std::pair<BillHead, std::vector<BillLine>>
     return 0;
 }
 
-int Books::post(const BillHead& h, const std::vector<BillLine>& lines, long long* id, std::string* namedGid)
+long long Books::stage(const BillHead& h, const std::vector<BillLine>& lines)
 {
     Session& x = *session_;
     const std::string d = date(h.date);
+    x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Sid2, Period, SourceBilType, Draft, Amount, MEMO)"
+           " values (?,?,?,?,?,?,1,?,3,?,?)",
+           {Variant(h.type), Variant(d), Variant(h.number.empty() ? "N" : h.number), Variant(h.uid), Variant(h.sid),
+            Variant(h.sid2), Variant(h.sourceType), Variant(h.amount), Variant(h.memo)});
+    const long long bil = x.lastIdentity();
+    for (const BillLine& l : lines) {
+        const double amount = l.amount != 0 ? l.amount : std::round(l.num * l.price * 100) / 100;
+        x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Sid2, Gid, Block, BlockNo, Num, Price,"
+               " Amount, Discount, DiscountPrice, DiscountAmount, CostPrice, CostAmount, TaxAmount, Kind, SourceBilCode, largess)"
+               " values (?,?,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+               {Variant(bil), Variant(h.type), Variant(d), Variant(l.gid.empty() ? l.bid : std::string("0000100001")),
+                Variant(h.uid), Variant(l.gid.empty() ? std::string() : (l.sid.empty() ? h.sid : l.sid)),
+                Variant(l.gid.empty() ? std::string() : h.sid2), Variant(l.gid), Variant(l.block), Variant(l.blockNo),
+                Variant(l.num), Variant(l.price), Variant(amount), Variant(l.discount), Variant(l.price * l.discount),
+                Variant(l.discount == 1 ? amount : std::round(amount * l.discount * 100) / 100),
+                Variant(l.costPrice), Variant(std::round(l.costPrice * l.num * 100) / 100), Variant(amount),
+                Variant(l.kind), Variant(l.source), Variant(l.largess)});
+    }
+    return bil;
+}
+
+int Books::postStaged(long long bil, std::string* namedGid)
+{
+    Session& x = *session_;
+    ProcResult r = x.callProcedure("D_createbill;1", {{"@nBilID", Variant(bil)}, {"@szGIDo", Variant("")},
+                                                      {"@szUIDo", Variant("")}, {"@szBIDo", Variant("")},
+                                                      {"@szSIDo", Variant("")}});
+    if (namedGid)
+        *namedGid = r.param("@szGIDo").isEmptyOrNull() ? "" : r.param("@szGIDo").toString();
+    if (r.returnValue != 0) {
+        x.rollback();
+        return r.returnValue;
+    }
+    x.commit();
+    return 0;
+}
+
+int Books::post(const BillHead& h, const std::vector<BillLine>& lines, long long* id, std::string* namedGid)
+{
+    Session& x = *session_;
     x.begin();
     try {
-        x.exec("insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Sid2, Period, SourceBilType, Draft, Amount, MEMO)"
-               " values (?,?,?,?,?,?,1,?,3,?,?)",
-               {Variant(h.type), Variant(d), Variant(h.number.empty() ? "N" : h.number), Variant(h.uid), Variant(h.sid),
-                Variant(h.sid2), Variant(h.sourceType), Variant(h.amount), Variant(h.memo)});
-        const long long bil = x.lastIdentity();
-        for (const BillLine& l : lines) {
-            const double amount = l.amount != 0 ? l.amount : std::round(l.num * l.price * 100) / 100;
-            x.exec("insert into d_BakDly (Bilid, BilType, Date, Period, Bid, Uid, Sid, Sid2, Gid, Block, BlockNo, Num, Price,"
-                   " Amount, Discount, DiscountPrice, DiscountAmount, CostPrice, CostAmount, TaxAmount, Kind, SourceBilCode, largess)"
-                   " values (?,?,?,1,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                   {Variant(bil), Variant(h.type), Variant(d), Variant(l.gid.empty() ? l.bid : std::string("0000100001")),
-                    Variant(h.uid), Variant(l.gid.empty() ? std::string() : (l.sid.empty() ? h.sid : l.sid)),
-                    Variant(l.gid.empty() ? std::string() : h.sid2), Variant(l.gid), Variant(l.block), Variant(l.blockNo),
-                    Variant(l.num), Variant(l.price), Variant(amount), Variant(l.discount), Variant(l.price * l.discount),
-                    Variant(l.discount == 1 ? amount : std::round(amount * l.discount * 100) / 100),
-                    Variant(l.costPrice), Variant(std::round(l.costPrice * l.num * 100) / 100), Variant(amount),
-                    Variant(l.kind), Variant(l.source), Variant(l.largess)});
-        }
-        ProcResult r = x.callProcedure("D_createbill;1", {{"@nBilID", Variant(bil)}, {"@szGIDo", Variant("")},
-                                                          {"@szUIDo", Variant("")}, {"@szBIDo", Variant("")},
-                                                          {"@szSIDo", Variant("")}});
-        if (namedGid)
-            *namedGid = r.param("@szGIDo").isEmptyOrNull() ? "" : r.param("@szGIDo").toString();
-        if (r.returnValue != 0) {
-            x.rollback();
-            return r.returnValue;
-        }
-        x.commit();
+        const long long bil = stage(h, lines);
+        if (const int rc = postStaged(bil, namedGid))
+            return rc;
         if (id)
             *id = bil;
         return 0;
+    } catch (...) {
+        x.rollback();
+        throw;
+    }
+}
+
+long long Books::draft(const BillHead& h, const std::vector<BillLine>& lines)
+{
+    Session& x = *session_;
+    x.begin();
+    try {
+        const long long bil = stage(h, lines);
+        x.commit();
+        return bil;
+    } catch (...) {
+        x.rollback();
+        throw;
+    }
+}
+
+int Books::postDraft(long long id, std::string* namedGid)
+{
+    Session& x = *session_;
+    x.begin();
+    try {
+        return postStaged(id, namedGid);
     } catch (...) {
         x.rollback();
         throw;

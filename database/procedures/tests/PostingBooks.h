@@ -103,6 +103,10 @@ public:
     // Posts; returns the code, `id` the new bill's id when posted.
     int post(const BillHead& h, const std::vector<BillLine>& lines, long long* id = nullptr,
              std::string* namedGid = nullptr);
+    // Saves a draft (header and staged lines, not posted); its id.
+    long long draft(const BillHead& h, const std::vector<BillLine>& lines);
+    // Posts a saved draft as post() does; the code.
+    int postDraft(long long id, std::string* namedGid = nullptr);
     int reverse(long long id, const std::string& mmdd, long long* redId = nullptr);
     // Posts the bills in turn up to the first refused; that one's code (0
     // when all are posted), `ids` the ids of those posted.
@@ -120,6 +124,11 @@ public:
     int year = 0;
 
 private:
+    // The header and staged lines, in the open transaction; the bill's id.
+    long long stage(const BillHead& h, const std::vector<BillLine>& lines);
+    // "D_createbill" on a staged bill, then commits, or rolls back a refusal.
+    int postStaged(long long bil, std::string* namedGid);
+
     std::string file_;
     std::unique_ptr<karst::sql::Session> session_;
 };

@@ -31,6 +31,34 @@ double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1
     return b.real("select Amount from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
 }
 
+// The vouchers of every posted bill not yet in one.
+void citeAll(Books& b)
+{
+    for (const auto& r : b.s().query("select BilId from d_Bilndx where Draft = 2 and VchBilId = 0 order by BilId").rows)
+        EXPECT_EQ(VoucherOf(b, r[0].toInt64()), 0) << "bill " << r[0].toString();
+}
+
+// Each movement of a goods in a warehouse carries the balance after it,
+// summed over the movements in date order and, within a day, in the order
+// they were written; empty when every one does.
+std::string runningBalances(Books& b, const std::string& gid, const std::string& sid = "W1")
+{
+    std::string out;
+    double q = 0, v = 0;
+    for (const auto& r : b.s()
+                             .query("select Rec, Num, Amount, BalNum, BalAmount from d_StockMove where Gid = ? and Sid = ?"
+                                    " order by Date, Rec",
+                                    {Variant(gid), Variant(sid)})
+                             .rows) {
+        q += r[1].toDouble();
+        v += r[2].toDouble();
+        if (std::fabs(q - r[3].toDouble()) > 1e-6 || std::fabs(v - r[4].toDouble()) >= 0.005)
+            out += "movement " + r[0].toString() + " carries " + r[3].toString() + "/" + r[4].toString() + " after " +
+                   std::to_string(q) + "/" + std::to_string(v) + "; ";
+    }
+    return out;
+}
+
 // Closes every month of the year (no vouchers wait) and the year.
 void closeYear(Books& b)
 {
@@ -433,6 +461,122 @@ TEST(Posting, ADraftPostedAfterABillOfItsDayComesAfterItInTheBalances)
     EXPECT_EQ(stockAt(b.date("01-06")), std::make_pair(12.0, 160.0));
     EXPECT_EQ(stockAt(b.date("01-31")), std::make_pair(10.0, 133.33));
     EXPECT_EQ(b.invariants(), "");
+}
+
+// A bill dated before a day of later bills replays that day's bills in the
+// order they were posted, the order their movements were written and the
+// balances are summed in, not by bill number. A bill saved as a draft before
+// the day's other bill and posted after it comes after it again: a sale of
+// 12 drafted before a purchase of 5 and posted after it was replayed first
+// when 1 was bought dated before the day, and the purchase refused (-40)
+// though the stock never went below nothing; a sale already in a voucher
+// took another cost (-17); FIFO and LIFO layers of the day were taken in
+// another order, with other costs.
+TEST(Posting, ABackdatedBillReplaysTheBillsOfALaterDayInTheOrderTheyWerePosted)
+{
+    struct Case {
+        const char* name;
+        BillLine opening;     // bought on 01-02
+        int draftType;        // saved on 01-05 first, posted last of the day
+        BillLine drafted;
+        BillLine bought;      // bought on 01-05 and posted between
+        double laterSale;     // sold on 01-06 (0: none)
+        bool voucher;         // the bill watched is in a voucher
+        BillLine backdated;   // bought on 01-04, last of all
+        // The bill watched (the later sale, else the draft) costs, before
+        // and after the backdated bill; the stock after. By hand:
+        double before, after, num, value;
+    };
+    for (const Case& c : {
+             // 10 + 5 = 15 for 180, 12 issued at 12 = 144; then 11 for 110,
+             // 16 for 190, 12 x 190 / 16 = 142.50, 4 left for 47.50.
+             Case{"average", {"G1", 10, 10}, 12, {"G1", 12, 20}, {"G1", 5, 16}, 0, false, {"G1", 1, 10}, 144, 142.50, 4, 47.50},
+             // 20 for 260, 5 at 13 = 65; then 20 for 230, 30 for 390: 65
+             // again, 25 for 325.
+             Case{"average, in a voucher", {"G1", 10, 10}, 12, {"G1", 5, 20}, {"G1", 10, 16}, 0, true, {"G1", 10, 13}, 65, 65,
+                  25, 325},
+             // Layers 2 @ 10, 5 @ 14, 5 @ 20: 5 issued = 20 + 42 = 62; then
+             // 2 @ 10, 1 @ 12, 5 @ 14, 5 @ 20: 20 + 12 + 28 = 60, 3 @ 14 +
+             // 5 @ 20 = 142 left.
+             Case{"FIFO", {"G2", 2, 10}, 2, {"G2", 5, 20}, {"G2", 5, 14}, 5, false, {"G2", 1, 12}, 62, 60, 8, 142},
+             // Layers 10 @ 10, 5 @ 16: 5 issued last in = 80; then 10 @ 10,
+             // 1 @ 12, 5 @ 16: 80 again, 10 @ 10 + 1 @ 12 = 112 left.
+             Case{"LIFO", {"G3", 10, 10}, 12, {"G3", 5, 20}, {"G3", 5, 16}, 0, false, {"G3", 1, 12}, 80, 80, 11, 112},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string gid = c.opening.gid;
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {c.opening}), 0);
+        const long long draft = b.draft(billHead(c.draftType, "01-05", c.draftType == 2 ? "S1" : "C1"), {c.drafted});
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {c.bought}), 0);
+        ASSERT_EQ(b.postDraft(draft), 0);
+        long long watched = draft;
+        if (c.laterSale > 0)
+            ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{gid, c.laterSale, 30}}, &watched), 0);
+        EXPECT_NEAR(lineCost(b, watched), c.before, 1e-9);
+        if (c.voucher)
+            ASSERT_EQ(VoucherOf(b, watched), 0);
+        EXPECT_EQ(b.post(billHead(2, "01-04", "S1"), {c.backdated}), 0);
+        EXPECT_NEAR(lineCost(b, watched), c.after, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), c.num, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), c.value, 1e-9);
+        EXPECT_EQ(runningBalances(b, gid), "");
+        EXPECT_EQ(b.invariants(), "");
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
+}
+
+// The same for the bills of a day that move no stock of their own and for
+// reversals: a settlement of 5 goods held on consignment, drafted before
+// the 5 came and posted after, was replayed before them when one more came
+// dated before the day, and refused (-111); a sale reversed on its day
+// before a drafted purchase was posted took its cost again after that
+// purchase.
+TEST(Posting, ABackdatedBillReplaysHoldingsAndReversalsOfALaterDayInTheOrderTheyWerePosted)
+{
+    {
+        Books b;
+        BillHead settle = billHead(43, "01-05", "S2");
+        settle.amount = 60;
+        const long long draft = b.draft(settle, {{"G1", 5, 12}});
+        ASSERT_EQ(b.post(billHead(41, "01-05", "S2"), {{"G1", 5, 8}}), 0);
+        ASSERT_EQ(b.postDraft(draft), 0);
+        EXPECT_NEAR(lineCost(b, draft), 40, 1e-9);
+        // 1 more at 10 dated 01-04: 6 held for 50, the 5 settled at
+        // 5 x 50 / 6 = 41.67, 1 held for 8.33.
+        EXPECT_EQ(b.post(billHead(41, "01-04", "S2"), {{"G1", 1, 10}}), 0);
+        EXPECT_NEAR(lineCost(b, draft), 41.67, 1e-9);
+        const auto held = b.s().query("select Num, Amount, CostAmount from d_Commission where Type = 1 and Uid = 'S2' and Gid = 'G1'");
+        ASSERT_EQ(held.rows.size(), 1u);
+        EXPECT_NEAR(held.rows[0][0].toDouble(), 1, 1e-9);
+        EXPECT_NEAR(held.rows[0][1].toDouble(), 8.33, 1e-9);
+        EXPECT_NEAR(held.rows[0][2].toDouble(), 8.33, 1e-9);
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 60, 1e-9);
+        EXPECT_NEAR(stockNum(b, "G1"), 0, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+    {
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        const long long draft = b.draft(billHead(2, "01-05", "S1"), {{"G1", 10, 16}});
+        long long sale = 0, red = 0;
+        ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {{"G1", 5, 20}}, &sale), 0);
+        ASSERT_EQ(b.reverse(sale, "01-05", &red), 0);
+        ASSERT_EQ(b.postDraft(draft), 0);
+        EXPECT_NEAR(lineCost(b, sale), 50, 1e-9);
+        // 10 more at 10 dated 01-04: the sale takes 5 of 20 for 200 = 50
+        // again, its reversal brings them back, then the purchase: 30 for
+        // 360.
+        EXPECT_EQ(b.post(billHead(2, "01-04", "S1"), {{"G1", 10, 10}}), 0);
+        EXPECT_NEAR(lineCost(b, sale), 50, 1e-9);
+        EXPECT_NEAR(lineCost(b, red), -50, 1e-9);
+        EXPECT_NEAR(stockNum(b, "G1"), 30, 1e-9);
+        EXPECT_NEAR(stockValue(b, "G1"), 360, 1e-9);
+        EXPECT_EQ(runningBalances(b, "G1"), "");
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
 }
 
 // Goods taken into stock at the value their line names - a transfer at a
