@@ -75,12 +75,16 @@ void TfrmDialogParent::FormShow(TObject* Sender)
 {
     TfrmBaseClass::FormShow(Sender);
     // The grids are styled once, when the descendant has created them all.
-    if (!NoGridStyle && !gridsStyled_) {
-        gridsStyled_ = true;
-        StyleGrids();
-    }
+    if (!gridsStyled_) StyleGridsBeforeShow();
     SubToolBar->Visible = ShowSubToolBar;
     if (!NoAutoBind) BindParamControls(0);
+}
+
+void TfrmDialogParent::StyleGridsBeforeShow()
+{
+    if (NoGridStyle) return;
+    gridsStyled_ = true;
+    StyleGrids();
 }
 
 void TfrmDialogParent::SetDialogTitle(const std::string& title)

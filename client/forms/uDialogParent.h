@@ -30,6 +30,10 @@ public:
 
     void FormShow(TObject* Sender) override;
     void SetDialogTitle(const std::string& title);
+    // Styles the grids now, for a dialog that applies its list grid's
+    // columns before it is shown: the layout is then read under the key it
+    // is saved under when the operator changes it.
+    void StyleGridsBeforeShow();
 
 private:
     void build();

@@ -82,10 +82,12 @@ TfrmLinkMan::TfrmLinkMan(TComponent* AOwner, const std::string& ownerTable, cons
     col("Memo", "备注");
     c.SetFixed("FIX", true);
     GrdMain->DispTotal = false;
-    GrdMain->ApplyColumns();
     const bool supplier = OwnerTable == "d_Supplier";
     SetDialogTitle(supplier ? "供应商联系人" : "客户联系人");
     SLabelLabel1->Caption = std::string(supplier ? "供应商" : "客户") + " : " + ShownName;
+    // The layout is read under the key that width changes save it under.
+    StyleGridsBeforeShow();
+    GrdMain->ApplyColumns();
 }
 
 TfrmLinkMan::~TfrmLinkMan() { delete SClientDataSet1; }

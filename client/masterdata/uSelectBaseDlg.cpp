@@ -281,6 +281,8 @@ void TfrmSelectBase::SetupColumns()
     if (k->title)
         SetDialogTitle(k->title);
     GrdMain->DispTotal = false;
+    // The layout is read under the key that width changes save it under.
+    StyleGridsBeforeShow();
     GrdMain->ShowCost = CanViewCost;
     GrdMain->ApplyColumns();
 }

@@ -191,11 +191,12 @@ TVibGrid::TVibGrid(TComponent* AOwner) : TCustomControl(AOwner), Columns(new TCo
     SetBounds(GetLeft(), GetTop(), 320, 120);
     grid_ = new TVibShownGrid(this);
     work_ = new TStringKarstGrid(this);
+    scratch_ = new TStringKarstGrid(this);
     allRows_ = new TStringKarstGrid(this);
-    work_->Visible = false;
-    allRows_->Visible = false;
-    work_->RowCount = 2;
-    allRows_->RowCount = 2;
+    for (TStringKarstGrid* g : {work_, scratch_, allRows_}) {
+        g->Visible = false;
+        g->RowCount = 2;
+    }
 
     grid_->SetBounds(0, 0, 320, 120);
     grid_->Align = alClient;
@@ -294,6 +295,9 @@ int TVibGrid::GetRowCount() const { return grid_->RowCount; }
 
 void TVibGrid::SetRowCount(const int& v)
 {
+    // Rows written by the form: the rows kept by an earlier filter are
+    // not these.
+    filterKept_ = false;
     if (v != grid_->RowCount && v > 1) grid_->RowCount = v;
 }
 
@@ -383,7 +387,7 @@ void TVibGrid::ApplyColumns()
     grid_->ColCount = std::max(1, n);
     grid_->FixedCols = std::min(Columns->FixedCount(), grid_->ColCount - 1);
     grid_->MaskedCols.Clear();
-    for (TStringKarstGrid* g : {work_, allRows_})
+    for (TStringKarstGrid* g : {work_, scratch_, allRows_})
         if (g->ColCount < grid_->ColCount) g->ColCount = grid_->ColCount;
 
     for (int i = 0; i < n; ++i) {
@@ -645,7 +649,9 @@ bool TVibGrid::CellAtCursor(int& ACol, int& ARow) const
 void TVibGrid::LoadFromDataSet(TClientDataSet* DataSet)
 {
     ClearRedDisplay();
-    // The all-rows copy belongs to this load only.
+    // The all-rows copy and the rows kept by a filter belong to the load
+    // before.
+    filterKept_ = false;
     allRows_->RowCount = 2;
     for (int c = 0; c < allRows_->ColCount; ++c) allRows_->SetCells(c, 1, std::string());
     if (DataSet->IsEmpty()) {
@@ -1051,24 +1057,36 @@ bool TVibGrid::ApplyFilter()
     const int fc = Columns->ColumnIndex(Columns->FilterField);
     if (fc <= 0 || fc >= grid_->ColCount || (Columns->FilterFrom.empty() && Columns->FilterTo.empty()))
         return false;
-    if (grid_->RowCount >= work_->RowCount || Columns->FilterScope == 1) {
+    // The rows of the load are kept by the first filter after it (and again
+    // whenever the shown rows are as many); a sort or the column set in
+    // between rearranges the shown rows only. 从当前筛选 filters the rows
+    // shown, 从全部筛选 and 恢复 the rows kept.
+    if (!filterKept_ || grid_->RowCount >= work_->RowCount) {
         copyRows(grid_, work_);
         workTotalsRow_ = totalsRow_;
+        filterKept_ = true;
+    }
+    TStringKarstGrid* from = work_;
+    int fromTotals = workTotalsRow_;
+    if (Columns->FilterScope == 1 && !Columns->FilterRestore) {
+        copyRows(grid_, scratch_);
+        from = scratch_;
+        fromTotals = totalsRow_;
     }
     ClearRows();
     Columns->FilterActive = true;
     const TGridColumn& col = *Columns->GetGridColumn(fc);
     std::vector<int> keep;
-    for (int b = 1; b < work_->RowCount; ++b) {
-        if (b == workTotalsRow_ || IsTotalsRowOf(work_, b)) continue;
-        if (Columns->FilterRestore || rowMatchesFilter(col, work_->GetCells(fc, b))) keep.push_back(b);
+    for (int b = 1; b < from->RowCount; ++b) {
+        if (b == fromTotals || IsTotalsRowOf(from, b)) continue;
+        if (Columns->FilterRestore || rowMatchesFilter(col, from->GetCells(fc, b))) keep.push_back(b);
     }
     Columns->FilterRestore = false;
     grid_->RowCount = int(keep.size()) + 2;
     ClearRows();
     int n = 0;
     for (int b : keep) {
-        copyRow(work_, b, grid_, ++n);
+        copyRow(from, b, grid_, ++n);
         grid_->SetCells(0, n, std::to_string(n));
     }
     grid_->SetCells(0, n + 1, std::string());
@@ -1089,12 +1107,21 @@ void TVibGrid::ApplyColumnSet(const TColumns& old)
     const int n = std::min<int>(Columns->Count(), grid_->ColCount);
     std::vector<int> from(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) from[static_cast<std::size_t>(i)] = old.ColumnIndex(Columns->Strings(i));
-    grid_->RowCount = std::max(2, work_->GetRowCount());
-    for (int r = 1; r < work_->RowCount; ++r)
-        for (int i = 0; i < n; ++i) {
-            const int o = from[static_cast<std::size_t>(i)];
-            if (o >= 0 && o < work_->ColCount) grid_->SetCells(i, r, work_->GetCells(o, r));
-        }
+    grid_->RowCount = std::max(2, scratch_->GetRowCount());
+    auto remap = [&](TStringKarstGrid* to) {
+        for (int r = 1; r < scratch_->RowCount; ++r)
+            for (int i = 0; i < n; ++i) {
+                const int o = from[static_cast<std::size_t>(i)];
+                if (o >= 0 && o < scratch_->ColCount) to->SetCells(i, r, scratch_->GetCells(o, r));
+            }
+    };
+    remap(grid_);
+    // The rows a filter keeps take the new order of the columns too.
+    if (filterKept_) {
+        copyRows(work_, scratch_);
+        if (work_->ColCount < n) work_->ColCount = n;
+        remap(work_);
+    }
     if (redCol_ >= 0 || redOldCol_ >= 0)
         for (int r = 1; r < grid_->RowCount; ++r) {
             const bool red = (redCol_ >= 0 && grid_->GetCells(redCol_, r) == "T") ||
@@ -1162,12 +1189,12 @@ void TVibGrid::Sort(int ACol, int FromRow, int Direction)
     if (Direction == 1) std::reverse(order.begin(), order.end());
 
     clearRedCells();
-    copyRows(grid_, work_);
+    copyRows(grid_, scratch_);
     for (int i = 0; i < count; ++i) {
         const int to = FromRow + i, from = order[static_cast<std::size_t>(i)];
-        copyRow(work_, from, grid_, to);
+        copyRow(scratch_, from, grid_, to);
         std::string num = std::to_string(to);
-        if (work_->GetCells(0, from).find("..") != std::string::npos) num += "..";
+        if (scratch_->GetCells(0, from).find("..") != std::string::npos) num += "..";
         grid_->SetCells(0, to, num);
         if (redCol_ >= 0 && redOldCol_ >= 0 &&
             isRedMarked(grid_->GetCells(redCol_, to), grid_->GetCells(redOldCol_, to)))

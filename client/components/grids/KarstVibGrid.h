@@ -241,7 +241,12 @@ private:
     bool isTotalsRow(int row) const;
 
     karst::grids::Internal::TVibShownGrid* grid_;
+    // The rows of the load as the first filter after it found them: 从全部
+    // 筛选 and 恢复 start from these whatever was done to the shown rows since.
     TStringKarstGrid* work_;
+    bool filterKept_ = false;
+    // A copy of the shown rows for the sort and the column set to rearrange.
+    TStringKarstGrid* scratch_;
     TStringKarstGrid* allRows_;
     TImage* glyphUp_;
     TImage* glyphDown_;

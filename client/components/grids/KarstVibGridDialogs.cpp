@@ -8,7 +8,7 @@ void TVibGrid::ShowColumnSet()
     TColumns old;
     old.AssignColumns(*Columns);
     old.LayoutKey = Columns->LayoutKey;
-    copyRows(grid_, work_);
+    copyRows(grid_, scratch_);
     if (ShowColumnDialog(*Columns, true)) ApplyColumnSet(old);
     SetHideMarks();
 }

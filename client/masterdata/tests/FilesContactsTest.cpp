@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace karst::uitest;
@@ -393,4 +394,29 @@ TEST_F(FilesContactsTest, DeletingWhatAnotherWorkstationRemovedIsNotReportedAsDo
     });
     OpenAttachments("d_Department", "00002", "财务部", 'E');
     Modal.Verify();
+}
+
+// A column of the contact list widened by the operator is as wide when the
+// list opens again; the clients' list keeps its own widths.
+TEST_F(FilesContactsTest, TheContactListKeepsTheWidthsTheOperatorGaveIt)
+{
+    auto open = [this](const char* owner, std::function<void(TfrmLinkMan&)> act) {
+        Modal.ExpectForm("TfrmLinkMan", [act](TForm& f) {
+            auto& list = dynamic_cast<TfrmLinkMan&>(f);
+            act(list);
+            Click(list.btnClose);
+        });
+        OpenContacts(owner, "0000100001", "华东电子科技有限公司", 'E');
+        Modal.Verify();
+    };
+    auto phone = [](TfrmLinkMan& l) { return l.GrdMain->Columns->ColumnIndex("Phone"); };
+    int declared = 0;
+    open("d_Client", [&](TfrmLinkMan& l) { declared = l.GrdMain->Grid()->GetColWidths(phone(l)); });
+    ASSERT_NE(declared, 133);
+    open("d_Supplier", [&](TfrmLinkMan& l) {
+        l.GrdMain->Grid()->SetColWidths(phone(l), 133);
+        l.GrdMain->GridColWidthsChanged(phone(l), 1);
+    });
+    open("d_Supplier", [&](TfrmLinkMan& l) { EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(phone(l)), 133); });
+    open("d_Client", [&](TfrmLinkMan& l) { EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(phone(l)), declared); });
 }

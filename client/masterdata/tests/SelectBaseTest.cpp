@@ -472,3 +472,36 @@ TEST_F(SelectBaseTest, PickerStockAndBalancesAreTheSumsOfTheMovements)
     });
     SelectBase(2, ' ', "", "", "", "", stAll, {}, chosen, ' ');
 }
+
+// The operator's column widths in a picker are the picker's: a column
+// widened is as wide when a picker of the kind opens again, and a picker of
+// another kind keeps its own.
+TEST_F(SelectBaseTest, AColumnWidenedInAPickerIsAsWideWhenItOpensAgain)
+{
+    struct Case {
+        int kind;
+        const char* field;
+        int width;
+    };
+    for (const Case& c : {Case{1, "FullName", 177}, Case{5, "FullName", 143}, Case{1, "PersonCode", 121}}) {
+        SCOPED_TRACE(std::to_string(c.kind) + " " + c.field);
+        TCArray chosen;
+        OnPicker([&c](TfrmSelectBase& p) {
+            const int col = p.GrdMain->Columns->ColumnIndex(c.field);
+            ASSERT_GT(col, 0);
+            p.GrdMain->Grid()->SetColWidths(col, c.width);
+            p.GrdMain->GridColWidthsChanged(col, 1);
+        });
+        EXPECT_FALSE(SelectBase(c.kind, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+        OnPicker([&c](TfrmSelectBase& p) {
+            EXPECT_EQ(p.GrdMain->Grid()->GetColWidths(p.GrdMain->Columns->ColumnIndex(c.field)), c.width);
+        });
+        EXPECT_FALSE(SelectBase(c.kind, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    }
+    // The warehouse picker's widening left the goods picker's alone.
+    TCArray chosen;
+    OnPicker([](TfrmSelectBase& p) {
+        EXPECT_EQ(p.GrdMain->Grid()->GetColWidths(p.GrdMain->Columns->ColumnIndex("FullName")), 177);
+    });
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+}

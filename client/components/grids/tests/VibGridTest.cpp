@@ -1,4 +1,5 @@
 #include "KarstVibGrid.h"
+#include "colDo.h"
 
 #include "ClientDataSet.h"
 #include "Forms.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include <QImage>
@@ -535,6 +537,81 @@ TEST_F(VibGridTest, TextAndDateFiltersFromAllOrCurrentRows)
     G->Columns->FilterTo = "x";
     ASSERT_TRUE(G->ApplyFilter());
     EXPECT_EQ(rows(), 0);
+}
+
+// 从全部筛选 and 恢复 work on every row of the load, whatever was done to
+// the shown rows between two filters.
+TEST_F(VibGridTest, FilteringFromAllRowsAndRestoringTakeEveryRowOfTheLoad)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet four;
+    FillBook(four, {{"北京一", 1, 10, ""}, {"上海", 2, 20, ""}, {"北京二", 3, 30, ""}, {"天津", 4, 40, ""}});
+    TClientDataSet two;
+    FillBook(two, {{"广州", 5, 50, ""}, {"深圳", 6, 60, ""}});
+    // The names of the shown rows, in order, and the figure of the totals row.
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount - 1; ++r) s += Cell("Name", r) + ",";
+        return s + "=" + Cell("Amount", G->RowCount - 1);
+    };
+    auto filter = [&](const char* text, int scope) {
+        G->Columns->FilterField = "Name";
+        G->Columns->FilterFrom = text;
+        G->Columns->FilterTo.clear();
+        G->Columns->FilterScope = scope;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    auto restore = [&] {
+        G->Columns->FilterRestore = true;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> between;   // after a first filter by 北京
+        std::function<void()> then;
+        const char* rows;
+    } cases[] = {
+        {"restore after sorting the filtered rows", [&] { G->Sort(1, 1, 1); }, restore,
+         "北京一,上海,北京二,天津,=100.00"},
+        {"restore after a cancelled column set",
+         [&] {
+             Modal.AnswerForm("TcolDoFrm", mrCancel);
+             G->ShowColumnSet();
+         },
+         restore, "北京一,上海,北京二,天津,=100.00"},
+        {"from all after filtering from the current rows", [&] { filter("一", 1); }, [&] { filter("天津", 0); },
+         "天津,=40.00"},
+        {"from all after a reload with fewer rows", [&] { G->LoadFromDataSet(&two); }, [&] { filter("天津", 0); },
+         "="},   // nothing of the earlier load
+        {"restore after a reload with fewer rows", [&] { G->LoadFromDataSet(&two); }, restore, "广州,深圳,=110.00"},
+        {"restore after amounts were moved before names",
+         [&] {
+             Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
+                 auto& frm = static_cast<TcolDoFrm&>(f);
+                 frm.Gridcol->Row = 4;   // 金额 above 数量, then above 名称
+                 karst::uitest::Click(frm.btnup);
+                 karst::uitest::Click(frm.btnup);
+                 karst::uitest::Click(frm.btnChangOk);
+             });
+             G->ShowColumnSet();
+             ASSERT_EQ(G->Columns->Strings(1), "Amount");
+         },
+         restore, "北京一,上海,北京二,天津,=100.00"},   // last: it keeps its layout
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G->LoadFromDataSet(&four);
+        filter("北京", 0);
+        ASSERT_EQ(shown(), "北京一,北京二,=40.00");
+        c.between();
+        c.then();
+        EXPECT_EQ(shown(), c.rows);
+        // The columns as declared again for the next case.
+        G->Columns->Clear();
+        DeclareBook(G);
+        G->ApplyColumns();
+    }
 }
 
 struct RedBook : VibGridTest {
