@@ -1540,7 +1540,9 @@ public:
     // A reversed purchase or sale gives back the last prices it set: the
     // goods' last price and the partner's last price and discount become
     // those of the latest line that stands, where no later-dated bill set
-    // them since. With no line standing they are left as they are.
+    // them since: the last dated, and of a day the last posted (its lines
+    // were written last; a draft's number tells when it was saved). With no
+    // line standing they are left as they are.
     void undoPriceEffects(const Bill& b)
     {
         if (b.type != 2 && b.type != 12)
@@ -1553,13 +1555,13 @@ public:
         for (const Line& l : b.lines) {
             if (l.gid.empty() || l.largess || !done.insert(l.gid).second)
                 continue;
-            const ResultSet goods = s_.query(standing + " order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+            const ResultSet goods = s_.query(standing + " order by d.Date desc, d.Rec desc limit 1",
                                              {Variant(l.gid), Variant(b.type)});
             if (!goods.empty() && procText(goods.rows[0][2]) <= b.date)
                 s_.exec(std::string("update d_Goods set ") + recCol + " = ? where Id = ?", {goods.rows[0][0], Variant(l.gid)});
             if (b.uid.empty())
                 continue;
-            const ResultSet partner = s_.query(standing + " and d.Uid = ? order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+            const ResultSet partner = s_.query(standing + " and d.Uid = ? order by d.Date desc, d.Rec desc limit 1",
                                                {Variant(l.gid), Variant(b.type), Variant(b.uid)});
             if (partner.empty())
                 continue;

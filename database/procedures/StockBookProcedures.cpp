@@ -429,12 +429,13 @@ int goodsFB(ProcCall& c)
     const auto y = sales(" and Date >= ?", {yearStart});
     out.rows.push_back({Variant("Y"), Variant(y.first), Variant(y.second)});
     // Prices dealt: a gift line and a bill cancelled by a red reversal (and
-    // the reversal) sold or bought at no price that stands.
+    // the reversal) sold or bought at no price that stands. Of a day's
+    // bills the last posted dealt last.
     auto last = [&](int type) {
         const Variant v = s.scalar("select d.DiscountPrice from d_BilDetail d join d_Bilndx b on b.BilId = d.Bilid"
                                    " where d.Gid = ? and d.BilType = ? and d.Kind = 1 and d.largess = 0 and d.Num > 0"
                                    " and b.Red <> 'T' and b.RedOld <> 'T'"
-                                   " order by d.Date desc, d.Bilid desc, d.Rec desc limit 1",
+                                   " order by d.Date desc, d.Rec desc limit 1",
                                    {Variant(gid), Variant(type)});
         return procFloat(v);
     };

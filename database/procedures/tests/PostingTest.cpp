@@ -1803,6 +1803,27 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     ASSERT_EQ(b.reverse(first, "01-07"), 0);
     EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
     EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S2'"), 12, 1e-9);
+
+    // Of a day's bills the one posted last set the price, though drafted
+    // first (its number is the older): a reversal gives its price back.
+    const long long drafted = b.draft(billHead(2, "01-08", "S2"), {{"G1", 1, 12}});
+    ASSERT_EQ(b.post(billHead(2, "01-08", "S2"), {{"G1", 1, 15}}), 0);
+    ASSERT_EQ(b.postDraft(drafted), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    long long last = 0;
+    ASSERT_EQ(b.post(billHead(2, "01-08", "S2"), {{"G1", 1, 20}}, &last), 0);
+    ASSERT_EQ(b.reverse(last, "01-08"), 0);
+    EXPECT_NEAR(price("select recBuyPrice from d_Goods where Id = 'G1'"), 12, 1e-9);
+    EXPECT_NEAR(price("select Price from d_Price where Gid = 'G1' and Uid = 'S2'"), 12, 1e-9);
+    // The goods distribution's latest purchase price says the same.
+    const karst::sql::ResultSet fb =
+        b.s()
+            .callProcedure("d_Jxc_GoodsFB;1", {{"@cKind", Variant("W")}, {"@szGid", Variant("G1")}, {"@period", Variant(1)},
+                                              {"@StartDate", Variant(b.date("01-01"))}, {"@EndDate", Variant(b.date("01-08"))}})
+            .resultSet;
+    ASSERT_FALSE(fb.rows.empty());
+    EXPECT_EQ(fb.rows.back()[0].toString(), "P");
+    EXPECT_NEAR(fb.rows.back()[1].toDouble(), 12, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 }
 
