@@ -138,12 +138,15 @@ double cnOpening(Session& s, int kind, const std::string& bid)
     return v.isEmptyOrNull() ? 0.0 : v.toDouble();
 }
 
-// Balance of a book before `date` (all entries when empty: the balance).
+// Balance of a book before `date`, or through it when inclusive: before no
+// date is the book's opening, through no date its whole balance.
 double cnBalanceBefore(Session& s, int kind, const std::string& bid, const std::string& date, bool inclusive = false)
 {
     const char* sign = kind == kCnKindStatement ? "Lend - Debit" : "Debit - Lend";
     std::string sql = std::string("select sum(") + sign + ") from d_cn_BankAccount where Kind = ? and Bid = ? and Period > 0";
     std::vector<Variant> p{Variant(kind), Variant(bid)};
+    if (date.empty() && !inclusive)
+        return cnRound(cnOpening(s, kind, bid));   // before the first day: the opening
     if (!date.empty()) {
         sql += inclusive ? " and Date <= ?" : " and Date < ?";
         p.push_back(Variant(date));
@@ -918,7 +921,7 @@ int cnBursaryCheck(ProcCall& c)
 
     // Without a start date both sides run from their book's opening: every
     // entry is in the rows, so none may be in the cashier's opening too.
-    c.set("@CNIni", Variant(from.empty() ? cnRound(cnOpening(s, kind, bid)) : cnBalanceBefore(s, kind, bid, from)));
+    c.set("@CNIni", Variant(cnBalanceBefore(s, kind, bid, from)));
     const Variant open = s.scalar("select DebitYe0 - LendYe0 from d_Bursary where Id = ?", {Variant(bid)});
     double ledger = open.isEmptyOrNull() ? 0.0 : open.toDouble();
     if (!from.empty()) {

@@ -178,6 +178,22 @@ TEST_F(CashierRegisters, LedgerCheckWithoutAStartDateOpensWhereEachBookOpens)
     }
     EXPECT_NEAR(cn, 22600 + 800 - 1200, 0.001);
     EXPECT_NEAR(cw, 21400, 0.001);
+
+    // The cash journal asked up to a day without a start: it opens at the
+    // book's opening and lists both entries.
+    TSClientDataSet journal;
+    TParams listed;
+    DmOpenProc("d_cn_GetCashDaily;1",
+               {"@cMode", "@Id", "@Bid", "@DateStart", "@DateEnd", "@PeriodStart", "@PeriodEnd", "@AmountStart", "@AmountEnd",
+                "@Direction", "@BeforYE"},
+               {Variant("A"), Variant(0), Variant(kCash), Variant(""), Variant(Day("03-31")), Variant(0), Variant(0),
+                Variant(0.0), Variant(0.0), Variant(0), Variant(0)},
+               &journal, &listed);
+    double balance = listed.ParamByName("@BeforYE").AsFloat();
+    EXPECT_NEAR(balance, 22600, 0.001);
+    for (journal.First(); !journal.Eof(); journal.Next())
+        balance += journal.FieldByName("Debit")->AsFloat() - journal.FieldByName("Lend")->AsFloat();
+    EXPECT_NEAR(balance, 22600 + 800 - 1200, 0.001);
 }
 
 // The balance reconciliation statement at the end of March and at the
