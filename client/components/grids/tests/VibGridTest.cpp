@@ -464,6 +464,11 @@ TEST_F(VibGridTest, NumericFiltersRespectSignAndFractions)
         {"-60", "-1", "g"},        // -50 is not 0
         {"-1", "0", "h"},          // -0.5 is not 0 either
         {"20.5", "", "ef"},
+        // As typed with groups or a Chinese input method's full-width digits.
+        {"10", "2,000", "bcdef"},
+        {"１０", "２０．５", "bcd"},
+        {"－６０", "－１", "g"},
+        {"", "1,000", "abcdefgh"},
     };
     for (const auto& c : cases) {
         G->Columns->FilterField = "Qty";
