@@ -52,6 +52,17 @@ protected:
         SetNavigatorOpenFunction({});
         UiTest::TearDown();
     }
+    // A main window of 1000 by 700 with its area for child windows, shown
+    // as the application's main form.
+    static std::unique_ptr<TForm> ShowMainWindow()
+    {
+        auto main = std::make_unique<TForm>(nullptr);
+        main->FormStyle = fsMDIForm;
+        main->SetBounds(0, 0, 1000, 700);
+        Application->SetMainForm(main.get());
+        main->Show();
+        return main;
+    }
     TFrmGraphFace* Make(std::string picturesDir, int screenWidth = 1024)
     {
         TGraphFaceOptions o;
@@ -353,10 +364,7 @@ TEST_F(NavigatorTest, HomeOpensTheProductPage)
 
 TEST_F(NavigatorTest, CountsAsOneChildOfTheMainWindow)
 {
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    Application->SetMainForm(main.get());
-    main->Show();
+    auto main = ShowMainWindow();
     TFrmGraphFace* f = Make(sourcePictures());
     EXPECT_EQ(main->MDIChildCount(), 1);
     EXPECT_EQ(main->MDIChildren(0), f);
@@ -371,11 +379,7 @@ TEST_F(NavigatorTest, CountsAsOneChildOfTheMainWindow)
 // which covers the whole area from its top left corner.
 TEST_F(NavigatorTest, FillsTheAreaWithoutTitleBarOrBorder)
 {
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 1000, 700);
-    Application->SetMainForm(main.get());
-    main->Show();
+    auto main = ShowMainWindow();
     TFrmGraphFace* f = Make(sourcePictures());
     ProcessEvents();
     QWidget* viewport = main->MdiArea()->viewport();
@@ -391,11 +395,7 @@ TEST_F(NavigatorTest, FillsTheAreaWithoutTitleBarOrBorder)
 // frame again once the window is gone.
 TEST_F(NavigatorTest, StaysBehindAWindowOpenedOverItFillingTheArea)
 {
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    main->SetBounds(0, 0, 1000, 700);
-    Application->SetMainForm(main.get());
-    main->Show();
+    auto main = ShowMainWindow();
     TFrmGraphFace* f = Make(sourcePictures());
     ProcessEvents();
     const QRect area = main->MdiArea()->viewport()->rect();

@@ -33,11 +33,6 @@ namespace {
 
 class CashierDialogs : public CashierWindowTest {
 protected:
-    static bool OpenBy(const char* name)
-    {
-        TOpenerArgs a;
-        return TOpenerTable::Instance().Open(name, a);
-    }
     // The bank openings window, on the bank account's openings.
     TfrmBankInit* OpenBankOpenings()
     {

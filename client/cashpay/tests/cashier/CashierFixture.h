@@ -8,6 +8,7 @@
 
 #include "CashierOpeners.h"
 #include "PayrollFixture.h"
+#include "uOpeners.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 
@@ -198,6 +199,14 @@ protected:
     {
         paytest::PayrollTest::PrepareClient();
         RegisterCashierOpeners();
+    }
+    // Opens a cashier window as its menu item does (`kind` the book, for
+    // the windows that serve several).
+    static bool OpenBy(const char* name, char kind = ' ')
+    {
+        TOpenerArgs a;
+        a.Kind = kind;
+        return TOpenerTable::Instance().Open(name, a);
     }
 };
 

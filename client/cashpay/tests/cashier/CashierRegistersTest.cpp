@@ -27,11 +27,6 @@ namespace {
 
 class CashierRegisters : public CashierWindowTest {
 protected:
-    static bool OpenBy(const char* name)
-    {
-        TOpenerArgs a;
-        return TOpenerTable::Instance().Open(name, a);
-    }
     // A shown amount; the grid leaves a zero amount blank.
     static double Num(const std::string& text) { return Trim(text).empty() ? 0.0 : cashier::Amount(text); }
 

@@ -35,12 +35,6 @@ namespace {
 
 class CashierScenario : public CashierWindowTest {
 protected:
-    static bool OpenBy(const char* name, char kind = ' ')
-    {
-        TOpenerArgs a;
-        a.Kind = kind;
-        return TOpenerTable::Instance().Open(name, a);
-    }
     // Keys one bank entry (book 'B' or 'D') in the window's entry dialog.
     void KeyBankEntry(TfrmCashBankDaily* w, const std::string& date, const char* debit, const char* lend)
     {
