@@ -218,7 +218,7 @@ void BillInterchangeWriter::AddRecord(const std::vector<std::string>& fields)
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string value = InterchangeValue(fields[i]);
         // The file is GBK: a character GBK lacks would be written as "?".
-        if (refusal_.empty() && gbk::toUtf8(gbk::fromUtf8(value)) != value) {
+        if (refusal_.empty() && !gbk::holds(value)) {
             const int byte = static_cast<int>(i);
             std::string caption = "字段" + std::to_string(i + 1);
             for (const IcField& f : icFieldsOf(kind).texts)

@@ -351,7 +351,7 @@ bool TfrmExportAccount::WriteExportFile()
             const std::string field = swapFileText(GrdMain->GetCellByName(swapField(n), r));
             // The file is GBK: a character GBK lacks would be written as
             // "?", and the text read back would not be the voucher's.
-            if (gbk::toUtf8(gbk::fromUtf8(field)) != field) {
+            if (!gbk::holds(field)) {
                 swapInfo("凭证导出出错，操作失败！" + swapFieldName(r, swapCaption(n), n) + "含有GBK编码不能表示的字符：" +
                          field);
                 return false;

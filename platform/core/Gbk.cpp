@@ -216,6 +216,8 @@ std::string fromUtf8(std::string_view utf8)
     return out;
 }
 
+bool holds(std::string_view utf8) { return toUtf8(fromUtf8(utf8)) == utf8; }
+
 std::string toUtf8(std::string_view bytes)
 {
     const Tables& t = tables();

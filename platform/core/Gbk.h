@@ -14,6 +14,10 @@ namespace gbk {
 // sequence becomes '?' too.
 std::string fromUtf8(std::string_view utf8);
 
+// True when GBK holds every character of the UTF-8 text: it comes back from
+// GBK as it went in (a malformed sequence does not).
+bool holds(std::string_view utf8);
+
 // GBK bytes to UTF-8. A byte pair that is not GBK, or a lone lead byte,
 // becomes U+FFFD; the following bytes are decoded as usual.
 std::string toUtf8(std::string_view gbkBytes);
