@@ -32,6 +32,18 @@ protected:
         return v.isEmptyOrNull() ? std::string() : v.toString();
     }
     std::string Company() { return Scalar("select SValue from d_SystemData where SName = 'companyfullname'").toString(); }
+    // Opens 数据恢复 (its window's steps expected before), confirms the
+    // restore and sees it succeed and end the program.
+    void RestoreEndingTheProgram()
+    {
+        bool ended = false;
+        karst::admin::Hooks().EndProgram = [&] { ended = true; };
+        ExpectBox("请确定是否要恢复数据？", IDOK);
+        ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+        OpenResToreBak();
+        EXPECT_TRUE(ended);
+        karst::admin::Hooks().EndProgram = nullptr;
+    }
 };
 
 TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
@@ -61,8 +73,6 @@ TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
     SetSystemData("companyfullname", "改过的名称");
     ASSERT_EQ(Company(), "改过的名称");
 
-    bool ended = false;
-    karst::admin::Hooks().EndProgram = [&] { ended = true; };
     Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
         auto& dlg = static_cast<TfrmResToreBak&>(f);
         int row = -1;
@@ -75,11 +85,7 @@ TEST_F(AccountSetTest, CreateListBackUpChangeRestoreTheChangeIsGone)
         EXPECT_EQ(std::string(dlg.Edit1->Text), "bak1");
         Click(dlg.btnRestore);
     });
-    ExpectBox("请确定是否要恢复数据？", IDOK);
-    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
-    OpenResToreBak();
-    EXPECT_TRUE(ended);
-    karst::admin::Hooks().EndProgram = nullptr;
+    RestoreEndingTheProgram();
     EXPECT_EQ(Company(), before);
 
     // The same backup name again is refused.
@@ -326,8 +332,6 @@ TEST_F(AccountSetTest, AnOperatorHoldingRestoreAloneListsDeletesAndRestores)
     const std::string before = Company();
     Exec("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
     LoginAs("00002");
-    bool ended = false;
-    karst::admin::Hooks().EndProgram = [&] { ended = true; };
     auto rowOf = [](TfrmResToreBak& dlg, const std::string& name) {
         for (int r = 1; r < dlg.GrdMain->RowCount; ++r)
             if (dlg.GrdMain->Cells(4, r).str() == name)
@@ -348,11 +352,7 @@ TEST_F(AccountSetTest, AnOperatorHoldingRestoreAloneListsDeletesAndRestores)
         Click(dlg.btnRestore);
     });
     ExpectMsgDlg("是否要删除备份，删除后将不能恢复？", "Yes");
-    ExpectBox("请确定是否要恢复数据？", IDOK);
-    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
-    OpenResToreBak();
-    EXPECT_TRUE(ended);
-    karst::admin::Hooks().EndProgram = nullptr;
+    RestoreEndingTheProgram();
     EXPECT_EQ(Company(), before);
 }
 
@@ -370,8 +370,6 @@ TEST_F(AccountSetTest, TheAutomaticBackupOfASetNamedWithBracketsIsListedAndResto
     EXPECT_TRUE(AutoBackupOnExit());
     Modal.Verify();
     Exec("update d_SystemData set SValue = '改过的名称' where SName = 'companyfullname'");
-    bool ended = false;
-    karst::admin::Hooks().EndProgram = [&] { ended = true; };
     Modal.ExpectForm("TfrmResToreBak", [&](TForm& f) {
         auto& dlg = static_cast<TfrmResToreBak&>(f);
         int row = -1;
@@ -384,11 +382,7 @@ TEST_F(AccountSetTest, TheAutomaticBackupOfASetNamedWithBracketsIsListedAndResto
         dlg.SelectRow(row);
         Click(dlg.btnRestore);
     });
-    ExpectBox("请确定是否要恢复数据？", IDOK);
-    ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
-    OpenResToreBak();
-    EXPECT_TRUE(ended);
-    karst::admin::Hooks().EndProgram = nullptr;
+    RestoreEndingTheProgram();
     CurrentZtName = ztName;
     EXPECT_EQ(Company(), before);
 }
