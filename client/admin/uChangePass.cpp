@@ -22,6 +22,18 @@ std::string field(TClientDataSet& ds, const char* name)
     return f && !f->IsNull() ? f->AsString() : std::string();
 }
 
+// Enter in a field that is not the last goes on to the next one, as at the
+// login, instead of pressing the dialog's 确定 with the fields after it empty.
+void EnterGoesOnTo(TControl* field, TControl* next)
+{
+    field->OnKeyDown = [next](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN) {
+            key = 0;
+            next->SetFocus();
+        }
+    };
+}
+
 } // namespace
 
 TfrmChangePass::TfrmChangePass(TComponent* AOwner) : TfrmDialogParent(AOwner)
@@ -40,6 +52,8 @@ TfrmChangePass::TfrmChangePass(TComponent* AOwner) : TfrmDialogParent(AOwner)
     // The old password keeps no limit: one set longer before still changes.
     edtNewPassWord->MaxLength = PasswordMaxLength;
     edtReply->MaxLength = PasswordMaxLength;
+    EnterGoesOnTo(edtOldPassWord, edtNewPassWord);
+    EnterGoesOnTo(edtNewPassWord, edtReply);
     btnOk = MakeBtn(this, BottomPanle, "btnOk", "确定", 130, 8);
     btnExit = MakeBtn(this, BottomPanle, "btnExit", "退出", 215, 8);
     btnOk->Default = true;
@@ -91,6 +105,7 @@ TfrChangOperator::TfrChangOperator(TComponent* AOwner) : TForm(AOwner)
     MakeLabel(this, nullptr, "Label2", "登录密码:", 20, 55, 70);
     edtPassWord = Make<TEdit>(this, nullptr, "edtPassWord", 100, 52, 170, 21);
     edtPassWord->PasswordChar = '*';
+    EnterGoesOnTo(cbUser, edtPassWord);
     btnOk = Make<TButton>(this, nullptr, "btnOk", 110, 95, 75, 25);
     btnOk->Caption = "确定";
     btnOk->Default = true;

@@ -93,6 +93,53 @@ TEST_F(PasswordTest, ANewPasswordTooLongForTheLoginFieldIsCutAsThatFieldCutsIt)
     }
 }
 
+// Typed with the keyboard alone: Enter after the old or the new password goes
+// on to the next field, as at the login; only Enter after the confirmation
+// changes the password. Enter after the old one used to press 确定 and set an
+// empty password with "密码修改成功!".
+TEST_F(PasswordTest, EnterGoesFromFieldToFieldAndChangesOnlyAfterTheConfirmation)
+{
+    DmExecuteProc("d_ChangePassword", {"@szOperatorID", "@szOldPassword", "@szNewPassword"},
+                  {Variant("00003"), Variant(""), Variant("alt9")});
+    OperatorID = "00003";
+    Modal.ExpectForm("TfrmChangePass", [](TForm& f) {
+        auto& dlg = static_cast<TfrmChangePass&>(f);
+        Focus(dlg.edtOldPassWord);
+        TypeText(dlg.edtOldPassWord, "alt9");
+        PressKey(dlg.edtOldPassWord, VK_RETURN);
+        EXPECT_EQ(dlg.ModalResult, mrNone);
+        EXPECT_TRUE(dlg.edtNewPassWord->Focused());
+        TypeText(dlg.edtNewPassWord, "neu7");
+        PressKey(dlg.edtNewPassWord, VK_RETURN);
+        EXPECT_EQ(dlg.ModalResult, mrNone);
+        EXPECT_TRUE(dlg.edtReply->Focused());
+        TypeText(dlg.edtReply, "neu7");
+        PressKey(dlg.edtReply, VK_RETURN);
+        if (dlg.ModalResult == mrNone)
+            Click(dlg.btnExit);
+    });
+    ExpectBox("密码修改成功!");
+    OpenChangePass();
+    EXPECT_EQ(Login("00003", "neu7"), 1);
+    EXPECT_NE(Login("00003", ""), 1);
+
+    // At the switch, Enter after the name goes on to the password.
+    Modal.ExpectForm("TfrChangOperator", [](TForm& f) {
+        auto& dlg = static_cast<TfrChangOperator&>(f);
+        Focus(dlg.cbUser);
+        dlg.cbUser->Text = "王芳";
+        PressKey(dlg.cbUser, VK_RETURN);
+        EXPECT_EQ(dlg.ModalResult, mrNone);
+        EXPECT_TRUE(dlg.edtPassWord->Focused());
+        TypeText(dlg.edtPassWord, "neu7");
+        PressKey(dlg.edtPassWord, VK_RETURN);
+        if (dlg.ModalResult == mrNone)
+            Click(dlg.btnCancel);
+    });
+    EXPECT_TRUE(OpenChangOperator());
+    EXPECT_EQ(OperatorID, "00003");
+}
+
 TEST_F(PasswordTest, SwitchFindsTheOperatorByCodeOrName)
 {
     DmExecuteProc("d_ChangePassword", {"@szOperatorID", "@szOldPassword", "@szNewPassword"},
