@@ -762,7 +762,9 @@ int payAllocationRows(ProcCall& c)
         return -1;
     const std::vector<Variant> args{Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
                                     Variant(payTaxItemId), Variant(payDefaultAccount(s))};
-    const std::string amounts = "(" + payAmountsSql() + ")";
+    // A month that can no longer change shows the items it was allocated
+    // with, a paused one among them, as its voucher booked them.
+    const std::string amounts = "(" + payAmountsSql(!payEditable(s, p)) + ")";
     switch (m) {
     case 'L':
         // Row 1 the wages payable with the net pay, then a row per account
