@@ -762,7 +762,9 @@ int payAllocationRows(ProcCall& c)
         return -1;
     const std::vector<Variant> args{Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
                                     Variant(payTaxItemId), Variant(payDefaultAccount(s))};
-    const std::string amounts = "(" + payAmountsSql() + ")";
+    // A month that can no longer change shows the items it was allocated
+    // with, a paused one among them, as its voucher booked them.
+    const std::string amounts = "(" + payAmountsSql(!payEditable(s, p)) + ")";
     switch (m) {
     case 'L':
         // Row 1 the wages payable with the net pay, then a row per account
@@ -960,7 +962,9 @@ int employeePay(ProcCall& c)
     // The stored pay of the periods in the range summed per employee (or per
     // period, "M") and item before anything is joined to it; the piece-rate
     // wage from the piece-rate records of the periods, as each period's pay
-    // reads it. A department takes in the departments below it.
+    // reads it, over the twelve months alone: the year-end period starts on
+    // December's last day, whose records are December's. A department
+    // takes in the departments below it.
     const std::string key = k == 'M' ? "date" : "eid";
     // The filters as text of their own when given, so that an empty one
     // costs nothing per row (the values stay bound).
@@ -976,7 +980,8 @@ int employeePay(ProcCall& c)
     const std::string storedKey = k == 'M' ? "b.Date" : "b.Eid";
     const std::string pieceKey = k == 'M' ? "m.StartDate" : "r.Eid";
     const std::string amounts =
-        "with months as (select StartDate, EndDate from d_MonthProc where StartDate >= ?1 and StartDate <= ?2),"
+        "with months as (select StartDate, EndDate from d_MonthProc where period between 1 and 12"
+        " and StartDate >= ?1 and StartDate <= ?2),"
         " g as (select " + storedKey + " as k, b.PayItemId as payitemid, sum(b.Amount) as amount"
         " from d_GZ_BaseSalary b where b.Date >= '" + begin + "' and b.Date <= '" + end + "' and ?1 = ?1 and ?2 = ?2"
         " and substr(b.Eid, 1, 1) <> '-'"

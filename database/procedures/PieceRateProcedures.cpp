@@ -414,8 +414,10 @@ int prPayModalDetail(ProcCall& c)
 // ---- statistics -------------------------------------------------------------
 
 // Per work class (the order's present class) the number of its orders and
-// the period's pay, empty when there is none; with a class, every order of
-// it with the period's quantity, its unit price and the pay.
+// the period's pay, empty when there is none; a class stopped since is
+// listed while it has pay in the period, which the payroll pays. With a
+// class, every order of it with the period's quantity, its unit price and
+// the pay.
 int prWorkListStat(ProcCall& c)
 {
     Session& s = c.session();
@@ -430,7 +432,7 @@ int prWorkListStat(ProcCall& c)
                             " left join (select Wid, count(*) as Wnum from d_Gz_WorkOrder group by Wid) n on n.Wid = w.Id"
                             " left join (select o.Wid, sum(p.Amount) as SAmount from " + sums +
                                 " p join d_Gz_WorkOrder o on o.id = p.Oid group by o.Wid) a on a.Wid = w.Id"
-                                " where w.deleted = 0 order by w.PerSonCode, w.Id",
+                                " where w.deleted = 0 or a.SAmount is not null order by w.PerSonCode, w.Id",
                             {Variant(begin), Variant(end)}));
         return 0;
     }

@@ -503,3 +503,52 @@ TEST_F(PayAllocationTest, EmployeePayOverPeriodsSumsTheStoredPay)
 }
 
 } // namespace
+
+namespace {
+
+// 岗位津贴 and 养老保险 paused in March: the allocation window still shows
+// February, allocated and paid with both, as its voucher booked it, the
+// credit side per account and the debit side per employee and per cost
+// account; March, still open, leaves both out.
+TEST_F(PayAllocationTest, AnAllocatedMonthShowsTheAllocationItsVoucherBooked)
+{
+    InheritMarch();
+    ASSERT_EQ(Info("E", "岗位津贴", "I", 1, "", "0003"), 0);
+    ASSERT_EQ(Info("E", "养老保险", "D", 1, PensionId, "0004"), 0);
+    // February by the model: the demo's staff, allowance and pension.
+    const MonthModel feb = ModelMonth();
+    // Debit less credit of an account on February's allocation voucher.
+    const auto booked = [this](const std::string& bid) {
+        return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                    " where h.Type = '2' and h.SourceBilId = -1 and h.period = 2 and a.BId = '" + bid + "'");
+    };
+    ASSERT_NEAR(booked(PensionId), -feb.pension, 0.005);
+    ASSERT_NEAR(booked(PayableId), -feb.net(), 0.005);
+
+    const auto credit = Rows("L", "BID", "2026-02-01", "2026-02-28");
+    ASSERT_EQ(credit.size(), 3u);
+    for (const char* bid : {PayableId, PensionId, IncomeTaxId})
+        EXPECT_NEAR(credit.count(bid) ? credit.at(bid) : 0, -booked(bid), 0.005) << bid;
+    const auto byAccount = Rows("S", "Bid", "2026-02-01", "2026-02-28");
+    ASSERT_EQ(byAccount.size(), 2u);
+    for (const char* bid : {SellingId, AdminId})
+        EXPECT_NEAR(byAccount.count(bid) ? byAccount.at(bid) : 0, booked(bid), 0.005) << bid;
+    EXPECT_NEAR(booked(SellingId), feb.selling, 0.005);
+    const auto byEmployee = Rows("B", "Eid", "2026-02-01", "2026-02-28");
+    ASSERT_EQ(byEmployee.size(), 6u);
+    for (const auto& [eid, gross] : feb.grossOf)
+        EXPECT_NEAR(byEmployee.at(eid), gross, 0.005) << eid;
+
+    // March: the basic pay alone, no pension row.
+    const auto march = Rows("L", "BID");
+    EXPECT_EQ(march.count(PensionId), 0u);
+    double basic = 0;
+    for (const StaffPay& s : ModelStaff)
+        basic += s.basic;
+    double debit = 0;
+    for (const auto& [_, v] : Rows("S", "Bid"))
+        debit += v;
+    EXPECT_NEAR(debit, basic, 0.005);
+}
+
+} // namespace

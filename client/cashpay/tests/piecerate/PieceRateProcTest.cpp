@@ -370,6 +370,62 @@ TEST_F(PieceRateProcTest, AClosedPeriodRefusesWritesThoughItsPayIsNotAllocated)
     EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Gz_PieceRate where Rec = " + std::to_string(id)).toDouble(), 2);
 }
 
+// The employee pay report over the last months of the year: a record of
+// the year's last day is December's, paid once, though the year-end period
+// after December starts on that day too.
+TEST_F(PieceRateProcTest, TheYearsLastDayIsPaidOnceInThePayOverTheMonths)
+{
+    const long long o = AddOrder("O1", "拧螺丝", AddClass("C1", "装配"), 0.5);
+    std::string novB, novE, decB, decE;
+    GetPeriodDates(11, novB, novE);
+    GetPeriodDates(12, decB, decE);
+    ASSERT_EQ(decE.substr(5), "12-31");
+    // 张伟 10 pieces on the 31st and 4 on the 15th of December, 李娜 6 on
+    // the last of November: 5 + 2 and 3.
+    ASSERT_GT(Piece("A", 0, "00001", decE, o, 10, 5, nullptr, decB, decE), 0);
+    ASSERT_GT(Piece("A", 0, "00001", decB.substr(0, 8) + "15", o, 4, 2, nullptr, decB, decE), 0);
+    ASSERT_GT(Piece("A", 0, "00002", novE, o, 6, 3, nullptr, novB, novE), 0);
+    const std::map<std::string, double> want = {{"00001", 7}, {"00002", 3}};
+
+    const TProcNames names = {"@cMode", "@cKind", "@eid", "@did", "@BeginDate", "@EndDate"};
+    const auto report = [&](const char* mode, const char* kind, const std::string& eid) {
+        TSClientDataSet ds;
+        DmOpenProc("D_GZ_EmployeePay;1", names,
+                   {Variant(mode), Variant(kind), Variant(eid), Variant(""), Variant(novB), Variant(decE)}, &ds);
+        return RowsOf(ds);
+    };
+    // Per employee: the piece-rate wage and the gross.
+    std::map<std::string, double> piece, gross;
+    for (const Row& r : report("E", "E", ""))
+        if (r.at("payitemid") == "0002")
+            piece[r.at("eid")] += Num(r.at("amount"));
+    for (const Row& r : report("F", "E", ""))
+        gross[r.at("eid")] += Num(r.at("yfamount"));
+    EXPECT_EQ(piece.size(), want.size());
+    for (const auto& [eid, v] : want) {
+        EXPECT_NEAR(piece[eid], v, 1e-6) << eid;
+        EXPECT_NEAR(gross[eid], v, 1e-6) << eid;
+    }
+    // 张伟 month by month: December once, with 7.
+    std::vector<std::string> months;
+    double decPiece = 0;
+    for (const Row& r : report("F", "M", "00001")) {
+        months.push_back(r.at("date").substr(0, 10));
+        EXPECT_NEAR(Num(r.at("yfamount")), 7, 1e-6) << r.at("date");
+    }
+    for (const Row& r : report("E", "M", "00001"))
+        if (r.at("payitemid") == "0002")
+            decPiece += Num(r.at("amount"));
+    EXPECT_EQ(months, std::vector<std::string>{decB});
+    EXPECT_NEAR(decPiece, 7, 1e-6);
+    // December's own pay agrees.
+    TSClientDataSet pay;
+    DmOpenProc("D_GZ_PayData;1", {"@cMode", "@eid", "@payid", "@amount", "@Period"},
+               {Variant("F"), Variant(""), Variant(""), Variant(0), Variant("12")}, &pay);
+    for (const Row& r : RowsOf(pay))
+        EXPECT_NEAR(Num(r.at("yfamount")), r.at("eid") == "00001" ? 7 : 0, 1e-6) << r.at("eid");
+}
+
 TEST_F(PieceRateProcTest, TemplateLinesTakeTheOrdersPresentPriceAndOfferOnlyWhatIsInUse)
 {
     const long long c = AddClass("C1", "装配");

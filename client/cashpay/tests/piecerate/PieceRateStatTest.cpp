@@ -166,6 +166,36 @@ TEST_F(PieceRateStatTest, WorkClassStatisticsAndTheirDetailEqualTheRecords)
     EXPECT_EQ(q->GrdMain->FindRow("ID", check), 1);
 }
 
+// 包装 stopped after March's work was entered on it, and 闲置 stopped
+// without any: the statistics still count what was done on 包装 in March,
+// so that their total is the month's piece-rate pay; 闲置 is left out.
+TEST_F(PieceRateStatTest, AStoppedClassKeepsTheMonthsPayInTheStatistics)
+{
+    ASSERT_GT(ClassPay(1), 0);
+    Exec("update d_Gz_WorkClass set deleted = 1 where Id in (" + std::to_string(Classes[1]) + ", " +
+         std::to_string(Classes[3]) + ")");
+    ChoosePeriodEntry(0);
+    OpenFunctionByCaption(0, 0, "工种工序统计表");
+    auto* f = Child<TfrmWorkListStat>();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 5);
+    double total = 0;
+    for (int c : {0, 1, 2}) {
+        const int row = g->FindRow("WId", std::to_string(Classes[c]));
+        ASSERT_GT(row, 0) << c;
+        if (ClassPay(c) != 0)
+            EXPECT_NEAR(Num(g->GetCellByName("SAmount", row)), ClassPay(c), 1e-9) << c;
+        total += ClassPay(c);
+    }
+    EXPECT_LE(g->FindRow("WId", std::to_string(Classes[3])), 0);
+    double paid = 0;
+    for (const char* eid : {"00001", "00002", "00003", "00004", "00005", "00006"})
+        paid += EmployeePay(eid);
+    EXPECT_NEAR(total, paid, 1e-9);
+    EXPECT_NEAR(Num(g->GetCellByName("SAmount", g->RowCount - 1)), total, 1e-9);
+}
+
 TEST_F(PieceRateStatTest, APeriodBeforeTheOpeningIsRefused)
 {
     Exec("update d_SystemData set SValue = '2' where SName = 'OpenPeriod'");
