@@ -532,6 +532,54 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
     ExpectBooksHold("work run");
 }
 
+// The work window stays open while the month is run elsewhere: a work
+// amount typed afterwards for a card the run has taken is refused by the
+// server, and the window says so instead of 保存成功 and shows again what
+// the run took.
+TEST_F(AssetWindowTest, WorkTypedAfterTheRunIsToldRefusedAndShownAsTheServerHoldsIt)
+{
+    assettest::CardInput c;
+    for (const char* code : {"GD411", "GD412"}) {
+        c.code = code;
+        c.name = std::string("钻机") + code;
+        c.method = "工作量法";
+        c.life = 8000;
+        c.used = 2000;
+        ASSERT_EQ(SaveCard(c).rc, 0);
+    }
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD411', 'GD412')");
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+    auto* w = Child<TfrmInuptWork>();
+    ASSERT_NE(w, nullptr);
+    const int num = w->GrdMain->Columns->ColumnIndex("Num");
+    const int r1 = w->GrdMain->FindRow("PerSoncode", "GD411");
+    ASSERT_GT(r1, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "120"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    ASSERT_EQ(Run({CardId("GD411")}).rc, 0);
+    // (12000 - 0) / (8000 - 2000) * 120
+    EXPECT_NEAR(Card(CardId("GD411"), "AddupAmount"), 240, 1e-9);
+
+    // The window was not loaded again: the row still takes typing.
+    const int r2 = w->GrdMain->FindRow("PerSoncode", "GD412");
+    ASSERT_GT(r2, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "150"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "80"));
+    ExpectMsg("固定资产「钻机GD411」本期已计提折旧，不能再修改工作量！");
+    Click(w->btnSave);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD411"))), 120, 1e-9);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD412"))), 80, 1e-9);
+    EXPECT_NEAR(Card(CardId("GD411"), "AddupAmount"), 240, 1e-9);
+    const int locked = w->GrdMain->FindRow("PerSoncode", "GD411");
+    ASSERT_GT(locked, 0);
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", locked)), "120");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("draft", locked)), "2");
+    EXPECT_FALSE(w->GrdMain->GetEditCell(num, locked));
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", w->GrdMain->FindRow("PerSoncode", "GD412"))), "80");
+    ExpectBooksHold("work typed after the run");
+}
+
 TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
 {
     const long long gd1 = CardId("GD001");
