@@ -666,6 +666,52 @@ TEST_F(AssetWindowTest, NewDecreaseNeedsCardAndWayAndBooksItsVoucher)
     ExpectBooksHold("decrease through the dialog");
 }
 
+// A decrease opened from the decreases list is that card's decrease: the
+// asset cannot be exchanged there, so saving it changes the record and
+// decreases no second card.
+TEST_F(AssetWindowTest, EditedDecreaseKeepsItsCard)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+    ReplaceOpener("SelectBase", [gd1](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord r;
+        r.ID = std::to_string(gd1);
+        r.PersonCode = "GD001";
+        r.FullName = "办公楼";
+        request->Result.push_back(r);
+        return true;
+    });
+    TfrmCapitalList* f = OpenList('D');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = 1;
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        EXPECT_FALSE(d.edtPerSonCode->BtnVisible);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtPerSonCode->Text), "GD002");
+        d.edtMemo->Text = "损坏报废";
+        ExpectMsg("保存成功！");
+        Click(d.btnOk);
+    });
+    f->btnEditClick();
+    EXPECT_EQ(Num("select count(*) from d_GD_Change where Kind = 'D'"), 1);
+    EXPECT_EQ(Num("select Cid from d_GD_Change where Kind = 'D'"), gd2);
+    EXPECT_EQ(Scalar("select Memo from d_GD_Change where Kind = 'D'").toString(), "损坏报废");
+    EXPECT_EQ(Card(gd1, "kind"), 2);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    ExpectBooksHold("an edited decrease");
+    // A new decrease still picks its card.
+    Modal.ExpectForm("TfrmCapitalDec", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        EXPECT_TRUE(d.edtPerSonCode->BtnVisible);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtPerSonCode->Text), "GD001");
+        Click(d.btnCancel);
+    });
+    Click(f->btnAdd);
+}
+
 TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
 {
     TfrmInputCapital c(Application, 'A');
