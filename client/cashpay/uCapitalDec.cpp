@@ -66,6 +66,10 @@ void TfrmCapitalDec::LoadDecrease(long long id)
     ds.First();
     if (!ds.Eof() && id > 0) {
         const std::string cid = Trim(AssetField(&ds, "CID"));
+        // The record is the decrease of its card: another card chosen here
+        // would be decreased as well while this one stayed decreased.
+        DecreaseId = id;
+        edtPerSonCode->BtnVisible = false;
         edtPerSonCode->Text = AssetField(&ds, "PerSonCode");
         edtPerSonCode->Typeid = cid;
         edtFullNAME->Text = AssetField(&ds, "FullName");
@@ -82,6 +86,8 @@ void TfrmCapitalDec::LoadDecrease(long long id)
 
 void TfrmCapitalDec::PickAsset()
 {
+    if (DecreaseId > 0)
+        return;
     TCArray chosen;
     if (!karst::forms::Internal::PickBaseRecords(17, "", "", stAll, {}, chosen, Kind) || chosen.empty())
         return;

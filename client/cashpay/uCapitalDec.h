@@ -16,6 +16,8 @@ public:
     TSLabelBtnEdit* edtMemo = nullptr;
     TSBitbtn* btnOk = nullptr;
     TSBitbtn* btnCancel = nullptr;
+    // The decrease record shown, 0 for a new one.
+    long long DecreaseId = 0;
 
     // True when the decrease voucher of the card is audited or posted.
     static bool IsDecreaseLocked(long long cardId);

@@ -70,14 +70,30 @@ void TfrmInuptWork::LoadWork()
 int TfrmInuptWork::SaveWork()
 {
     int sent = 0;
+    std::string refused;
     for (int r = 1; r < GrdMain->RowCount; ++r) {
         const double qty = StrToQty(Trim(GrdMain->GetCellByName("Num", r)));
         const long long id = StrToIntLoose(Trim(GrdMain->GetCellByName("ID", r)));
         if (id <= 0 || qty <= 0 || Trim(GrdMain->GetCellByName("draft", r)) == "2")
             continue;
-        DmExecuteProc("d_GD_WorkUinteDo;1", {"@Cid", "@Num", "@period", "@Eid"},
-                      {Variant(id), Variant(qty), Variant(CurrentPeriod), Variant(OperatorID)});
+        const int rc = DmExecuteProc("d_GD_WorkUinteDo;1", {"@Cid", "@Num", "@period", "@Eid"},
+                                     {Variant(id), Variant(qty), Variant(CurrentPeriod), Variant(OperatorID)});
+        if (rc < 0) {
+            // The window may be older than the run: a card depreciated
+            // meanwhile keeps the work the run took.
+            if (refused.empty()) {
+                const std::string who = "固定资产「" + Trim(GrdMain->GetCellByName("FullName", r)) + "」";
+                refused = rc == -2 ? who + "本期已计提折旧，不能再修改工作量！" : who + "的工作量没有保存！";
+            }
+            continue;
+        }
         ++sent;
+    }
+    if (!refused.empty()) {
+        // Told, and shown again as the server holds it.
+        AssetInfo(refused);
+        LoadWork();
+        return -1;
     }
     return sent;
 }

@@ -17,7 +17,8 @@ public:
 
     void DeclareColumns();
     void LoadWork();
-    // Sends every line with a work amount above 0; the count sent.
+    // Sends every line with a work amount above 0; the count saved, or -1
+    // when the server refused a line (told, and the window loaded again).
     int SaveWork();
 };
 

@@ -74,9 +74,10 @@ inline bool ComputeDepreciationRate(const std::string& method, double& rate, dou
             return false;
         amount = (netValue - residualValue) / divisor;
     } else if (method == kWorkMethod) {
-        if (whole == 0)
-            return false;
-        amount = (netValue - residualValue) / static_cast<double>(whole) * workAmount;
+        // By the whole units of work left; less than one unit left (work
+        // counted in fractions) is spread by what is left, so that the
+        // last fraction still takes the value above the residual value.
+        amount = (netValue - residualValue) / (whole > 0 ? static_cast<double>(whole) : m) * workAmount;
     } else {
         return false;
     }

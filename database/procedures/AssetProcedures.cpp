@@ -770,7 +770,10 @@ int changeCapital(ProcCall& c)
     if (!s.scalar("select 1 from d_GD_CapitalDisCount where Cid = ? and period = ?", {Variant(cid), Variant(period)})
              .isEmptyOrNull())
         return assetRefuse(c, -1, "本期已计提折旧,不能进行变更或减值！");
-    if (procInt(c["@Period"]) != period)
+    // The record is the period's by its date too: the reports place a
+    // change by its date, and one that books no voucher (a move to another
+    // department, a new life) has no voucher whose date the ledger checks.
+    if (procInt(c["@Period"]) != period || !assetInCurrentPeriod(s, date))
         return assetRefuse(c, -1, "只能在当前会计期间变更或减值！");
     if (assetDepreciatedAfter(s, cid, period))
         return assetRefuse(c, -1, "该固定资产在以后的会计期间已计提折旧，不能变更或减值！");

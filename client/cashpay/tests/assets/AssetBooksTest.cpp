@@ -765,4 +765,55 @@ TEST_F(AssetBooksTest, AssetListOfAnEarlierPeriodShowsTheCardWhereItStoodThen)
     }
 }
 
+// A change is the period's by its date as well: the lists place it by its
+// date. One dated outside the current period (the working date of a login
+// outside the period) is refused, even where it books no voucher whose date
+// the ledger would check; dated in the period it is taken, and the list of
+// March shows the card where it went, February's where it stood.
+TEST_F(AssetBooksTest, ChangeDatedOutsideThePeriodIsRefused)
+{
+    const long long gd1 = CardId("GD001");
+    const std::string sales = Scalar("select FullName from d_Department where Id = '00004'").toString();
+    const std::string finance = Scalar("select FullName from d_Department where Id = '00002'").toString();
+    ASSERT_EQ(Scalar("select Did from d_GD_Captial where Id = " + std::to_string(gd1)).toString(), "00004");
+    const std::string card = CardRow(gd1);
+    const auto before = Balances();
+    // Only the department moves: no voucher.
+    CardInput c;
+    c.did = "00002";
+    c.ori = Card(gd1, "OriAmount");
+    c.rate = Card(gd1, "RemainRate");
+    c.preValue = Card(gd1, "PreValue");
+    c.life = Card(gd1, "Life");
+    c.bid = Scalar("select BId from d_GD_Captial where Id = " + std::to_string(gd1)).toString();
+    c.state = Scalar("select StateId from d_GD_Captial where Id = " + std::to_string(gd1)).toInt64();
+    for (const std::string date : {"2026-04-02", "2026-02-27", "2025-03-10", ""}) {
+        for (char kind : {'B', 'J'}) {
+            const ProcAnswer refused = Change(kind, gd1, c, kind == 'J' ? 500 : 0, &date);
+            EXPECT_EQ(refused.rc, -1) << kind << " dated '" << date << "'";
+            EXPECT_NE(refused.msg.find("只能在当前会计期间"), std::string::npos) << refused.msg;
+        }
+        EXPECT_EQ(Num("select count(*) from d_GD_Change where Cid = " + std::to_string(gd1)), 0) << date;
+        EXPECT_EQ(CardRow(gd1), card) << date;
+        EXPECT_EQ(Balances(), before) << date;
+    }
+
+    const std::string march = "2026-03-31";
+    const ProcAnswer moved = Change('B', gd1, c, 0, &march);
+    ASSERT_EQ(moved.rc, 0) << moved.msg;
+    EXPECT_EQ(Balances(), before);
+    for (const auto& [period, department] : {std::pair{2, sales}, {3, finance}}) {
+        TSClientDataSet ds;
+        DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(period), Variant("")}, &ds);
+        bool found = false;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("PerSoncode")->AsString()) == "GD001") {
+                found = true;
+                EXPECT_EQ(Trim(ds.FieldByName("dFullName")->AsString()), department) << "period " << period;
+            }
+        EXPECT_TRUE(found) << "period " << period;
+    }
+    ExpectBooksHold("a change dated in the period");
+}
+
 } // namespace

@@ -106,7 +106,8 @@ protected:
         return refused.rc < 0 ? refused : z;
     }
 
-    ProcAnswer Change(char kind, long long cid, const CardInput& c, double lessFix)
+    // Dated `date`, or a day of the current period.
+    ProcAnswer Change(char kind, long long cid, const CardInput& c, double lessFix, const std::string* date = nullptr)
     {
         const TProcNames names = {"@ckind", "@ID", "@Cid", "@DID", "@EID", "@State", "@OriAmount",
                                   "@Prerate", "@Prevalue", "@DisKind", "@Premonth", "@MonthRate", "@MonthAmount",
@@ -115,7 +116,7 @@ protected:
                     {Variant(std::string(1, kind)), Variant(0), Variant(cid), Variant(c.did), Variant(c.eid),
                      Variant(c.state), Variant(c.ori), Variant(c.rate), Variant(c.preValue), Variant(c.method),
                      Variant(c.life), Variant(0.0), Variant(0.0), Variant(c.bid), Variant(c.isList), Variant(lessFix),
-                     Variant(Period()), Variant(PeriodDate(Period())), Variant(""), Variant("")});
+                     Variant(Period()), Variant(date ? *date : PeriodDate(Period())), Variant(""), Variant("")});
     }
 
     ProcAnswer DeleteChange(char kind, long long rec)

@@ -123,6 +123,9 @@ TEST(AssetFormula, MonthlyAmountByMethod)
         {"平均年限法(二)", 12000, 6000, 600, 24, 12, 0, true, 450},
         {"工作量法", 10000, 8000, 0, 1000, 200, 50, true, 500},
         {"工作量法", 10000, 8000, 0, 1000, 200, 0, true, 0},
+        // Less than one unit of work left: the rest above the residual value.
+        {"工作量法", 12000, 605.70, 600, 1000, 999.5, 0.5, true, 5.70},
+        {"工作量法", 12000, 605.70, 600, 1000, 999.5, 0.25, true, 2.85},
         {"直线法", 12000, 12000, 0, 24, 0, 0, false, 0},
         {"平均年限法", 0, 0, 0, 24, 0, 0, false, 0},
         {"平均年限法", 12000, 12000, 0, 0, 0, 0, false, 0},
@@ -464,6 +467,47 @@ TEST_F(AssetRunTest, ListShowsTheMonthTheRunBooksWhereTheResidualValueCapsIt)
     EXPECT_NEAR(shown["GD-DDB"], 1600, 1e-9);
     EXPECT_NEAR(Card(a.id, "OriAmount - AddupAmount"), 14400, 1e-9);
     ExpectBooksHold("capped by the residual value");
+}
+
+// Work counted in fractions (hours, kilometres): a card whose work leaves
+// less than one unit before its total is still depreciated by that last
+// fraction, down to its residual value, and then leaves the run.
+TEST_F(AssetRunTest, WorkCountedInFractionsEndsOnTheResidualValue)
+{
+    CardInput c;
+    c.code = "GD-WRK";
+    c.name = "计时设备";
+    c.method = "工作量法";
+    c.ori = 12000;
+    c.rate = 5;
+    c.preValue = 600;
+    c.life = 1000;
+    c.used = 0;
+    const auto a = SaveCard(c);
+    ASSERT_EQ(a.rc, 0) << a.msg;
+    // Entered in February: March's run takes it.
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where Id = " + std::to_string(a.id));
+    struct Month {
+        double work, amount, net;
+    } months[] = {
+        {999.5, 11400.0 / 1000 * 999.5, 12000 - 11394.30}, // 11394.30
+        {0.5, 5.70, 600},                                  // what is left above the residual value
+    };
+    for (const Month& m : months) {
+        const int period = Period();
+        ASSERT_EQ(Work(a.id, m.work), 0) << period;
+        const auto run = Run({a.id});
+        ASSERT_EQ(run.rc, 0) << period << " " << run.msg;
+        EXPECT_NEAR(Num("select Amount from d_GD_CapitalDisCount where Cid = " + std::to_string(a.id) +
+                        " and period = " + std::to_string(period)),
+                    modelRound(m.amount), 1e-9)
+            << period;
+        EXPECT_NEAR(Card(a.id, "OriAmount - AddupAmount - ReduceAmount"), m.net, 1e-9) << period;
+        ExpectBooksHold("work of period " + std::to_string(period));
+        CloseMonth();
+        LoadCurrentPeriod();
+    }
+    EXPECT_EQ(zList(*this, Period()).count("GD-WRK"), 0u);
 }
 
 } // namespace

@@ -532,6 +532,54 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
     ExpectBooksHold("work run");
 }
 
+// The work window stays open while the month is run elsewhere: a work
+// amount typed afterwards for a card the run has taken is refused by the
+// server, and the window says so instead of 保存成功 and shows again what
+// the run took.
+TEST_F(AssetWindowTest, WorkTypedAfterTheRunIsToldRefusedAndShownAsTheServerHoldsIt)
+{
+    assettest::CardInput c;
+    for (const char* code : {"GD411", "GD412"}) {
+        c.code = code;
+        c.name = std::string("钻机") + code;
+        c.method = "工作量法";
+        c.life = 8000;
+        c.used = 2000;
+        ASSERT_EQ(SaveCard(c).rc, 0);
+    }
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD411', 'GD412')");
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+    auto* w = Child<TfrmInuptWork>();
+    ASSERT_NE(w, nullptr);
+    const int num = w->GrdMain->Columns->ColumnIndex("Num");
+    const int r1 = w->GrdMain->FindRow("PerSoncode", "GD411");
+    ASSERT_GT(r1, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "120"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    ASSERT_EQ(Run({CardId("GD411")}).rc, 0);
+    // (12000 - 0) / (8000 - 2000) * 120
+    EXPECT_NEAR(Card(CardId("GD411"), "AddupAmount"), 240, 1e-9);
+
+    // The window was not loaded again: the row still takes typing.
+    const int r2 = w->GrdMain->FindRow("PerSoncode", "GD412");
+    ASSERT_GT(r2, 0);
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "150"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "80"));
+    ExpectMsg("固定资产「钻机GD411」本期已计提折旧，不能再修改工作量！");
+    Click(w->btnSave);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD411"))), 120, 1e-9);
+    EXPECT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(CardId("GD412"))), 80, 1e-9);
+    EXPECT_NEAR(Card(CardId("GD411"), "AddupAmount"), 240, 1e-9);
+    const int locked = w->GrdMain->FindRow("PerSoncode", "GD411");
+    ASSERT_GT(locked, 0);
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", locked)), "120");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("draft", locked)), "2");
+    EXPECT_FALSE(w->GrdMain->GetEditCell(num, locked));
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", w->GrdMain->FindRow("PerSoncode", "GD412"))), "80");
+    ExpectBooksHold("work typed after the run");
+}
+
 TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
 {
     const long long gd1 = CardId("GD001");
@@ -616,6 +664,52 @@ TEST_F(AssetWindowTest, NewDecreaseNeedsCardAndWayAndBooksItsVoucher)
     EXPECT_EQ(f->GrdMain->GetCellByName("Memo", 1), "到期报废");
     EXPECT_EQ(Num("select count(*) from d_cw_Account where BilId = (select BilId from d_GD_Change where Kind = 'D')"), 3);
     ExpectBooksHold("decrease through the dialog");
+}
+
+// A decrease opened from the decreases list is that card's decrease: the
+// asset cannot be exchanged there, so saving it changes the record and
+// decreases no second card.
+TEST_F(AssetWindowTest, EditedDecreaseKeepsItsCard)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+    ReplaceOpener("SelectBase", [gd1](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord r;
+        r.ID = std::to_string(gd1);
+        r.PersonCode = "GD001";
+        r.FullName = "办公楼";
+        request->Result.push_back(r);
+        return true;
+    });
+    TfrmCapitalList* f = OpenList('D');
+    ASSERT_NE(f, nullptr);
+    f->GrdMain->Row = 1;
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        EXPECT_FALSE(d.edtPerSonCode->BtnVisible);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtPerSonCode->Text), "GD002");
+        d.edtMemo->Text = "损坏报废";
+        ExpectMsg("保存成功！");
+        Click(d.btnOk);
+    });
+    f->btnEditClick();
+    EXPECT_EQ(Num("select count(*) from d_GD_Change where Kind = 'D'"), 1);
+    EXPECT_EQ(Num("select Cid from d_GD_Change where Kind = 'D'"), gd2);
+    EXPECT_EQ(Scalar("select Memo from d_GD_Change where Kind = 'D'").toString(), "损坏报废");
+    EXPECT_EQ(Card(gd1, "kind"), 2);
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    ExpectBooksHold("an edited decrease");
+    // A new decrease still picks its card.
+    Modal.ExpectForm("TfrmCapitalDec", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmCapitalDec&>(form);
+        EXPECT_TRUE(d.edtPerSonCode->BtnVisible);
+        d.PickAsset();
+        EXPECT_EQ(std::string(d.edtPerSonCode->Text), "GD001");
+        Click(d.btnCancel);
+    });
+    Click(f->btnAdd);
 }
 
 TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
