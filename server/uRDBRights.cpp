@@ -713,11 +713,26 @@ void TKarstServer::checkRecordedNames(Session& s, const char* table, long long i
     }
 }
 
+namespace {
+// Whether the employee signs bills of the type at that review level.
+bool approvesLevel(Session& s, const Variant& billType, long long level, const std::string& eid)
+{
+    return !s.scalar("select 1 from d_Bilcheck where Biltype = ? and Level = ? and Eid = ?",
+                     {billType, Variant(level), Variant(eid)})
+                .isEmptyOrNull();
+}
+} // namespace
+
 // Graded review (switch 40): a bill type with n review levels is posted
 // only once levels 2 to n are signed, and a level is signed only by one of
 // its approvers in 单据审核设置. A signature the stored draft already held
 // stays whoever saves; the window asks the same before it saves, and the
-// server holds it for every workstation.
+// server holds it for every workstation. It is withdrawn only by an
+// approver of its level, as the window lets only them clear its label: a
+// save from a window opened before another approver signed shows that
+// level empty without the operator having cleared it, and the signature
+// is kept, so that two approvers signing the same draft at once both keep
+// theirs.
 void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting)
 {
     if (!rightsNow() || id <= 0 || !currentLogin())
@@ -742,6 +757,12 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
         const Variant& v = r[3 + i];
         const std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
         const long long level = static_cast<long long>(i) + 1;
+        if (signedBy.empty() && !Trim(names[i].kept).empty() &&
+            !approvesLevel(s, Variant(type), level, currentLogin()->operatorId)) {
+            s.exec("update d_Bilndx set " + std::string(names[i].column) + " = ? where BilId = ?",
+                   {Variant(names[i].kept), Variant(id)});
+            continue;
+        }
         if (signedBy.empty()) {
             if (posting && level <= levels)
                 throw ERightRefused(typeName + "采用的分级审核，分级审核还没完成不能过账，只能存为草稿，进行审核后再过帐！");
@@ -749,9 +770,7 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
         }
         if (signedBy == Trim(names[i].kept))
             continue;
-        if (s.scalar("select 1 from d_Bilcheck where Biltype = ? and Level = ? and Eid = ?",
-                     {Variant(type), Variant(level), Variant(signedBy)})
-                .isEmptyOrNull())
+        if (!approvesLevel(s, Variant(type), level, signedBy))
             throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
     }
 }

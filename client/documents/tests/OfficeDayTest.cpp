@@ -1,0 +1,161 @@
+// Several workstations on one account set at once, as in an office where
+// clerks and approvers work on the same bills side by side: each window goes
+// through its own workstation's connection to the same server, and after
+// the day's steps the books are checked against each other.
+#include "DocumentsFixture.h"
+
+#include <memory>
+
+using namespace documentstest;
+
+namespace {
+
+const char* const Supplier = "0000100001";
+const char* const Toner = "0000300003";
+const char* const Store = "00001";
+
+class OfficeDayTest : public DocumentsTest {
+protected:
+    TfrmBilBuySale* EnterPurchase(double toner)
+    {
+        auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司", {Goods(Toner, "0303", "硒鼓")});
+        if (!f)
+            return nullptr;
+        Type(f, "NUM", 1, FloatToStr(toner));
+        return f;
+    }
+    std::string Signatures(int bilId)
+    {
+        return Trim(Scalar("select InputId1 || '|' || InputId2 from d_Bilndx where BilId = " + std::to_string(bilId))
+                        .toString());
+    }
+    // Stock = the sum of its movements; each partner's balances = the sums
+    // of his movements.
+    void ExpectBooks(const std::string& step)
+    {
+        EXPECT_EQ(Scalar("select count(*) from d_stockGoods g where abs(g.Num - coalesce((select sum(m.Num) from d_StockMove m"
+                         " where m.Gid = g.Gid and m.Sid = g.SId), 0)) > 0.0000001 or abs(g.Amount - coalesce((select"
+                         " sum(m.Amount) from d_StockMove m where m.Gid = g.Gid and m.Sid = g.SId), 0)) > 0.005")
+                      .toInt(),
+                  0)
+            << step;
+        EXPECT_EQ(Scalar("select count(*) from d_Utype u where abs(u.YSamount - coalesce((select sum(a.YSAmount) from d_ArapMove a"
+                         " where a.Uid = u.Id), 0)) > 0.005 or abs(u.YFamount - coalesce((select sum(a.YFAmount) from"
+                         " d_ArapMove a where a.Uid = u.Id), 0)) > 0.005")
+                      .toInt(),
+                  0)
+            << step;
+    }
+};
+
+// Two clerks open a purchase at the same time and are shown the same next
+// number. The first posts; the second is refused with the number named and
+// keeps his bill to post under another number. Each bill is posted once.
+TEST_F(OfficeDayTest, TwoClerksGivenTheSameNumberPostTwoBillsUnderTwoNumbers)
+{
+    const double before = StockNum(Toner, Store);
+    auto* first = EnterPurchase(3);
+    ASSERT_NE(first, nullptr);
+    auto clerk = OpenWorkstation("00002");
+    TfrmBilBuySale* second = nullptr;
+    {
+        auto on = clerk->Activate();
+        second = EnterPurchase(5);
+    }
+    ASSERT_NE(second, nullptr);
+    const std::string number = first->GetBillNumber();
+    ASSERT_EQ(second->GetBillNumber(), number);
+    ExpectMsgDlg("过账成功");
+    first->tbtnSave->OnClick(first->tbtnSave);
+    Modal.Verify();
+    {
+        auto on = clerk->Activate();
+        ExpectMsgDlg("单据编号【" + number + "】已经存在，不能过账，请输入新的号码！");
+        second->tbtnSave->OnClick(second->tbtnSave);
+        Modal.Verify();
+        EXPECT_EQ(second->GrdMain->GetCellByName("GID", 1), Toner) << "the refused bill stays in its window";
+        second->edtNumber->Text = number + "B";
+        ExpectMsgDlg("过账成功");
+        second->tbtnSave->OnClick(second->tbtnSave);
+        Modal.Verify();
+    }
+    EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 3 + 5);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilType = 2 and Draft = 2 and Number in ('" + number + "', '" +
+                     number + "B')")
+                  .toInt(),
+              2);
+    EXPECT_EQ(Scalar("select count(*) from (select Number from d_Bilndx where BilType = 2 and Draft = 2 and RedBilId = 0"
+                     " and Red <> 'T' group by Number having count(*) > 1)")
+                  .toInt(),
+              0);
+    ExpectBooks("two clerks");
+}
+
+// Graded review with two levels: 张伟 signs level 2, 李娜 level 3. Each
+// opens the same draft on his own workstation and signs and saves it: the
+// one who saves last, from a window opened before the other signed, keeps
+// the other's signature, which only an approver of its level withdraws.
+TEST_F(OfficeDayTest, TwoApproversSigningTheSameDraftAtOnceBothKeepTheirSignatures)
+{
+    Switch(40, true);
+    Exec("update d_Biltype set Inputn = 3 where Biltype = 2");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 2, '00001')");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 3, '00002')");
+    // Approvers save the drafts they sign, which are not their own.
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
+    auto zhang = OpenWorkstation("00001");
+    auto li = OpenWorkstation("00002");
+    const auto open = [](karst::testing::Workstation& w, int draft) {
+        auto on = w.Activate();
+        return new TfrmBilBuySale(Application, 2, draft);
+    };
+    const auto signAndSave = [this](karst::testing::Workstation& w, TfrmBilBuySale* f, int level) {
+        auto on = w.Activate();
+        f->InputIdClick(level);
+        ExpectMsgDlg("存为草稿成功");
+        f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+        Modal.Verify();
+        delete f;
+    };
+    const double before = StockNum(Toner, Store);
+    auto* made = EnterPurchase(4);
+    ASSERT_NE(made, nullptr);
+    ExpectMsgDlg("存为草稿成功");
+    made->tbtnSaveAs->OnClick(made->tbtnSaveAs);
+    Modal.Verify();
+    const int draft = LastBill(2, 3);
+    ASSERT_GT(draft, 0);
+
+    // Both open it; 张伟 signs and saves, then 李娜 from her older window.
+    auto* zhangs = open(*zhang, draft);
+    auto* lis = open(*li, draft);
+    signAndSave(*zhang, zhangs, 2);
+    EXPECT_EQ(Signatures(draft), "00001|");
+    signAndSave(*li, lis, 3);
+    EXPECT_EQ(Signatures(draft), "00001|00002");
+
+    // 张伟 withdraws his own signature from a window that shows it.
+    signAndSave(*zhang, open(*zhang, draft), 2);
+    EXPECT_EQ(Signatures(draft), "|00002");
+    // And signs again; the draft is then posted once with both signatures.
+    signAndSave(*zhang, open(*zhang, draft), 2);
+    EXPECT_EQ(Signatures(draft), "00001|00002");
+    OpenFunctionByCaption(draft, 2, "");
+    TfrmBilBuySale* poster = nullptr;
+    for (int i = Screen->FormCount() - 1; i >= 0 && !poster; --i)
+        if (auto* f = dynamic_cast<TfrmBilBuySale*>(Screen->Forms(i)); f && f->BilId == draft)
+            poster = f;
+    ASSERT_NE(poster, nullptr);
+    if (SystemSwitch(85))
+        ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    poster->tbtnSave->OnClick(poster->tbtnSave);
+    Modal.Verify();
+    const int posted = LastBill(2);
+    EXPECT_EQ(Signatures(posted), "00001|00002");
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 0);
+    EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 4);
+    ExpectBooks("two approvers");
+}
+
+} // namespace
