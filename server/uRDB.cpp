@@ -462,6 +462,45 @@ void TKarstServer::failCall()
 }
 
 namespace {
+// A client text as the trail names it: its first 160 bytes, cut between two
+// characters. The text of a short message is its sender's and receivers'
+// alone (no client text reads the messages): the window sends it as the
+// @Data of the message procedures, which the trail shows as '…'.
+std::string trailText(const std::string& sql)
+{
+    std::string out;
+    out.reserve(std::min<std::size_t>(sql.size(), 200));
+    for (std::size_t i = 0; i < sql.size() && out.size() <= 160;) {
+        if (sql[i] != '\'') {
+            out += sql[i++];
+            continue;
+        }
+        // A literal: the message's text when "@Data =" stands before it.
+        std::size_t k = out.size();
+        while (k > 0 && std::isspace(static_cast<unsigned char>(out[k - 1])))
+            --k;
+        bool data = k > 0 && out[k - 1] == '=';
+        if (data) {
+            --k;
+            while (k > 0 && std::isspace(static_cast<unsigned char>(out[k - 1])))
+                --k;
+            data = k >= 5 && SameText(std::string_view(out).substr(k - 5, 5), "@Data");
+        }
+        std::size_t end = i + 1;
+        while (end < sql.size() && !(sql[end] == '\'' && (end + 1 >= sql.size() || sql[end + 1] != '\'')))
+            end += sql[end] == '\'' ? 2 : 1;
+        out += data ? std::string("'…'") : sql.substr(i, std::min(end + 1, sql.size()) - i);
+        i = end + 1;
+    }
+    if (out.size() > 160) {
+        std::size_t n = 160;
+        while (n > 0 && (static_cast<unsigned char>(out[n]) & 0xC0) == 0x80)
+            --n;
+        out.resize(n);
+    }
+    return out;
+}
+
 // The name of a call for the trail.
 std::string callName(int dispId, const std::vector<Variant>& a)
 {
@@ -472,7 +511,7 @@ std::string callName(int dispId, const std::vector<Variant>& a)
     if (name.empty())
         name = "#" + std::to_string(dispId);
     if (!a.empty() && a[0].isString() && dispId != DISPID_SaveBil && dispId != DISPID_SaveCount)
-        name += " " + a[0].toString().substr(0, 160);
+        name += " " + trailText(a[0].toString());
     return name;
 }
 
@@ -682,7 +721,7 @@ int TKarstServer::ExecuteSQL(const std::string& sql)
 {
     qryExecuteSql_ = sql;
     return RunClientText(context_.writeTimeLimitMs, [&] {
-        return static_cast<int>(runClientText(sql, "ExecuteSQL " + sql.substr(0, 160)).rowsAffected);
+        return static_cast<int>(runClientText(sql, "ExecuteSQL " + trailText(sql)).rowsAffected);
     });
 }
 
@@ -862,7 +901,7 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
     if (SameText(providerName, PV_QryOpenName)) {
         if (Trim(qryOpenSql_).empty())
             throw Exception("CommandText does not return a result set");
-        return ResultSetToPacket(std::move(runClientText(qryOpenSql_, "OpenSQL " + qryOpenSql_.substr(0, 160)).resultSet));
+        return ResultSetToPacket(std::move(runClientText(qryOpenSql_, "OpenSQL " + trailText(qryOpenSql_)).resultSet));
     }
     if (SameText(providerName, PV_SpOpenName)) {
         if (!spOpenPrepared_)
@@ -1131,6 +1170,20 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
     // Saves of one account set queue in arrival order and commit in groups.
     return RunSaveInTurn(session_, context_.callTimeLimitMs, [&](TWriteTurn& turn) -> int {
         Session& s = *session_;
+        // The save's texts sign the bill they save (checked below).
+        struct SaveTexts {
+            TRightsPolicy* policy;
+            explicit SaveTexts(TRightsPolicy* p) : policy(p)
+            {
+                if (policy)
+                    policy->BeginBillSave();
+            }
+            ~SaveTexts()
+            {
+                if (policy)
+                    policy->EndBillSave();
+            }
+        } saveTexts{policy_.get()};
         try {
             const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
             std::string lines = detail;
@@ -1217,6 +1270,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return SaveFailed;
                 }
                 result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
+                checkSignedBills(id);
                 checkRecordedNames(s, "d_Bilndx", id, names);
                 checkReviewSignatures(s, id, names, false);
                 if (result > 0)
@@ -1244,6 +1298,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     return -1;
                 }
                 result = savedLines("d_OrderDetail", StrToInt64Def(newId, 0), RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
+                checkSignedBills(0);
                 checkRecordedNames(s, "d_Order", StrToInt64Def(newId, 0), {{"InputId"}});
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Order, StrToInt64Def(newId, 0)))
@@ -1295,6 +1350,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     turn.rollback();
                     return SaveFailed;
                 }
+                checkSignedBills(StrToInt64Def(newId, 0));
                 checkRecordedNames(s, "d_Bilndx", StrToInt64Def(newId, 0), names);
                 checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true);
                 karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},

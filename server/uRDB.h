@@ -334,6 +334,8 @@ private:
                             const std::vector<TRecordedName>& names);
     void checkReviewSignatures(karst::sql::Session& s, long long id, const std::vector<TRecordedName>& names,
                                bool posting);
+    // The texts of a bill save signed no bill but the one saved (`id`).
+    void checkSignedBills(long long id) const;
     void nameEventLogEntry(const std::string& procedureName, std::vector<std::pair<std::string, Variant>>& args) const;
     std::optional<bool> saleSideOf(const std::string& key, const std::vector<std::pair<std::string, Variant>>& args);
     // The arguments as the procedure binds them (nullopt: they do not bind,

@@ -723,16 +723,28 @@ bool approvesLevel(Session& s, const Variant& billType, long long level, const s
 }
 } // namespace
 
+void TKarstServer::checkSignedBills(long long id) const
+{
+    if (!policy_)
+        return;
+    for (long long signedId : policy_->SignedBills())
+        if (signedId != id)
+            throw ERightRefused(SignatureOutsideSaveText);
+}
+
 // Graded review (switch 40): a bill type with n review levels is posted
 // only once levels 2 to n are signed, and a level is signed only by one of
 // its approvers in 单据审核设置. A signature the stored draft already held
-// stays whoever saves; the window asks the same before it saves, and the
-// server holds it for every workstation. It is withdrawn only by an
-// approver of its level, as the window lets only them clear its label: a
-// save from a window opened before another approver signed shows that
-// level empty without the operator having cleared it, and the signature
-// is kept, so that two approvers signing the same draft at once both keep
-// theirs.
+// stays whoever saves (the maker saving it again signs nothing himself);
+// the bill is posted with it only when it is the signature of an approver
+// of the bill's type at that level: that of a draft whose type was changed,
+// or that is posted as a bill of another type, approved nothing of this
+// type. The window asks the same before it saves, and the server holds it
+// for every workstation. A signature is withdrawn only by an approver of
+// its level, as the window lets only them clear its label: a save from a
+// window opened before another approver signed shows that level empty
+// without the operator having cleared it, and the signature is kept, so
+// that two approvers signing the same draft at once both keep theirs.
 void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting)
 {
     if (!rightsNow() || id <= 0 || !currentLogin())
@@ -768,10 +780,15 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
                 throw ERightRefused(typeName + "采用的分级审核，分级审核还没完成不能过账，只能存为草稿，进行审核后再过帐！");
             continue;
         }
-        if (signedBy == Trim(names[i].kept))
+        const bool kept = signedBy == Trim(names[i].kept);
+        if (kept && (!posting || level > levels))
             continue;
-        if (!approvesLevel(s, Variant(type), level, signedBy))
-            throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
+        if (approvesLevel(s, Variant(type), level, signedBy))
+            continue;
+        if (kept)
+            throw ERightRefused("[" + typeName + "]第" + std::to_string(level) +
+                                "级的审核签名不是这一级审核人的签名，不能过账，请重新审核！");
+        throw ERightRefused("你没有[" + typeName + "]这一级的审核权限！");
     }
 }
 

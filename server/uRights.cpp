@@ -2,6 +2,7 @@
 #include "uRightsMap.h"
 
 #include "database/procedures/PostingProcedures.h"
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
@@ -141,6 +142,19 @@ std::string NoRightText(std::string_view function)
 
 const char* const CashierStartedText = "出纳账已启用，期初数据不能再修改！";
 
+const char* const SignatureOutsideSaveText =
+    "单据的审核签名只能由审核人本人记下，服务器拒绝了这条语句。";
+
+namespace {
+// What the signature guard asks holds() with, followed by the id of the
+// bill it signs: not a function, the question whether a bill save's texts
+// are running (which then sign that bill).
+constexpr std::string_view SignsBillMark = "#signs-bill:";
+// What it asks holds() with, followed by a name it signs with: whether
+// that is the operator logged in.
+constexpr std::string_view OperatorMark = "#is-operator:";
+} // namespace
+
 std::string DerivedTableText(std::string_view table)
 {
     return "账簿表【" + std::string(table) + "】只能由服务器的过账过程改写，服务器拒绝了这条语句。";
@@ -240,6 +254,16 @@ std::string TRightsPolicy::clientOperator() const
 bool TRightsPolicy::holds(std::string_view function) const
 {
     const TOperatorRights* r = rights_();
+    if (function.substr(0, OperatorMark.size()) == OperatorMark)
+        return !r || tablesOpen_ || Trim(std::string(function.substr(OperatorMark.size()))) == r->operatorId;
+    if (function.substr(0, SignsBillMark.size()) == SignsBillMark) {
+        if (!r || tablesOpen_)
+            return true;
+        if (!billSave_)
+            return false;
+        signedBills_.push_back(StrToInt64Def(function.substr(SignsBillMark.size()), 0));
+        return true;
+    }
     return !r || tablesOpen_ || r->Holds(function);
 }
 
@@ -305,6 +329,70 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
         t.push_back(guardOn(std::string("karst_others_draft_") + event, event, "d_Bilndx", others("OLD"), raise, needs));
     for (const auto& [event, when] : rowWrites(line))
         t.push_back(guardOn(std::string("karst_others_draft_line_") + event, event, "d_BakDly", when, raise, needs));
+    // A text signs a bill at a level only in the name of the operator
+    // logged in, where he approves that level of the bill's type. Other
+    // names stand on a bill only through the save of that bill, which keeps
+    // the signatures its stored draft held and checks the rest: a save whose
+    // texts sign another bill than its own so is refused (the save learns
+    // from the guard's question which bills its texts signed). Clearing a
+    // signature signs nothing. The guard runs after the row is written,
+    // where a new header has its id.
+    {
+        std::string signs[2], own[2];
+        GuardNeeds signatureNeeds = {{"d_Bilndx", "BilId"}, {"d_Bilndx", "BilType"}, {"d_Bilcheck", "Biltype"},
+                                     {"d_Bilcheck", "Level"}, {"d_Bilcheck", "Eid"}};
+        int level = 2;
+        for (const char* c : {"InputId1", "InputId2", "InputId3", "InputId4"}) {
+            const std::string column = std::string("NEW.") + c;
+            // [0] an insert, [1] an update that signs the column.
+            const std::string signing[2] = {"trim(coalesce(" + column + ", '')) <> ''",
+                                            "(trim(coalesce(" + column + ", '')) <> '' AND " + column +
+                                                " IS NOT OLD." + c + ")"};
+            const std::string byApprover = "(karst_client_holds('" + std::string(OperatorMark) + "' || " + column +
+                                           ") AND EXISTS (SELECT 1 FROM main.d_Bilcheck k WHERE k.Biltype = NEW.BilType"
+                                           " AND k.Level = " + std::to_string(level++) + " AND k.Eid = " + column + "))";
+            for (int i = 0; i < 2; ++i) {
+                signs[i] += (signs[i].empty() ? "" : " OR ") + signing[i];
+                own[i] += (own[i].empty() ? "(NOT " : " AND (NOT ") + signing[i] + " OR " + byApprover + ")";
+            }
+            signatureNeeds.emplace_back("d_Bilndx", c);
+        }
+        const std::pair<const char*, const char*> events[2] = {{"karst_bill_signature_INSERT", "INSERT"},
+                                                               {"karst_bill_signature_UPDATE",
+                                                                "UPDATE OF InputId1, InputId2, InputId3, InputId4"}};
+        for (int i = 0; i < 2; ++i) {
+            const std::string name = events[i].first;
+            t.push_back({name,
+                         "CREATE TEMP TRIGGER " + name + " AFTER " + events[i].second +
+                             " ON main.d_Bilndx WHEN karst_client_write() AND CASE WHEN " + signs[i] + " THEN (CASE WHEN " +
+                             own[i] + " THEN 0 ELSE NOT karst_client_holds('" + std::string(SignsBillMark) +
+                             "' || NEW.BilId) END) ELSE 0 END BEGIN " + refusalOf(SignatureOutsideSaveText) + " END",
+                         signatureNeeds});
+        }
+    }
+    // The review levels of a bill type, and who approves them (d_Bilcheck,
+    // uRightsMap.cpp), are 单据审核设置's; the numbering settings write the
+    // same table's numbering columns. The number and name of a bill type,
+    // which name the function its bills are held to, and the bill types
+    // themselves are changed by none but who keeps the rights.
+    {
+        const GuardNeeds typeNeeds = {{"d_Biltype", "Biltype"},     {"d_Biltype", "Name"},       {"d_Biltype", "Inputn"},
+                                      {"d_Biltype", "InputName1"}, {"d_Biltype", "InputName2"}, {"d_Biltype", "InputName3"},
+                                      {"d_Biltype", "InputName4"}, {"d_Biltype", "InputName5"}};
+        const auto lacks = [](std::string_view function) {
+            return "NOT karst_client_holds('" + std::string(function) + "')";
+        };
+        t.push_back(guardOn("karst_bill_levels", "UPDATE OF Inputn, InputName1, InputName2, InputName3, InputName4, InputName5",
+                            "d_Biltype", lacks(BillReviewSetFunction), refusalOf(NoRightText(BillReviewSetFunction)),
+                            typeNeeds));
+        const std::string keeper = refusalOf(NoRightText(RightsAdminFunction));
+        t.push_back(guardOn("karst_bill_type_UPDATE", "UPDATE OF Biltype, Name", "d_Biltype",
+                            "(NEW.Biltype IS NOT OLD.Biltype OR NEW.Name IS NOT OLD.Name) AND " + lacks(RightsAdminFunction),
+                            keeper, typeNeeds));
+        for (const char* event : {"INSERT", "DELETE"})
+            t.push_back(guardOn(std::string("karst_bill_type_") + event, event, "d_Biltype", lacks(RightsAdminFunction),
+                                keeper, typeNeeds));
+    }
     // A month's wages are allocated once and paid no further than they are
     // allocated: the pay windows check the month before they save their
     // voucher with its mark ('-1' allocated, '-4' paid), and two windows

@@ -53,6 +53,10 @@ std::string NoRightText(std::string_view function);
 extern const char* const CashierStartedText;
 // The refusal of a write to one of the books' derived tables.
 std::string DerivedTableText(std::string_view table);
+// The refusal of a text that signs a bill at an approval level in another
+// name than the operator's own at a level he approves, but in the save of
+// that bill.
+extern const char* const SignatureOutsideSaveText;
 
 class TRightsPolicy : public karst::sql::ClientTextPolicy {
 public:
@@ -92,6 +96,19 @@ public:
     // Upgrade scripts of an operator with the right write any table.
     void SetTablesOpen(bool open) { tablesOpen_ = open; }
 
+    // The approval signatures of a bill (d_Bilndx.InputId1 to InputId4)
+    // name others than the operator logged in (at a level he approves)
+    // only through the texts of a bill save, which run between
+    // BeginBillSave and EndBillSave; the save then checks that the only
+    // header its texts signed so is its own (SignedBills).
+    void BeginBillSave()
+    {
+        billSave_ = true;
+        signedBills_.clear();
+    }
+    void EndBillSave() { billSave_ = false; }
+    const std::vector<long long>& SignedBills() const { return signedBills_; }
+
 private:
     std::function<const TOperatorRights*()> rights_;
     std::function<std::uint64_t()> rightsGeneration_;
@@ -99,4 +116,7 @@ private:
     std::uint64_t logins_ = 0;
     bool rightsTouched_ = false;
     bool tablesOpen_ = false;
+    bool billSave_ = false;
+    // Asked by the signature guard while a text runs (through holds()).
+    mutable std::vector<long long> signedBills_;
 };

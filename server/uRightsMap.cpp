@@ -333,9 +333,13 @@ const std::unordered_map<std::string, TTableRule>& tables()
         add("d_checkCountDetail", by({"库存盘点"}));
         add("d_Invoice", by({"发票管理"}));
         // Settings.
-        for (const char* n : {"d_SystemCon", "d_BasicConfig", "d_billdaynumber", "d_billmonthnumber", "d_Biltype",
-                              "d_BilColumn", "d_Bilcheck"})
+        for (const char* n : {"d_SystemCon", "d_BasicConfig", "d_billdaynumber", "d_billmonthnumber", "d_BilColumn"})
             add(n, by(Settings));
+        // The bill types are written by the numbering and the review
+        // settings (each its own columns, uRights.cpp); who approves which
+        // level by the review settings alone.
+        add("d_Biltype", by({"单据编号设置", BillReviewSetFunction}));
+        add("d_Bilcheck", by({BillReviewSetFunction}));
         add("d_MonthProc", by({"设置会计期间", "期末结账", "撤销结账"}));
         // Master data: each table its own kind's function.
         add("d_Goods", by({"商品"}));

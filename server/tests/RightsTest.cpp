@@ -3085,3 +3085,275 @@ TEST_F(Rights, TheListsKeeperWritesNoOpeningOrBalanceWithAText)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// Graded review of sales in three levels: the clerk 张伟 (00001) makes the
+// bill, 李娜 (00002) approves level 2 and 王芳 (00003) level 3.
+class Review : public Rights {
+protected:
+    void SetUp() override
+    {
+        Rights::SetUp();
+        if (HasFatalFailure())
+            return;
+        Exec("update d_SystemCon set Stats = 1 where ConId = 40");
+        Exec("update d_Biltype set Inputn = 3 where Biltype in (12, 13)");
+        Exec("delete from d_Bilcheck where Biltype in (12, 13)");
+        Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00002'), (12, 3, '00003'),"
+             " (13, 2, '00000'), (13, 3, '00000')");
+    }
+
+    // The header of a bill of `type` made by 张伟, signed at levels 2 and 3.
+    static std::string Title(int type, const std::string& number, const std::string& level2, const std::string& level3)
+    {
+        return "Insert  d_Bilndx  (BilType,Date,Number,Summary,Uid,Eid,Sid,Period,InputId,InputId1,InputId2,Draft,"
+               "amount) Values (" + std::to_string(type) + ",'2026-03-05','" + number +
+               "','test','0000200001','00001','00001',3,'00001','" + level2 + "','" + level3 + "',3,4200)";
+    }
+    // The lines of a stored draft saved again.
+    static std::string LinesOf(int draft)
+    {
+        const std::string id = std::to_string(draft);
+        std::string text = saleLine(12);
+        text.replace(text.find("#Bilid#"), 7, id);
+        return "delete from d_BakDly where Bilid = " + id + " " + text;
+    }
+    // A save's answer: its result, or the error it was refused with.
+    static std::string Save(Workstation& by, const std::string& head, const std::string& lines, const char* kind, int id)
+    {
+        Variant out, result;
+        const std::string error = errorOf(
+            [&] { result = by.Dm().AppServerDisp.Call(DISPID_SaveBil, {head, lines, kind, id, ByRef(out)}); });
+        return error.empty() ? result.toString() : error;
+    }
+    static std::string Text(Workstation& by, const std::string& sql)
+    {
+        return errorOf([&] { by.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    }
+    int DraftId(const std::string& number)
+    {
+        return Scalar("select BilId from d_Bilndx where Number = '" + number + "'").toInt();
+    }
+    double Stock() { return Scalar("select Num from d_stockGoods where Gid = '0000100001' and SId = '00001'").toDouble(); }
+};
+
+// A draft is signed in the approvers' names by their own saves of it: the
+// clerk's texts that sign his draft in their names (a text, a row through
+// the query provider, the save of another draft of his), or an approver's
+// save of another draft that signs it at a level not his, are refused and
+// leave it unsigned, so that it is not posted before they have signed it.
+// Signed by them in turn, it is posted once, with their names, and the
+// stock moves by its one piece.
+TEST_F(Review, SignaturesAreWrittenOnlyByTheSaveOfTheirBill)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto lina = OpenWorkstation("00002");
+    auto wangfang = OpenWorkstation("00003");
+    ASSERT_EQ(Save(*clerk, Title(12, "XS-A", "", ""), saleLine(12), "D", 0), "1");
+    ASSERT_EQ(Save(*clerk, Title(12, "XS-B", "", ""), saleLine(12), "D", 0), "1");
+    const int mine = DraftId("XS-A"), other = DraftId("XS-B");
+    const std::string sign = "update d_Bilndx set InputId1 = '00002', InputId2 = '00003' where BilId = " +
+                             std::to_string(mine);
+    const std::string before = fingerprint(*this);
+    const struct {
+        const char* what;
+        std::string error;
+    } forged[] = {
+        {"a text signing his draft", Text(*clerk, sign)},
+        {"a text storing a signed draft", Text(*clerk, Title(12, "XS-C", "00002", "00003"))},
+        {"a signed draft through the provider",
+         applyRow(*clerk, "select BilType, Date, Number, Period, InputId, InputId1, InputId2, Draft from d_Bilndx where 1=0",
+                  {{"BilType", Variant(12)}, {"Date", Variant("2026-03-05")}, {"Number", Variant("XS-D")},
+                   {"Period", Variant(3)}, {"InputId", Variant("00001")}, {"InputId1", Variant("00002")},
+                   {"InputId2", Variant("00003")}, {"Draft", Variant(3)}})},
+        {"the save of his other draft signing this one",
+         Save(*clerk, "update d_Bilndx set Summary = 'again' where BilId = " + std::to_string(other),
+              LinesOf(other) + " " + sign, "D", other)},
+        {"the approver's save of the draft signing another",
+         Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(other),
+              LinesOf(other) + " " + sign, "D", other)},
+    };
+    for (const auto& c : forged) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(c.error.find("审核签名只能由审核人本人记下"), std::string::npos) << c.error;
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+    EXPECT_NE(Save(*clerk, Title(12, "XS-A", "00002", "00003"), saleLine(12), "S", mine).find("只能以登录的操作员本人的名义"),
+              std::string::npos)
+        << "nobody has signed the draft";
+
+    // 李娜 signs level 2 and 王芳 level 3, each saving the draft; the clerk
+    // posts it with their signatures.
+    const double stock = Stock();
+    EXPECT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(mine), LinesOf(mine),
+                   "D", mine),
+              "1");
+    EXPECT_NE(Save(*clerk, Title(12, "XS-A", "00002", ""), saleLine(12), "S", mine).find("分级审核还没完成不能过账"),
+              std::string::npos);
+    EXPECT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(mine),
+                   LinesOf(mine), "D", mine),
+              "1");
+    EXPECT_EQ(Save(*clerk, Title(12, "XS-A", "00002", "00003"), saleLine(12), "S", mine), "0");
+    const auto posted = Query("select Draft, InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-A'");
+    ASSERT_EQ(posted.rows.size(), 1u);
+    EXPECT_EQ(posted.rows[0][0].toInt(), 2);
+    EXPECT_EQ(posted.rows[0][1].toString(), "00001");
+    EXPECT_EQ(posted.rows[0][2].toString(), "00002");
+    EXPECT_EQ(posted.rows[0][3].toString(), "00003");
+    EXPECT_DOUBLE_EQ(Stock(), stock - 1);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
+                     Stock());
+}
+
+// Approvals are of their bill type: the draft sale signed by the approvers
+// of sales is neither posted as a sales return (whose levels are the
+// administrator's) nor turned into one by a text and posted; as the sale it
+// is, it is posted.
+TEST_F(Review, SignaturesHoldOnlyForTheirBillType)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto lina = OpenWorkstation("00002");
+    auto wangfang = OpenWorkstation("00003");
+    ASSERT_EQ(Save(*clerk, Title(12, "XS-K", "", ""), saleLine(12), "D", 0), "1");
+    const int draft = DraftId("XS-K");
+    ASSERT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(draft), LinesOf(draft),
+                   "D", draft),
+              "1");
+    ASSERT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(draft),
+                   LinesOf(draft), "D", draft),
+              "1");
+    constexpr const char* notTheirs = "级的审核签名不是这一级审核人的签名";
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(Save(*clerk, Title(13, "XT-K", "00002", "00003"), saleLine(13), "S", draft).find(notTheirs),
+              std::string::npos);
+    EXPECT_TRUE(fingerprint(*this) == before);
+    ASSERT_EQ(Text(*clerk, "update d_Bilndx set BilType = 13 where BilId = " + std::to_string(draft)), "");
+    EXPECT_NE(Save(*clerk, Title(13, "XS-K", "00002", "00003"), saleLine(13), "S", draft).find(notTheirs),
+              std::string::npos);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 2 and Number in ('XS-K', 'XT-K')").toInt(), 0);
+    ASSERT_EQ(Text(*clerk, "update d_Bilndx set BilType = 12 where BilId = " + std::to_string(draft)), "");
+    EXPECT_EQ(Save(*clerk, Title(12, "XS-K", "00002", "00003"), saleLine(12), "S", draft), "0");
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 2 and Number = 'XS-K'").toInt(), 1);
+}
+
+// Who approves which level, and how many levels a bill type has, are
+// written by 单据审核设置's texts alone; the number and name of a bill type
+// (its name is the function its bills are held to) by none but who keeps
+// the rights. An operator holding the numbering settings and purchases
+// writes the numbering with that window's text, but neither makes himself
+// an approver, nor drops a level, nor renames the sale to the purchase he
+// holds and then posts a sale he holds no right of.
+TEST_F(Review, TheApprovalSettingsAreThoseOfTheirWindow)
+{
+    AddOperatorOfOwnGroup("编号");
+    GrantOwnGroup("'单据编号设置', '进货单'");
+    const std::string settings = rowsText(*this, "select * from d_Biltype order by Biltype") +
+                                 rowsText(*this, "select * from d_Bilcheck order by Biltype, Level, Eid");
+    const struct {
+        const char* sql;
+        const char* refusal;
+    } cases[] = {
+        {"Delete from  d_Bilcheck  where level=2  and Biltype=12 Insert Into d_Bilcheck  (Biltype,Level,Eid) "
+         "values(12,2,'00004')",
+         "单据审核设置"},
+        {"insert into d_Bilcheck (Biltype, Level, Eid) values (12, 3, '00004')", "单据审核设置"},
+        {"Update d_Biltype set Inputn=1,Inputname1='制单',Inputname2='',Inputname3='',Inputname4='',Inputname5='' "
+         "where Biltype=12",
+         "单据审核设置"},
+        {"update d_Biltype set Name = '进货单' where Biltype = 12", "权限管理"},
+        {"delete from d_Biltype where Biltype = 12", "权限管理"},
+    };
+    {
+        auto numbering = OpenWorkstation("00004");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.sql);
+            EXPECT_NE(Text(*numbering, c.sql).find(std::string("没有【") + c.refusal + "】的权限"), std::string::npos);
+        }
+        EXPECT_EQ(rowsText(*this, "select * from d_Biltype order by Biltype") +
+                      rowsText(*this, "select * from d_Bilcheck order by Biltype, Level, Eid"),
+                  settings);
+        const std::string sale = Save(*numbering, saleTitle(12, "0000200001", "00004", "XS-N"), saleLine(12), "S", 0);
+        EXPECT_NE(sale.find("没有【销售单】的权限"), std::string::npos) << sale;
+        EXPECT_EQ(Text(*numbering, "Update d_BilType Set FormatStr ='XS-[年][月][日]-[流水号]' where Biltype=12"), "");
+    }
+    // The review settings' own texts go through for who holds them.
+    GrantOwnGroup("'单据审核设置'");
+    auto review = OpenWorkstation("00004");
+    EXPECT_EQ(Text(*review, "Update d_Biltype set Inputn=2,Inputname1='制单',Inputname2='主管',Inputname3='审核人三',"
+                            "Inputname4='审核人四',Inputname5='审核人五' where Biltype=12"),
+              "");
+    EXPECT_EQ(Text(*review, "Delete from  d_Bilcheck  where level=2  and Biltype=12 Insert Into d_Bilcheck  "
+                            "(Biltype,Level,Eid) values(12,2,'00002') Insert Into d_Bilcheck  (Biltype,Level,Eid) "
+                            "values(12,2,'00004')"),
+              "");
+    EXPECT_EQ(rowsText(*this, "select Inputn, InputName2 from d_Biltype where Biltype = 12") +
+                  rowsText(*this, "select Eid from d_Bilcheck where Biltype = 12 and Level = 2 order by Eid"),
+              "2|主管|00002|00004|");
+    EXPECT_NE(Text(*review, "update d_Biltype set Name = '单据审核设置' where Biltype = 12").find("没有【权限管理】的权限"),
+              std::string::npos);
+}
+
+// Whether a text is whole UTF-8 (no character cut in two).
+bool validUtf8(const std::string& text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (n == 0 || i + n > text.size())
+            return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n;
+    }
+    return true;
+}
+
+// A short message is its sender's and receivers' alone: the trail of the
+// window's text that sends it (what 系统日志 shows) names the call and the
+// receivers, not the message; and a line the trail cuts short is cut
+// between two characters.
+TEST_F(Rights, TheSystemLogDoesNotShowTheTextOfAMessage)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    // The message window's text for two receivers.
+    const std::string secret = "'明天上午十点在三楼会议室谈''华东''的合同，价格先不要告诉别人，谢谢配合'";
+    std::string send;
+    for (const char* to : {"00002", "00003"})
+        send += std::string(" EXEC d_WriteShortMessage @PEid='00001', @REid='") + to + "', @Data=" + secret +
+                ", @Kind='', @Status=0, @FileId=0\n";
+    ASSERT_EQ(errorOf([&] { clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(send)}); }), "");
+    ASSERT_EQ(Scalar("select count(*) from d_ShortMessage where PEid = '00001'").toInt(), 2);
+    // Goods renamed by a text whose first 160 bytes end inside a character.
+    const std::string rename = "update d_Goods set Memo = '" + std::string(41, 'x') + std::string("一二三四五六七八九十") +
+                               std::string("一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十") +
+                               "' where Id = '0000100001'";
+    ASSERT_EQ(errorOf([&] { admin->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(rename)}); }), "");
+    TClientDataSet log;
+    {
+        auto active = admin->Activate();
+        DmOpenProc("d_GetEventLog;1", {"@MODE", "@EID", "@Employee", "@Copmuter", "@Event", "@Date"},
+                   {Variant("S"), Variant("2000-01-01"), Variant("2999-12-31"), Variant(""), Variant(""), Variant("")},
+                   &log);
+    }
+    bool sent = false, renamed = false;
+    for (log.First(); !log.Eof(); log.Next()) {
+        const std::string event = log.FieldByName("Event")->AsString();
+        EXPECT_EQ(event.find("三楼会议室"), std::string::npos) << event;
+        EXPECT_EQ(event.find("华东"), std::string::npos) << event;
+        if (event.find("d_WriteShortMessage") != std::string::npos) {
+            sent = true;
+            EXPECT_NE(event.find("@REid='00002'"), std::string::npos) << event;
+        }
+        if (event.find("update d_Goods set Memo") != std::string::npos) {
+            renamed = true;
+            EXPECT_TRUE(validUtf8(event)) << event;
+        }
+    }
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(renamed);
+}
+
+} // namespace rights_test
