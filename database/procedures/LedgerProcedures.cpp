@@ -735,13 +735,6 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        message = "红冲日期不在当前期间内!";
                        return -5;
                    }
-                   // The reversal takes back the voucher's own lines, so it
-                   // cannot stand before them (as a bill's reversal cannot).
-                   const std::string voucherDate = h.date.substr(0, 10);
-                   if (date.substr(0, 10) < voucherDate) {
-                       message = "红冲日期不能早于原凭证日期(" + voucherDate + ")";
-                       return -9;
-                   }
                    const int period = books.periodOf(date);
                    const int no = ledgerNextNumber(s, period, h.counttype);
                    // The reversal is numbered last: with the dates kept in
@@ -751,6 +744,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        ledgerDateBefore(s, period, h.counttype, no, 0) > date) {
                        message = LedgerCodeMessage(-1041);
                        return -7;
+                   }
+                   // The reversal takes back the voucher's own lines, so it
+                   // cannot stand before them (as a bill's reversal cannot).
+                   const std::string voucherDate = h.date.substr(0, 10);
+                   if (date.substr(0, 10) < voucherDate) {
+                       message = "红冲日期不能早于原凭证日期(" + voucherDate + ")";
+                       return -9;
                    }
                    // The reversing voucher is red (Red and RedOld 'T': the lists draw it
                    // red and the voucher window stamps it); the original keeps Red 'F'
