@@ -130,6 +130,17 @@ TfrmAssistantBook::TfrmAssistantBook(TComponent* AOwner, char kind) : TfrmMDIPar
     text("ID", "ID", false);
     text("SonNum", "SonNum", false);
     c.SetFixed("FIX", true);
+    // The opening, the movements and the closing each stand under their
+    // own top caption: the two 方向 and 余额 pairs are told apart by it.
+    const char* groups[][2] = {{"DC", "Amount"}, {"Debit", "Credit"}, {"DC1", "AmountAll"}};
+    for (int g = 0; g < 3; ++g)
+        for (const char* f : groups[g])
+            c.SetGroup(f, g);
+    TStringList head;
+    for (const char* caption : {"期初", "发生额", "期末"})
+        head.Add(caption);
+    GrdMain->SetTopHead(head);
+    GrdMain->ShowTwoHead = true;
     GrdMain->DispTotal = true;
     GrdMain->ApplyColumns();
 }

@@ -745,6 +745,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        message = LedgerCodeMessage(-1041);
                        return -7;
                    }
+                   // The reversal takes back the voucher's own lines, so it
+                   // cannot stand before them (as a bill's reversal cannot).
+                   const std::string voucherDate = h.date.substr(0, 10);
+                   if (date.substr(0, 10) < voucherDate) {
+                       message = "红冲日期不能早于原凭证日期(" + voucherDate + ")";
+                       return -9;
+                   }
                    // The reversing voucher is red (Red and RedOld 'T': the lists draw it
                    // red and the voucher window stamps it); the original keeps Red 'F'
                    // and takes RedOld 'T' below.

@@ -698,6 +698,37 @@ TEST_F(LedgerBookWindow, AuxiliaryBookByClient)
     EXPECT_EQ(AssistantUnit(u), "0000200001");
 }
 
+// The summary of every auxiliary book heads its two 方向 and 余额 pairs and
+// its movements with 期初, 发生额 and 期末 on the second header line; the
+// code and name span both lines.
+TEST_F(LedgerBookWindow, AuxiliaryBookHeadsOpeningMovementsAndClosing)
+{
+    for (const char kind : {'D', 'C', 'P', 'E'}) {
+        SCOPED_TRACE(kind);
+        auto* f = AuxiliaryBook(kind, "应收账款", "0000100005", "03-01", "03-31");
+        ASSERT_NE(f, nullptr);
+        TVibGrid* g = f->GrdMain;
+        EXPECT_TRUE(g->ShowTwoHead);
+        ASSERT_EQ(g->TopHead.Count(), 3);
+        const char* tops[] = {"期初", "发生额", "期末"};
+        const std::vector<std::pair<const char*, const char*>> under[] = {
+            {{"DC", "方向"}, {"Amount", "余额"}}, {{"Debit", "借方"}, {"Credit", "贷方"}}, {{"DC1", "方向"}, {"AmountAll", "余额"}}};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(g->TopHead[k], tops[k]);
+            int first = -1, last = -1;
+            ASSERT_TRUE(g->Columns->GroupRange(k, first, last)) << tops[k];
+            ASSERT_EQ(last - first + 1, 2) << tops[k];
+            for (int i = first; i <= last; ++i) {
+                EXPECT_EQ(g->Columns->GetGridColumn(i)->FieldName, under[k][static_cast<size_t>(i - first)].first);
+                EXPECT_EQ(g->Columns->GetGridColumn(i)->Title, under[k][static_cast<size_t>(i - first)].second);
+            }
+        }
+        for (const char* name : {"FIX", "PersonCode", "Fullname"})
+            EXPECT_EQ(g->Columns->GetGroup(name), -1) << name;
+        f->Close();
+    }
+}
+
 // The client book of 应收账款 and the supplier book of 应付账款 for March, as
 // one list: every partner opens on its opening plus what its bills moved
 // before March and ends on its balance of receivables or payables (every
