@@ -158,7 +158,7 @@ bool TfrmInvoiceManage::SaveInvoice(double amount, const std::string& date, cons
          Variant(date), Variant(number)},
         &outs);
     if (rc < 0) {
-        BookInfo(rc == -1 ? InvoiceNegativeMessage : "发票保存失败！");
+        BookInfo(rc == -1 ? InvoiceNegativeMessage : rc == -3 ? InvoiceBeyondMessage : "发票保存失败！");
         return false;
     }
     Refresh();

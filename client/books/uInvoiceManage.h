@@ -58,6 +58,8 @@ bool EditInvoice(const std::string& billNumber, const std::string& amountText, c
                  TInvoiceEntry& entry);
 
 inline constexpr const char* InvoiceNegativeMessage = "开票金额不能小于0";
+// The server refuses an invoice above the bill (or line) it is for.
+inline constexpr const char* InvoiceBeyondMessage = "开票金额不能大于单据金额！";
 
 // The filter of the shown bill types ("BilType=2 or  BilType=3 ..."); empty
 // (no filter) for an empty list or one that holds anything but numbers.

@@ -147,7 +147,11 @@ void TfrmBilMoney::LoadOpenBills()
     const bool any = !uid.empty() &&
                      DmOpenSQL("select NUMBER,Date,'" + std::string(4, ' ') + "'" +
                                    " as Memo,summary,Amount,BalanceAmount, 0 as GatherAmount,BilId,Biltype  FROM  "
-                                   "d_view_VchBalance  Where  Uid=" + quoted(uid) + "and IsFinished=0  order by BilId",
+                                   "d_view_VchBalance  Where  Uid=" + quoted(uid) + "and IsFinished=0" +
+                                   // The bills of this window's side only: a partner we also buy from
+                                   // (or sell to) has bills a receipt (payment) does not settle.
+                                   (BilType == 4 ? " and Biltype in (2, 3, 43)" : " and Biltype in (12, 13, 53)") +
+                                   "  order by BilId",
                                &ds);
     GrdMain->ClearRows();
     if (any) {

@@ -50,6 +50,7 @@ std::string SettlementRefusedSql(const std::string& bil, const std::string& gath
     const std::string open = "(select v.Amount, v.BalanceAmount - (" + amount + ") as leftOpen from " + schema +
                              "d_view_VchBalance v where v.BilId = " + gather + ")";
     const std::string payer = "(select p.BilType from " + bills + " p where p.BilId = " + bil + ")";
+    const std::string settled = "(select q.BilType from " + bills + " q where q.BilId = " + gather + ")";
     return "(case"
            // Only a posted bill settles: one gone (a window left open over
            // the year close that removed it) has nothing to settle with.
@@ -59,6 +60,12 @@ std::string SettlementRefusedSql(const std::string& bil, const std::string& gath
            " when " + gather + " = " + bil + " then abs(" + amount + ") - abs(" + paid + ") > 0.005"
            " when " + gather + " <= 0 then 0"
            " when " + cancelled(gather) + " then 1"
+           // A receipt settles what the partner owes us (sales, their
+           // returns, consignment sold), a payment what we owe him: for a
+           // partner on both sides, one taking the other's bill closed it
+           // while its balance stood.
+           " when " + payer + " = 14 and " + settled + " in (2, 3, 43) then 1"
+           " when " + payer + " = 4 and " + settled + " in (12, 13, 53) then 1"
            " when not exists (select 1 from " + schema + "d_view_VchBalance v where v.BilId = " + gather + ") then 0"
            " when exists (select 1 from " + open + " o where o.leftOpen < min(0, o.Amount) - 0.005"
            " or o.leftOpen > max(0, o.Amount) + 0.005) then 1"

@@ -462,20 +462,27 @@ int tbInvoiceManage(ProcCall& c)
         const long long key = procInt(c["@BilID"]);
         long long bil = 0, rec = 0;
         std::string uid;
+        double due = 0;   // what the bill (or the line) is invoiced up to
         if (mode == "UBILL") {
-            const ResultSet b = s.query("select BilId, Uid from d_Bilndx where BilId = ? and Draft = 2", {Variant(key)});
+            const ResultSet b = s.query("select BilId, Uid, Amount from d_Bilndx where BilId = ? and Draft = 2", {Variant(key)});
             if (b.rows.empty())
                 return -2;
             bil = key;
             uid = procText(b.rows[0][1]);
+            due = procFloat(b.rows[0][2]);
         } else {
-            const ResultSet l = s.query("select Bilid, Uid from d_BilDetail where Rec = ?", {Variant(key)});
+            const ResultSet l = s.query("select Bilid, Uid, TaxAmount from d_BilDetail where Rec = ?", {Variant(key)});
             if (l.rows.empty())
                 return -2;
             bil = procInt(l.rows[0][0]);
             rec = key;
             uid = procText(l.rows[0][1]);
+            due = procFloat(l.rows[0][2]);
         }
+        // An invoice covers no more than the bill (or line) it is for: more
+        // left it invoiced beyond its amount, a negative 未开票余额.
+        if (amount > std::fabs(due) + 0.005)
+            return -3;
         s.exec("delete from d_Invoice where BilId = ? and DlyRec = ?", {Variant(bil), Variant(rec)});
         s.exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) values (?, ?, ?, ?, ?, ?, ?)",
                {Variant(bil), Variant(rec), Variant(uid), Variant(procText(c["@InvoceNumber"])),

@@ -477,6 +477,54 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
     inv->Close();
 }
 
+// An invoice covers no more than its bill, or its line: a part of it is
+// kept with the rest left to invoice, the whole leaves nothing, a cent
+// more is refused with its message and the invoice stays as it was (more
+// stood as a negative 未开票余额).
+TEST_F(TradeWindows, AnInvoiceCoversAtMostItsBillOrLine)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* inv = new TfrmInvoiceManage(Application);
+    inv->BeginDate = Date("03-01");
+    inv->EndDate = Date("03-31");
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "by line" : "by bill");
+        inv->Rows = rows;
+        inv->Refresh();
+        ASSERT_GT(inv->RowCountOfData(), 0);
+        const char* keyField = rows ? "BilCode" : "BILID";
+        const std::string key = Cell(inv->GrdMain, keyField, 1);
+        // The amount due from the bill or the line itself.
+        const double due = Real(rows ? "select TaxAmount from d_BilDetail where Rec = " + key
+                                     : "select Amount from d_Bilndx where BilId = " + key);
+        ASSERT_GT(due, 1);
+        EXPECT_NEAR(Number(inv->GrdMain, "TaxAmount", 1), due, 0.005);
+        struct Step {
+            double amount;
+            bool saved;
+            double left;   // 未开票余额 after the step
+        };
+        const double part = std::round(due * 40) / 100;
+        const Step steps[] = {{part, true, due - part}, {due + 0.01, false, due - part}, {due, true, 0},
+                              {due + 100, false, 0}, {0, true, due}};
+        for (const Step& s : steps) {
+            const int row = RowOf(inv->GrdMain, keyField, key);
+            ASSERT_GT(row, 0);
+            inv->GrdMain->Row = row;
+            if (!s.saved)
+                ExpectMsgDlg(InvoiceBeyondMessage);
+            EXPECT_EQ(inv->SaveInvoice(s.amount, Date("03-31"), "FP-7"), s.saved) << s.amount;
+            Modal.Verify();
+            inv->Refresh();
+            const int now = RowOf(inv->GrdMain, keyField, key);
+            ASSERT_GT(now, 0);
+            EXPECT_NEAR(Number(inv->GrdMain, "Noinvocetotal", now), s.left, 0.005) << s.amount;
+            EXPECT_NEAR(Number(inv->GrdMain, "invoceAmount", now), due - s.left, 0.005) << s.amount;
+        }
+    }
+    inv->Close();
+}
+
 } // namespace
 } // namespace bookstest
 

@@ -488,6 +488,84 @@ TEST_F(StockOrderMoneyTest, AReceiptTakingAReturnFirstRecordsEverySettlement)
             << open[i].first;
     EXPECT_NEAR(Num("select sum(Amount) from d_Gathering where BilId = " + std::to_string(receipt)), 1000, 0.005);
 }
+// A customer who also sells to us: his receipt window lists his sales and
+// returns only and his payment window his purchase only, so that 自动分配
+// gives a receipt's money to what he owes and never closes what we owe him.
+TEST_F(StockOrderMoneyTest, AReceiptAndAPaymentListTheBillsOfTheirOwnSide)
+{
+    SettleByBill();
+    const std::string customer = "0000200003";
+    auto* buy = OpenBill<TfrmBilBuySale>("进货单", customer, "海岸网络科技公司", {Goods("0000300003", "0303", "硒鼓")});
+    ASSERT_NE(buy, nullptr);
+    Type(buy, "NUM", 1, "5");
+    Type(buy, "PRICE", 1, "40");
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(buy->PostCurrentBill());
+    Modal.Verify();
+    const int purchase = LastBill(2);
+    const double owed = Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(purchase));
+    ASSERT_GT(owed, 0);
+    const double ys = Num("select YSamount from d_Utype where Id = '" + customer + "'");
+    const double yf = Num("select YFamount from d_Utype where Id = '" + customer + "'");
+    // The open bills of each side, as the view has them.
+    auto sideBills = [&](const char* types) {
+        std::vector<std::pair<int, double>> out;
+        for (const auto& b : OpenBalances(customer))
+            if (Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(b.first) + " and BilType in " + types)
+                    .toInt())
+                out.push_back(b);
+        return out;
+    };
+    const auto sales = sideBills("(12, 13, 53)");
+    ASSERT_FALSE(sales.empty());
+    ASSERT_EQ(sideBills("(2, 3, 43)").size(), 1u);
+    // The bills a window lists against the bills expected, each balance to
+    // the cent.
+    auto expectListed = [](TfrmBilMoney* f, const std::vector<std::pair<int, double>>& expected) {
+        ASSERT_EQ(f->LastDataRow(), static_cast<int>(expected.size()));
+        for (int r = 1; r <= f->LastDataRow(); ++r) {
+            EXPECT_EQ(StrToIntLoose(f->GrdMain->GetCellByName("BILID", r)), expected[r - 1].first) << r;
+            EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("BALANCEAMOUNT", r)), expected[r - 1].second, 0.005) << r;
+        }
+    };
+
+    auto* pay = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_NE(pay, nullptr);
+    SetHeader(pay, "UID", customer, "海岸网络科技公司");
+    expectListed(pay, {{purchase, owed}});
+
+    // Everything he owes and 100 more: the rest stays his advance.
+    double total = 0;
+    std::vector<double> balances;
+    for (const auto& b : sales) {
+        total += b.second;
+        balances.push_back(b.second);
+    }
+    auto* f = OpenFromMenu<TfrmBilMoney>("收款单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", customer, "海岸网络科技公司");
+    expectListed(f, sales);
+    SetHeader(f, "BID", Cash, "现金");
+    f->HeaderEdit("AMOUNT")->Text = std::to_string(total + 100);
+    f->btnAutoClick();
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const int receipt = LastBill(14);
+    EXPECT_NEAR(Num("select coalesce(sum(Amount), 0) from d_Gathering where BilId = " + std::to_string(receipt)), total,
+                0.005);
+    EXPECT_TRUE(sideBills("(12, 13, 53)").empty());
+    ASSERT_EQ(sideBills("(2, 3, 43)").size(), 1u);
+    EXPECT_EQ(sideBills("(2, 3, 43)")[0].first, purchase);
+    EXPECT_NEAR(sideBills("(2, 3, 43)")[0].second, owed, 0.005);
+    // The balances against the bills: he owes nothing on his sales and has
+    // 100 paid in advance; we owe him the purchase whole.
+    EXPECT_NEAR(Num("select YSamount from d_Utype where Id = '" + customer + "'"), ys - total - 100, 0.005);
+    EXPECT_NEAR(ys - total, Num("select coalesce(sum(YSAmount), 0) from d_ArapMove where BilType = 0 and Uid = '" + customer + "'"),
+                0.005)
+        << "his balance was his opening and what his open bills add up to";
+    EXPECT_NEAR(Num("select YFamount from d_Utype where Id = '" + customer + "'"), yf, 0.005);
+}
 } // namespace
 
 namespace {

@@ -209,4 +209,61 @@ TEST_F(Receivables, AStatementOverThreeMonthsAgreesWithTheBills)
     EXPECT_NEAR(balance, -30, 0.005);
 }
 
+// A partner we both sell to and buy from: a receipt settles his sales and
+// returns only, a payment his purchases only. A receipt of 100 that took
+// his purchase of 70 left the purchase closed while we still owed him the
+// 70, and the sale of 60 open while he had paid it; each side's balance is
+// held against its own bills after every step.
+TEST_F(Receivables, AReceiptSettlesTheSalesSideAndAPaymentThePurchaseSide)
+{
+    post(2, "01-05", "JH-1", "S1", 20, 10);
+    const long long purchase = post(2, "01-05", "JH-2", "C1", 7, 10);
+    const long long sale = post(12, "01-06", "XS-1", "C1", 2, 30);
+    const long long back = post(3, "01-07", "JT-1", "C1", 1, 10);
+    const long long receipt = money(14, "01-08", "SK-1", "C1", 100);
+    const long long payment = money(4, "01-09", "FK-1", "C1", 50);
+    // The payable side from the bills: what his purchases and returns have
+    // open, less what the payments brought beyond what they settled.
+    auto payableFromBills = [&] {
+        const double openBills =
+            real("select coalesce(sum(BalanceAmount), 0) from d_view_VchBalance where Uid = 'C1' and Biltype in (2, 3, 43)");
+        const double unsettled =
+            real("select coalesce(sum(b.Amount - coalesce((select sum(g.Amount) from d_Gathering g where g.BilId = b.BilId),"
+                 " 0)), 0) from d_Bilndx b where b.BilType = 4 and b.Draft = 2 and b.Uid = 'C1'");
+        return openBills - unsettled;
+    };
+    auto receivableFromBills = [&] {
+        const double openBills =
+            real("select coalesce(sum(BalanceAmount), 0) from d_view_VchBalance where Uid = 'C1' and Biltype in (12, 13, 53)");
+        const double unsettled =
+            real("select coalesce(sum(b.Amount - coalesce((select sum(g.Amount) from d_Gathering g where g.BilId = b.BilId),"
+                 " 0)), 0) from d_Bilndx b where b.BilType = 14 and b.Draft = 2 and b.Uid = 'C1'");
+        return openBills - unsettled;
+    };
+    const struct {
+        const char* what;
+        long long payer, bill;
+        double amount;
+        int rc;
+    } steps[] = {
+        {"the receipt on the purchase", receipt, purchase, 70, -2},
+        {"the receipt on the purchase return", receipt, back, -10, -2},
+        {"the payment on the sale", payment, sale, 50, -2},
+        {"the receipt on the sale", receipt, sale, 60, 0},
+        {"the payment on the return", payment, back, -10, 0},
+        {"the payment on the purchase", payment, purchase, 60, 0},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(settle(step.payer, "C1", step.bill, step.amount), step.rc) << step.what;
+        // He owes 60 - 100 for what we sold him; we owe him 70 - 10 - 50.
+        EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), -40, 0.005) << step.what;
+        EXPECT_NEAR(receivableFromBills(), -40, 0.005) << step.what;
+        EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'C1'"), 10, 0.005) << step.what;
+        EXPECT_NEAR(payableFromBills(), 10, 0.005) << step.what;
+    }
+    EXPECT_NEAR(open(sale), 0, 0.005);
+    EXPECT_NEAR(open(purchase), 10, 0.005);
+    EXPECT_NEAR(open(back), 0, 0.005);
+}
+
 } // namespace
