@@ -5,6 +5,7 @@
 #include "QtText.h"
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -286,6 +287,27 @@ bool TInplaceEdit::event(QEvent* e)
         if (key && !ke->isAutoRepeat() && grid_->OnKeyUp)
             karst::ui::Fire(grid_->OnKeyUp, grid_, key, karst::ui::Internal::ShiftFrom(ke->modifiers()));
         return handled;
+    }
+    // The text an input method commits is typed in a character at a time,
+    // through the key press as typed keys are: a cell with an input rule
+    // takes only what the rule lets be typed (full-width "１２" in a quantity
+    // stood there and was read as 0). The text being composed is the input
+    // method's own and is shown as it is.
+    if (e->type() == QEvent::InputMethod) {
+        auto* ie = static_cast<QInputMethodEvent*>(e);
+        const QString commit = ie->commitString();
+        if (!commit.isEmpty() && ie->replacementLength() == 0) {
+            QInputMethodEvent composing(ie->preeditString(), ie->attributes());
+            TEdit::event(&composing);
+            for (char32_t c : commit.toUcs4()) {
+                if (c < 32) continue;
+                QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+                keyPressEvent(&typed);
+                if (isHidden()) break;
+            }
+            e->accept();
+            return true;
+        }
     }
     // Tab and Shift+Tab belong to the grid while the editor is open.
     if (e->type() == QEvent::KeyPress) {

@@ -10,6 +10,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPointer>
 
 using namespace documentstest;
@@ -465,6 +466,61 @@ TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)
         if (last)
             break;
     }
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
+{
+    // A Chinese input method hands over its text at once, not as keys: a
+    // quantity cell takes it only as it takes typed keys (full-width "１２"
+    // is refused with a beep, as typing it is), a code cell takes any text.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    int beeps = 0;
+    const auto savedBeep = karst::components::Internal::Beep;
+    karst::components::Internal::Beep = [&beeps] { ++beeps; };
+    struct Case {
+        const char* field;
+        const char* commit;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"NUM", "１２", "", true},
+        {"NUM", "3.5", "3.5", false},
+        {"PRICE", "４５．５", "", true},
+        {"GPERSONCODE", "台式", "台式", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.commit);
+        e = EditCell(f, c.field, 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        const std::string before = e->GetText();
+        const std::string shown = *c.shown ? c.shown : before;
+        beeps = 0;
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.commit));
+        QApplication::sendEvent(e, &commit);
+        ProcessEvents();
+        EXPECT_EQ(e->GetText(), shown);
+        EXPECT_EQ(f->GrdMain->GetCellByName(c.field, 1), shown) << "the cell follows the editor";
+        EXPECT_EQ(beeps > 0, c.refused);
+    }
+    // The code typed last is cancelled (Esc puts the code back).
+    PressKey(e, VK_ESCAPE);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(f->GrdMain->GetCellByName("GPERSONCODE", 1), "0101");
+    karst::components::Internal::Beep = savedBeep;
     Modal.Verify();
 }
 
