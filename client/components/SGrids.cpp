@@ -4,6 +4,8 @@
 #include "SGrids.h"
 #include "QtText.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -175,6 +177,48 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ch = 13;
     else if (e->key() == Qt::Key_Escape) ch = 27;
     else if (e->key() == Qt::Key_Backspace) ch = 8;
+    // A paste by a key that types no character of its own (Shift+Insert) is
+    // typed in: every character of the clipboard's text goes through the key
+    // press as a typed one, so a cell with an input rule holds no text the rule
+    // would not let be typed ("3,500" or "abc" in a price). A text of which the
+    // rule refuses any character is not pasted at all; the line break a copied
+    // spreadsheet cell ends with is not part of the text.
+    if (ch == 0 && e->matches(QKeySequence::Paste)) {
+        if (isReadOnly()) return;
+        QString clip = QGuiApplication::clipboard()->text();
+        while (clip.endsWith(QLatin1Char('\n')) || clip.endsWith(QLatin1Char('\r'))) clip.chop(1);
+        if (clip.isEmpty()) return;
+        const QString before = text();
+        const int cursor = cursorPosition();
+        const int selStart = hasSelectedText() ? selectionStart() : -1;
+        const int selLength = hasSelectedText() ? int(selectedText().size()) : 0;
+        bool taken = true;
+        for (char32_t c : clip.toUcs4()) {
+            char32_t k = c;
+            if (k < 32) {
+                karst::components::Internal::Beep();
+                taken = false;
+                break;
+            }
+            KeyPress(k);
+            if (k == 0 || isHidden()) {
+                taken = false;
+                break;
+            }
+            insert(QString::fromUcs4(&k, 1));
+        }
+        if (!taken) {
+            setText(before);
+            if (selStart >= 0) setSelection(selStart, selLength);
+            else setCursorPosition(cursor);
+        } else {
+            setModified(true);
+        }
+        // The cell follows the editor, as it does for typed keys.
+        if (grid_->inplaceCol_ >= 0 && grid_->inplaceRow_ >= 0)
+            grid_->SetEditText(grid_->inplaceCol_, grid_->inplaceRow_, GetText());
+        return;
+    }
     if (ch == 0) {
         TEdit::keyPressEvent(e);
         return;
@@ -184,7 +228,15 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
         // handlers; Enter, Esc and Backspace typed in the editor reach the
         // grid's handler here, before the editor acts on them.
         karst::ui::Fire(grid_->OnKeyPress, grid_, ch);
-        if (ch == 0 || isHidden()) return;
+        if (ch == 0) return;
+        if (isHidden()) {
+            // The handler closed the editor (goods placed on the last line
+            // add a line below it): an Enter still ends the edit and goes
+            // on to the grid's key press, which walks on from the cell as
+            // it does when the editor stays open.
+            if (ch == 13) KeyPress(ch);
+            return;
+        }
         // The handler may have filled the cell (a record picked by the
         // typed text): the editor takes the cell's text, which it writes
         // back when it closes.
@@ -235,6 +287,27 @@ bool TInplaceEdit::event(QEvent* e)
         if (key && !ke->isAutoRepeat() && grid_->OnKeyUp)
             karst::ui::Fire(grid_->OnKeyUp, grid_, key, karst::ui::Internal::ShiftFrom(ke->modifiers()));
         return handled;
+    }
+    // The text an input method commits is typed in a character at a time,
+    // through the key press as typed keys are: a cell with an input rule
+    // takes only what the rule lets be typed (full-width "１２" in a quantity
+    // stood there and was read as 0). The text being composed is the input
+    // method's own and is shown as it is.
+    if (e->type() == QEvent::InputMethod) {
+        auto* ie = static_cast<QInputMethodEvent*>(e);
+        const QString commit = ie->commitString();
+        if (!commit.isEmpty() && ie->replacementLength() == 0) {
+            QInputMethodEvent composing(ie->preeditString(), ie->attributes());
+            TEdit::event(&composing);
+            for (char32_t c : commit.toUcs4()) {
+                if (c < 32) continue;
+                QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUcs4(&c, 1));
+                keyPressEvent(&typed);
+                if (isHidden()) break;
+            }
+            e->accept();
+            return true;
+        }
     }
     // Tab and Shift+Tab belong to the grid while the editor is open.
     if (e->type() == QEvent::KeyPress) {

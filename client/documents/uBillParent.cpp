@@ -1316,6 +1316,12 @@ void TfrmBillParent::DeleteCurrentLine()
     const int r = GrdMain->Row;
     if (r < 1 || r > LastDataRow())
         return;
+    // A cell being typed in ends first, as leaving it would: its editor
+    // would otherwise stay over the emptied line and put the figure typed
+    // (a quantity) back into it when it closes, where the next goods picked
+    // on the line took it up.
+    if (TInplaceEdit* editor = GrdMain->InplaceEditor(); editor && editor->isVisible())
+        GrdMain->EndEdit(false);
     for (int c = 1; c < GrdMain->ColCount; ++c)
         GrdMain->SetCells(c, r, "");
     GrdMain->CalcTotals();

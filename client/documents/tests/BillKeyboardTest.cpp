@@ -8,6 +8,9 @@
 
 #include "platform/core/Format.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPointer>
 
 using namespace documentstest;
@@ -312,6 +315,213 @@ TEST_F(BillKeyboardTest, TheNextBillStartsItsLinesAtTheFirstGoodsCell)
     EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     EXPECT_EQ(f->GrdMain->Row, 1);
     EXPECT_EQ(f->GrdMain->Col, codeCol) << "after 新增";
+}
+
+TEST_F(BillKeyboardTest, ALineDeletedWhileAFigureIsTypedKeepsNoneOfIt)
+{
+    // 删除一行 (Ctrl+Del) while the quantity is being typed: the line is
+    // emptied and stays so when the keyboard moves on; the next goods
+    // typed on the line start without the deleted line's quantity.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    const double price = StrToFloat(f->GrdMain->GetCellByName("PRICE", 1));
+    ASSERT_GT(price, 0);
+    for (WORD leave : {WORD(VK_TAB), WORD(VK_RETURN)}) {
+        SCOPED_TRACE(leave == VK_TAB ? "Tab" : "Enter");
+        e = EditCell(f, "NUM", 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        TypeText(e, "4");
+        PressKey(e, VK_DELETE, {ssCtrl});
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty()) << "the line was not deleted";
+        EXPECT_FALSE(e->isVisible()) << "the cell editor stayed over the deleted line";
+        TControl* at = e->isVisible() ? static_cast<TControl*>(e) : static_cast<TControl*>(f->GrdMain);
+        PressKey(at, leave);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        for (const char* field : {"NUM", "AMOUNT", "GID"})
+            EXPECT_TRUE(Trim(f->GrdMain->GetCellByName(field, 1)).empty()) << field;
+        EXPECT_DOUBLE_EQ(f->GrdMain->Num, 0);
+        // The goods typed again on the line: no quantity, nothing to pay.
+        e = EditCell(f, "GPERSONCODE", 1);
+        ASSERT_NE(e, nullptr);
+        TypeText(e, "0101");
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+        EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), price);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdMain->GetCellByName("NUM", 1), "0.0000"), 0);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000"), 0);
+        EXPECT_DOUBLE_EQ(f->GrdMain->Amount, 0);
+    }
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, APasteIntoAFigureIsHeldToWhatCouldBeTyped)
+{
+    // Shift+Insert pastes without typing a character: what it puts in a
+    // quantity or price cell must be what the cell would let be typed, so
+    // the line is worked out from the figure the cell shows. A text the
+    // cell refuses leaves the cell as it was (with a beep).
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    int beeps = 0;
+    const auto savedBeep = karst::components::Internal::Beep;
+    karst::components::Internal::Beep = [&beeps] { ++beeps; };
+    struct Case {
+        const char* field;
+        const char* clip;
+        const char* before;   // typed first
+        const char* shown;    // the cell after the paste, "" when as before
+        bool refused;
+    };
+    const Case cases[] = {
+        {"NUM", "3", "2", "3", false},
+        {"PRICE", "12.5", "10", "12.5", false},
+        {"NUM", "4\r\n", "2", "4", false},         // a spreadsheet cell copied
+        {"PRICE", "3,500", "10", "", true},         // read as 3 before
+        {"NUM", "abc", "2", "", true},
+        {"NUM", "-5", "2", "", true},
+        {"PRICE", "1.255", "10", "", true},         // more places than prices keep
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.clip);
+        for (const char* field : {"NUM", "PRICE"}) {
+            e = EditCell(f, field, 1);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            TypeText(e, std::string(field) == c.field ? c.before : (std::string(field) == "NUM" ? "2" : "10"));
+            PressKey(e, VK_RETURN);
+            ProcessEvents();
+            ASSERT_TRUE(f);
+        }
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        beeps = 0;
+        e = EditCell(f, c.field, 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        PressKey(e, VK_INSERT, {ssShift});
+        ProcessEvents();
+        const std::string shown = *c.shown ? c.shown : c.before;
+        EXPECT_EQ(e->GetText(), shown);
+        EXPECT_EQ(beeps > 0, c.refused);
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        // The line is worked out from what the cells show.
+        auto figure = [](const std::string& text) { return StrToFloatLoose(text, "0.00000000"); };
+        const std::string numText = f->GrdMain->GetCellByName("NUM", 1);
+        const std::string priceText = f->GrdMain->GetCellByName("PRICE", 1);
+        EXPECT_EQ(figure(std::string(c.field) == "NUM" ? numText : priceText), figure(shown));
+        EXPECT_NEAR(figure(f->GrdMain->GetCellByName("AMOUNT", 1)), figure(numText) * figure(priceText), 0.005);
+    }
+    karst::components::Internal::Beep = savedBeep;
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)
+{
+    // A goods code and Enter place the goods and move on to the next cell of
+    // the line; on the last line, where the goods add a line below, the
+    // same: the keys the clerk types next (Tab to the quantity) count from
+    // the same cell on every line.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    const int codeCol = ColOf(f, "GPERSONCODE");
+    int walkedTo = -1;
+    for (int row = 1; row <= f->LastDataRow(); ++row) {
+        SCOPED_TRACE("line " + std::to_string(row));
+        const int rowsBefore = f->GrdMain->RowCount;
+        const bool last = row == f->LastDataRow();
+        TInplaceEdit* e = EditCell(f, "GPERSONCODE", row);
+        ASSERT_NE(e, nullptr);
+        TypeText(e, "0101");
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", row)).empty());
+        EXPECT_EQ(f->GrdMain->RowCount, rowsBefore + (last ? 1 : 0));
+        EXPECT_EQ(f->GrdMain->Row, row);
+        EXPECT_GT(f->GrdMain->Col, codeCol);
+        if (walkedTo < 0)
+            walkedTo = f->GrdMain->Col;
+        EXPECT_EQ(f->GrdMain->Col, walkedTo);
+        if (last)
+            break;
+    }
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
+{
+    // A Chinese input method hands over its text at once, not as keys: a
+    // quantity cell takes it only as it takes typed keys (full-width "１２"
+    // is refused with a beep, as typing it is), a code cell takes any text.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
+    ASSERT_NE(e, nullptr);
+    TypeText(e, "0101");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    int beeps = 0;
+    const auto savedBeep = karst::components::Internal::Beep;
+    karst::components::Internal::Beep = [&beeps] { ++beeps; };
+    struct Case {
+        const char* field;
+        const char* commit;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"NUM", "１２", "", true},
+        {"NUM", "3.5", "3.5", false},
+        {"PRICE", "４５．５", "", true},
+        {"GPERSONCODE", "台式", "台式", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.commit);
+        e = EditCell(f, c.field, 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        const std::string before = e->GetText();
+        const std::string shown = *c.shown ? c.shown : before;
+        beeps = 0;
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(c.commit));
+        QApplication::sendEvent(e, &commit);
+        ProcessEvents();
+        EXPECT_EQ(e->GetText(), shown);
+        EXPECT_EQ(f->GrdMain->GetCellByName(c.field, 1), shown) << "the cell follows the editor";
+        EXPECT_EQ(beeps > 0, c.refused);
+    }
+    // The code typed last is cancelled (Esc puts the code back).
+    PressKey(e, VK_ESCAPE);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(e->isVisible());
+    EXPECT_EQ(f->GrdMain->GetCellByName("GPERSONCODE", 1), "0101");
+    karst::components::Internal::Beep = savedBeep;
+    Modal.Verify();
 }
 
 } // namespace
