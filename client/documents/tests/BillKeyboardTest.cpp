@@ -58,6 +58,23 @@ protected:
         EXPECT_TRUE(e && e->isVisible()) << field;
         return e && e->isVisible() ? e : nullptr;
     }
+    // Types a goods code into the line's code cell and Enter, as the clerk
+    // picks goods by their code; the window may be gone afterwards.
+    static void TypeGoodsCode(TfrmBillParent* f, int row, const char* code)
+    {
+        TInplaceEdit* e = EditCell(f, "GPERSONCODE", row);
+        ASSERT_NE(e, nullptr);
+        TypeText(e, code);
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+    }
+    // Counts the beeps of refused keys while it lives.
+    struct BeepCounter {
+        int beeps = 0;
+        decltype(karst::components::Internal::Beep) saved = karst::components::Internal::Beep;
+        BeepCounter() { karst::components::Internal::Beep = [this] { ++beeps; }; }
+        ~BeepCounter() { karst::components::Internal::Beep = saved; }
+    };
     std::string GoodsIdOfCode(const std::string& code)
     {
         return Trim(Scalar("select Id from d_Goods where SonNum = 0 and PersonCode = '" + code + "'").toString());
@@ -203,11 +220,7 @@ TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
 
     f = OpenPurchase();
     ASSERT_TRUE(f);
-    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
-    ASSERT_NE(e, nullptr);
-    TypeText(e, "0101");
-    PressKey(e, VK_RETURN);
-    ProcessEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
     ASSERT_TRUE(f);
     ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     TSLabelBtnEdit* stock = f->HeaderEdit("SID");
@@ -324,13 +337,10 @@ TEST_F(BillKeyboardTest, ALineDeletedWhileAFigureIsTypedKeepsNoneOfIt)
     // typed on the line start without the deleted line's quantity.
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
-    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
-    ASSERT_NE(e, nullptr);
-    TypeText(e, "0101");
-    PressKey(e, VK_RETURN);
-    ProcessEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
     ASSERT_TRUE(f);
     ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
+    TInplaceEdit* e = nullptr;
     const double price = StrToFloat(f->GrdMain->GetCellByName("PRICE", 1));
     ASSERT_GT(price, 0);
     for (WORD leave : {WORD(VK_TAB), WORD(VK_RETURN)}) {
@@ -352,11 +362,7 @@ TEST_F(BillKeyboardTest, ALineDeletedWhileAFigureIsTypedKeepsNoneOfIt)
             EXPECT_TRUE(Trim(f->GrdMain->GetCellByName(field, 1)).empty()) << field;
         EXPECT_DOUBLE_EQ(f->GrdMain->Num, 0);
         // The goods typed again on the line: no quantity, nothing to pay.
-        e = EditCell(f, "GPERSONCODE", 1);
-        ASSERT_NE(e, nullptr);
-        TypeText(e, "0101");
-        PressKey(e, VK_RETURN);
-        ProcessEvents();
+        ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
         ASSERT_TRUE(f);
         ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
         EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), price);
@@ -375,16 +381,12 @@ TEST_F(BillKeyboardTest, APasteIntoAFigureIsHeldToWhatCouldBeTyped)
     // cell refuses leaves the cell as it was (with a beep).
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
-    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
-    ASSERT_NE(e, nullptr);
-    TypeText(e, "0101");
-    PressKey(e, VK_RETURN);
-    ProcessEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
     ASSERT_TRUE(f);
     ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
-    int beeps = 0;
-    const auto savedBeep = karst::components::Internal::Beep;
-    karst::components::Internal::Beep = [&beeps] { ++beeps; };
+    TInplaceEdit* e = nullptr;
+    BeepCounter counter;
+    int& beeps = counter.beeps;
     struct Case {
         const char* field;
         const char* clip;
@@ -432,7 +434,6 @@ TEST_F(BillKeyboardTest, APasteIntoAFigureIsHeldToWhatCouldBeTyped)
         EXPECT_EQ(figure(std::string(c.field) == "NUM" ? numText : priceText), figure(shown));
         EXPECT_NEAR(figure(f->GrdMain->GetCellByName("AMOUNT", 1)), figure(numText) * figure(priceText), 0.005);
     }
-    karst::components::Internal::Beep = savedBeep;
     Modal.Verify();
 }
 
@@ -450,11 +451,7 @@ TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)
         SCOPED_TRACE("line " + std::to_string(row));
         const int rowsBefore = f->GrdMain->RowCount;
         const bool last = row == f->LastDataRow();
-        TInplaceEdit* e = EditCell(f, "GPERSONCODE", row);
-        ASSERT_NE(e, nullptr);
-        TypeText(e, "0101");
-        PressKey(e, VK_RETURN);
-        ProcessEvents();
+        ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, row, "0101"));
         ASSERT_TRUE(f);
         ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", row)).empty());
         EXPECT_EQ(f->GrdMain->RowCount, rowsBefore + (last ? 1 : 0));
@@ -476,16 +473,12 @@ TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
     // is refused with a beep, as typing it is), a code cell takes any text.
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
-    TInplaceEdit* e = EditCell(f, "GPERSONCODE", 1);
-    ASSERT_NE(e, nullptr);
-    TypeText(e, "0101");
-    PressKey(e, VK_RETURN);
-    ProcessEvents();
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
     ASSERT_TRUE(f);
     ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
-    int beeps = 0;
-    const auto savedBeep = karst::components::Internal::Beep;
-    karst::components::Internal::Beep = [&beeps] { ++beeps; };
+    TInplaceEdit* e = nullptr;
+    BeepCounter counter;
+    int& beeps = counter.beeps;
     struct Case {
         const char* field;
         const char* commit;
@@ -520,7 +513,6 @@ TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
     ASSERT_TRUE(f);
     EXPECT_FALSE(e->isVisible());
     EXPECT_EQ(f->GrdMain->GetCellByName("GPERSONCODE", 1), "0101");
-    karst::components::Internal::Beep = savedBeep;
     Modal.Verify();
 }
 

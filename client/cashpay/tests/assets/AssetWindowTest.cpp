@@ -56,6 +56,24 @@ protected:
         OpenFunctionByCaption(0, 0, kind == 'L' ? "固定资产清单" : kind == 'D' ? "固定资产折旧表" : "累计工作量查询");
         return Child<TfrmCapitalQuery>();
     }
+    // Two drills depreciated by their work, entered in February so that
+    // March takes their work, and the work window open on them.
+    TfrmInuptWork* OpenWorkOfTwoDrills(const char* first, const char* second)
+    {
+        assettest::CardInput c;
+        for (const char* code : {first, second}) {
+            c.code = code;
+            c.name = std::string("钻机") + code;
+            c.method = "工作量法";
+            c.life = 8000;
+            c.used = 2000;
+            EXPECT_EQ(SaveCard(c).rc, 0);
+        }
+        Exec(std::string("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('") + first +
+             "', '" + second + "')");
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
+        return Child<TfrmInuptWork>();
+    }
     static std::vector<std::string> Column(TVibGrid* g, const char* name)
     {
         std::vector<std::string> out;
@@ -487,19 +505,7 @@ TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
 
 TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
 {
-    assettest::CardInput c;
-    for (const char* code : {"GD401", "GD402"}) {
-        c.code = code;
-        c.name = std::string("钻机") + code;
-        c.method = "工作量法";
-        c.life = 8000;
-        c.used = 2000;
-        ASSERT_EQ(SaveCard(c).rc, 0);
-    }
-    // Entered in February: both belong to March.
-    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD401', 'GD402')");
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
-    auto* w = Child<TfrmInuptWork>();
+    auto* w = OpenWorkOfTwoDrills("GD401", "GD402");
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->GrdMain->RowCount, 2 + 2);
     const int r1 = w->GrdMain->FindRow("PerSoncode", "GD401");
@@ -538,18 +544,7 @@ TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
 // the run took.
 TEST_F(AssetWindowTest, WorkTypedAfterTheRunIsToldRefusedAndShownAsTheServerHoldsIt)
 {
-    assettest::CardInput c;
-    for (const char* code : {"GD411", "GD412"}) {
-        c.code = code;
-        c.name = std::string("钻机") + code;
-        c.method = "工作量法";
-        c.life = 8000;
-        c.used = 2000;
-        ASSERT_EQ(SaveCard(c).rc, 0);
-    }
-    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD411', 'GD412')");
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
-    auto* w = Child<TfrmInuptWork>();
+    auto* w = OpenWorkOfTwoDrills("GD411", "GD412");
     ASSERT_NE(w, nullptr);
     const int num = w->GrdMain->Columns->ColumnIndex("Num");
     const int r1 = w->GrdMain->FindRow("PerSoncode", "GD411");
