@@ -59,14 +59,18 @@ protected:
         return e && e->isVisible() ? e : nullptr;
     }
     // Types a goods code into the line's code cell and Enter, as the clerk
-    // picks goods by their code; the window may be gone afterwards.
+    // picks goods by their code: the window stays open and the line holds
+    // the goods.
     static void TypeGoodsCode(TfrmBillParent* f, int row, const char* code)
     {
+        QPointer<TfrmBillParent> open = f;
         TInplaceEdit* e = EditCell(f, "GPERSONCODE", row);
         ASSERT_NE(e, nullptr);
         TypeText(e, code);
         PressKey(e, VK_RETURN);
         ProcessEvents();
+        ASSERT_TRUE(open) << "Enter on the goods code closed the bill window";
+        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", row)).empty()) << code;
     }
     // Counts the beeps of refused keys while it lives.
     struct BeepCounter {
@@ -221,8 +225,6 @@ TEST_F(BillKeyboardTest, EscInTheHeaderLeavesTheBillEnterDoesNot)
     f = OpenPurchase();
     ASSERT_TRUE(f);
     ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
-    ASSERT_TRUE(f);
-    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     TSLabelBtnEdit* stock = f->HeaderEdit("SID");
     ASSERT_NE(stock, nullptr);
     Focus(stock->InnerEdit());
@@ -338,8 +340,6 @@ TEST_F(BillKeyboardTest, ALineDeletedWhileAFigureIsTypedKeepsNoneOfIt)
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
     ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
-    ASSERT_TRUE(f);
-    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     TInplaceEdit* e = nullptr;
     const double price = StrToFloat(f->GrdMain->GetCellByName("PRICE", 1));
     ASSERT_GT(price, 0);
@@ -363,8 +363,6 @@ TEST_F(BillKeyboardTest, ALineDeletedWhileAFigureIsTypedKeepsNoneOfIt)
         EXPECT_DOUBLE_EQ(f->GrdMain->Num, 0);
         // The goods typed again on the line: no quantity, nothing to pay.
         ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
-        ASSERT_TRUE(f);
-        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
         EXPECT_DOUBLE_EQ(StrToFloat(f->GrdMain->GetCellByName("PRICE", 1)), price);
         EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdMain->GetCellByName("NUM", 1), "0.0000"), 0);
         EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.0000"), 0);
@@ -382,8 +380,6 @@ TEST_F(BillKeyboardTest, APasteIntoAFigureIsHeldToWhatCouldBeTyped)
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
     ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
-    ASSERT_TRUE(f);
-    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     TInplaceEdit* e = nullptr;
     BeepCounter counter;
     int& beeps = counter.beeps;
@@ -452,8 +448,6 @@ TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)
         const int rowsBefore = f->GrdMain->RowCount;
         const bool last = row == f->LastDataRow();
         ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, row, "0101"));
-        ASSERT_TRUE(f);
-        ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", row)).empty());
         EXPECT_EQ(f->GrdMain->RowCount, rowsBefore + (last ? 1 : 0));
         EXPECT_EQ(f->GrdMain->Row, row);
         EXPECT_GT(f->GrdMain->Col, codeCol);
@@ -474,8 +468,6 @@ TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
     QPointer<TfrmBilBuySale> f = OpenPurchase();
     ASSERT_TRUE(f);
     ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
-    ASSERT_TRUE(f);
-    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     TInplaceEdit* e = nullptr;
     BeepCounter counter;
     int& beeps = counter.beeps;
