@@ -655,6 +655,8 @@ the opening stock and balances of the books started on 1 January.""")
     base += insert("d_inistockgoods", ["Gid", "Sid", "num", "price", "amount"],
                    [(g, s, float(n), p, r2(n * p)) for g, s, n, p in OPENING_STOCK])
     runs = asset_run(2)
+    base += "-- The demo company pays its fixed assets from the bank.\n"
+    base += "UPDATE d_GD_FixKind SET BId = '0000100004' WHERE ID = 5;\n"
     base += insert("d_GD_Captial", ["PersonCode", "FullName", "KindId", "WayId", "StateId", "Did", "StartDate",
                                     "InDate", "Life", "UsedMonths", "DepMethod", "OriAmount", "AddupAmount", "BId",
                                     "kind", "DisKind", "PreValue", "RemainRate", "MonthRate", "MonthAmount", "IsList",
@@ -687,6 +689,24 @@ the opening stock and balances of the books started on 1 January.""")
                  ("Account", "工商银行文三路支行 1202000000000000000"), ("FaxNo", "0571-88880001")]:
         base += "UPDATE d_SystemData SET SValue = '%s' WHERE SName = '%s';\n" % (v, k)
     base += "UPDATE d_MonthProc SET Closed = 1 WHERE period IN (1, 2);\n"
+    base += (
+        "-- The quick codes (助记码): the pinyin initials of the names, as the\n"
+        "-- record windows make them, so that the pickers find records by them.\n"
+        "UPDATE d_Department SET Py = CASE Id WHEN '00001' THEN 'ZJLS' WHEN '00002' THEN 'CWB' WHEN '00003' THEN 'CGB'\n"
+        "  WHEN '00004' THEN 'XSB' WHEN '00005' THEN 'CCB' ELSE Py END;\n"
+        "UPDATE d_Employee SET Py = CASE Id WHEN '00001' THEN 'ZW' WHEN '00002' THEN 'LN' WHEN '00003' THEN 'WF'\n"
+        "  WHEN '00004' THEN 'LY' WHEN '00005' THEN 'CJ' WHEN '00006' THEN 'ZG' ELSE Py END;\n"
+        "UPDATE d_Area SET Py = CASE Id WHEN '00001' THEN 'HD' WHEN '00002' THEN 'HN' WHEN '00003' THEN 'HB' ELSE Py END;\n"
+        "UPDATE d_Stock SET Py = CASE Id WHEN '00001' THEN 'ZC' WHEN '00002' THEN 'MSBCK' ELSE Py END;\n"
+        "UPDATE d_Goods SET Py = CASE Id WHEN '00001' THEN 'DNZJ' WHEN '00002' THEN 'DNPJ' WHEN '00003' THEN 'BGYP'\n"
+        "  WHEN '0000100001' THEN 'YSSYTSJ' WHEN '0000100002' THEN 'YSBJBDN' WHEN '0000100003' THEN 'QMYTJ'\n"
+        "  WHEN '0000200001' THEN 'YJXSQ' WHEN '0000200002' THEN 'GTYP' WHEN '0000200003' THEN 'NCT'\n"
+        "  WHEN '0000200004' THEN 'WXJSTZ' WHEN '0000300001' THEN 'JGDYJ' WHEN '0000300002' THEN 'FYZ'\n"
+        "  WHEN '0000300003' THEN 'XG' ELSE Py END;\n"
+        "UPDATE d_Utype SET Py = CASE Id WHEN '00001' THEN 'GYS' WHEN '00002' THEN 'KH' WHEN '0000100001' THEN 'HDDZKJYXGS'\n"
+        "  WHEN '0000100002' THEN 'NFBGSBGS' WHEN '0000100003' THEN 'BFCCQCC' WHEN '0000200001' THEN 'MYMYYXGS'\n"
+        "  WHEN '0000200002' THEN 'XCZX' WHEN '0000200003' THEN 'HAWLKJGS' WHEN '0000200004' THEN 'LSKH' ELSE Py END;\n"
+    )
     write("01_base.sql", base)
 
     bills = header("""The demo quarter's posted bills and orders with their lines, stock

@@ -82,7 +82,7 @@ SWITCHES = [
     (71, "销售单自动填写收款金额", 1, 0),
     (72, "获赠单允许单价为零", 1, 1),
     (73, "赠送单允许单价为零", 1, 1),
-    (83, "出现负库存时提示", 1, 1),
+    (83, "出现负库存时提示，期初库存允许负数量", 1, 0),
     (84, "商品成本异常时提示", 1, 1),
     (85, "删除已过账单据的草稿前提示", 3, 1),
     (86, "销售单价低于最低售价时提示", 1, 1),
@@ -117,7 +117,7 @@ MENU = [
         "打开账套", "更换操作员", "修改口令", "-", "权限管理", "单据审核设置", "-",
         "用户配置", "基本信息规则设置", "单据格式配置", "单据编号设置", "-",
         "备份", "恢复", "账套修复", "升级补丁", "-", "系统日志", "短消息", "短消息管理", "-",
-        ("开账", 2), ("系统重建", 1), ("年结存", 1),
+        "开账", ("系统重建", 1), ("年结存", 1),
     ]),
     ("基本资料", [
         "商品", "品牌", "仓库", "供应商", "客户", "地区", "-", "部门", "职员", "-",
@@ -456,7 +456,7 @@ TAX_BRACKETS = [(1, 0, 3000, 3, 0), (2, 3000, 12000, 10, 210), (3, 12000, 25000,
 # Fixed-asset kinds: mode, name, kind, account
 FIX_KINDS = [("1", "房屋及建筑物", 0, "0000400007"), ("1", "机器设备", 0, "0000600002"),
              ("1", "运输设备", 0, "0000400006"), ("1", "电子设备", 0, "0000400007"),
-             ("2", "购入", 0, "0000100004"), ("2", "投资者投入", 0, "0000500001"),
+             ("2", "购入", 0, "0000200009"), ("2", "投资者投入", 0, "0000500001"),
              ("2", "在建工程转入", 0, "0000100015"), ("2", "盘盈", 0, "0000100018"),
              ("2", "出售", 1, "0000100014"), ("2", "报废", 1, "0000100014"),
              ("2", "盘亏", 1, "0000100018"), ("2", "投资转出", 1, "0000100002"),
@@ -624,6 +624,27 @@ pattern is 样式二 ("单据前缀"-yyyy-[00000]); @CR@ separates its tokens.""
     return out
 
 
+# Quick-search codes of the accounts: the initials of each name's syllables,
+# read as an accountant reads them (长期 is CQ, the bracketed words count).
+ACCOUNT_PY = {
+    "00001": "ZCL", "0000100001": "KCSP", "0000100002": "DQTZ", "0000100003": "XJ", "0000100004": "YHCK",
+    "0000100005": "YSZK", "0000100006": "QTYSK", "0000100007": "YFZK", "0000100008": "YSPJ",
+    "0000100009": "DTFY", "0000100010": "YCL", "0000100011": "GDZC", "0000100012": "LJZJ",
+    "0000100013": "GDZCJZZB", "0000100014": "GDZCQL", "0000100015": "ZJGC", "0000100016": "WXZC",
+    "0000100017": "CQDTFY", "0000100018": "DCLCCSY", "0000100019": "WTDXSP", "0000100020": "STDXSP",
+    "0000100021": "QTHBZJ", "00002": "FZL", "0000200001": "YFZK", "0000200002": "DQJK", "0000200003": "YFPJ",
+    "0000200004": "YSZK", "0000200005": "YFGZ", "0000200006": "YFFLF", "0000200007": "YJSJ",
+    "000020000700001": "YJZZSJXSE", "000020000700002": "YJZZSXXSE", "000020000700003": "YJSDS",
+    "000020000700004": "YJGRSDS", "0000200008": "QTYJK", "0000200009": "QTYFK", "0000200010": "YTFY",
+    "0000200011": "CQJK", "0000200012": "DXSPK", "00003": "SYLSR", "0000300001": "ZYYWSR",
+    "0000300002": "QTYWSR", "0000300003": "TZSY", "0000300004": "BTSR", "0000300005": "YYWSR",
+    "00004": "SYLFY", "0000400001": "ZYYWCB", "0000400002": "ZYYWSJJFJ", "0000400003": "XSZKYZR",
+    "0000400004": "CHDJSS", "0000400005": "QTYWZC", "0000400006": "YYFY", "0000400007": "GLFY",
+    "0000400008": "CWFY", "0000400009": "YYWZC", "0000400010": "SDS", "00005": "SYZQYL", "0000500001": "SSZB",
+    "0000500002": "ZBGJ", "0000500003": "YYGJ", "0000500004": "BNLR", "0000500005": "LRFP", "00006": "CBL",
+    "0000600001": "SCCB", "0000600002": "ZZFY",
+}
+
 def gen_accounts():
     out = header("""The chart of accounts (small-enterprise chart) in 5-character tree ids,
 the account relations, voucher types, cash-flow items and the three
@@ -635,8 +656,8 @@ statement formula sets.""")
         par, sons, lvl = tr[i]
         code = CODES[i]
         assist = "U" if i in ("0000100005", "0000200001", "0000100007", "0000200004") else ""
-        rows.append((i, par, sons, code, name, name, dc, cash, 1, lvl, assist))
-    out += insert("d_Bursary", ["Id", "ParId", "SonNum", "PersonCode", "FullName", "Name", "DC",
+        rows.append((i, par, sons, code, name, name, ACCOUNT_PY[i], dc, cash, 1, lvl, assist))
+    out += insert("d_Bursary", ["Id", "ParId", "SonNum", "PersonCode", "FullName", "Name", "Py", "DC",
                                 "CashWater", "SysRow", "leveal", "AssistKind"], rows)
     out += insert("d_cw_ralation", ["namecn", "sysid"], RELATIONS)
     out += insert("d_cw_CountType", ["Id", "FullName", "Name", "GroupNo", "MaxNo"],
@@ -676,8 +697,8 @@ def _bs_left():
     return [
         ("货币资金", ["1001", "1002", "1009"]), ("短期投资", ["1101"]), ("应收票据", ["1111"]),
         ("应收账款", ["1131"]), ("预付账款", ["1151"]), ("其他应收款", ["1133"]),
-        ("存货", ["1211", "1243", "1261", "4101"]), ("待摊费用", ["1301"]), ("流动资产合计", "SUM1-8"),
-        ("固定资产原价", ["1501"]), ("减：累计折旧", ["-1502"]), ("固定资产净值", "C10-C11"),
+        ("存货", ["1211", "1243", "1261", "1251", "!2314", "4101", "4105"]), ("待摊费用", ["1301"]), ("流动资产合计", "SUM1-8"),
+        ("固定资产原价", ["1501"]), ("减：累计折旧", ["-1502"]), ("固定资产净额", ("C10-C11", ["!1505"])),
         ("在建工程", ["1603"]), ("固定资产清理", ["1701"]), ("待处理财产损溢", ["1911"]),
         ("固定资产合计", "C12+C13+C14+C15"), ("无形资产", ["1801"]), ("长期待摊费用", ["1901"]),
         ("资产总计", "C9+C16+C17+C18"),
@@ -701,13 +722,16 @@ def _code_to_id():
 
 def _terms(codes, words, ids):
     """'=(id,word)+...' for codes; a code written '-1502' is a credit-side
-    account read with the credit words."""
-    out = []
+    account read with the credit words, '!2314' a credit-side account taken
+    off, '*5403' a debit-side account taken off."""
+    out = ""
     for c in codes:
-        credit = c.startswith("-")
-        c = c.lstrip("-")
-        out.append("(%s,%s)" % (ids[c], words[1] if credit else words[0]))
-    return "=" + "+".join(out)
+        credit = c[0] in "-!"
+        sign = "-" if c[0] in "!*" else "+"
+        c = c.lstrip("-!*")
+        term = "(%s,%s)" % (ids[c], words[1] if credit else words[0])
+        out += (sign if out or sign == "-" else "") + term
+    return "=" + out
 
 
 def _ref(fml, col):
@@ -727,6 +751,10 @@ def statement_rows():
         if isinstance(fml, list):
             c = _terms(fml, ("期初借方", "期初贷方"), ids)
             d_ = _terms(fml, ("期末借方", "期末贷方"), ids)
+        elif isinstance(fml, tuple):
+            ref, less = fml
+            c = _ref(ref, "C") + _terms(less, ("期初借方", "期初贷方"), ids)[1:]
+            d_ = _ref(ref, "D") + _terms(less, ("期末借方", "期末贷方"), ids)[1:]
         else:
             c, d_ = _ref(fml, "C"), _ref(fml, "D")
         e, spec2 = right[n]
@@ -738,9 +766,9 @@ def statement_rows():
         rows.append((1, n + 1, a, str(n + 1), c, d_, e, str(n + 1), g, h))
     # income statement: C this month, D year to date
     income = [
-        ("一、主营业务收入", ["-5101"]), ("减：主营业务成本", ["5401"]), ("主营业务税金及附加", ["5402"]),
+        ("一、主营业务收入", ["-5101", "*5403"]), ("减：主营业务成本", ["5401"]), ("主营业务税金及附加", ["5402"]),
         ("二、主营业务利润", "C1-C2-C3"), ("加：其他业务利润", None), ("减：营业费用", ["5501"]),
-        ("管理费用", ["5502"]), ("财务费用", ["5503"]), ("三、营业利润", "C4+C5-C6-C7-C8"),
+        ("管理费用", ["5502", "5404"]), ("财务费用", ["5503"]), ("三、营业利润", "C4+C5-C6-C7-C8"),
         ("加：投资收益", ["-5201"]), ("补贴收入", ["-5203"]), ("营业外收入", ["-5301"]),
         ("减：营业外支出", ["5601"]), ("四、利润总额", "C9+C10+C11+C12-C13"), ("减：所得税", ["5701"]),
         ("五、净利润", "C14-C15"),
@@ -774,6 +802,12 @@ def statement_rows():
             ("支付的其他与筹资活动有关的现金", "=(20,流出)"), ("现金流出小计", "=C28+C29+C30"),
             ("筹资活动产生的现金流量净额", "=C27-C31"), ("四、现金及现金等价物净增加额", "=C11+C22+C32")]
     for n, (a, c) in enumerate(flow, start=1):
+        # An item's line nets the other way: an inflow item's inflow less its
+        # outflow, an outflow item's outflow less its inflow.
+        if c.startswith("=(") and c.count("(") == 1:
+            item, way = c[2:-1].split(",")
+            other = "流出" if way == "流入" else "流入"
+            c = "=(%s,%s)-(%s,%s)" % (item, way, item, other)
         rows.append((3, n, a, str(n), c, "", "", "", "", ""))
     return rows
 
@@ -782,7 +816,10 @@ def gen_statements():
     out = header("""Formula sets of the three statements: Mid 1 balance sheet, 2 income
 statement, 3 cash-flow statement; the same lines under Mid -1, -2, -3 are
 the defaults that 取默认公式 restores. Formulas name accounts by id and
-cash-flow items by id; C5, G11 refer to cells of statement lines.""")
+cash-flow items by id; C5, G11 refer to cells of statement lines. A
+cash-flow line takes its item's money both ways: an inflow item's inflow
+less its outflow (a refund paid comes off the receipts), an outflow item's
+outflow less its inflow, so that the net increase is all money moved.""")
     rows = statement_rows()
     cols = ["Mid", "RowNo", "A", "B", "C", "D", "E", "F", "G", "H"]
     out += insert("d_CW_ReportDetail", cols, rows)

@@ -226,6 +226,32 @@ TEST_F(BaseListProceduresTest, SearchTextsMatchLiterally)
     EXPECT_GT(accounts.size(), 0u);
 }
 
+TEST_F(BaseListProceduresTest, AccountsAreFoundByTheirQuickSearchCodes)
+{
+    // Every account of a new set carries the initials of its name, read as an
+    // accountant reads them, so that typing them in a picker finds it.
+    EXPECT_EQ(Scalar("select count(*) from d_Bursary where Py = ''").toInt(), 0);
+    struct Case {
+        const char* typed;
+        const char* id;
+    };
+    const Case cases[] = {
+        {"xj", "0000100003"},              // 现金
+        {"YHCK", "0000100004"},            // 银行存款 (行 read hang)
+        {"cqjk", "0000200011"},            // 长期借款 (长 read chang)
+        {"yjzzsjx", "000020000700001"},    // 应交增值税(进项税额)
+        {"yjzzsxx", "000020000700002"},    // 应交增值税(销项税额)
+        {"glfy", "0000400007"},            // 管理费用
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const auto rows = Rows("d_Tc_bursary;1", {"@cKind", "@cMode", "@szParID", "@szStr"},
+                               {Variant("L"), Variant(0), Variant("00000"), Variant(std::string("%") + c.typed + "%")});
+        EXPECT_TRUE(rows.count(c.id));
+        EXPECT_LE(rows.size(), 2u);
+    }
+}
+
 TEST_F(BaseListProceduresTest, AccountFiltersOfferTheirAccounts)
 {
     struct Case {
