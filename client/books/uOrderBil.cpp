@@ -50,6 +50,7 @@ TfrmOrderBil::TfrmOrderBil(TComponent* AOwner, int buyOrSale)
                 {"isOver", "是否完成", colkind::YesNo},
                 {"summary", "摘要", colkind::Text},
                 {"BilID", "Id", colkind::Text, false, false}});
+    GrdMain->Columns->SetBoolText("isOver", "否,是");
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
     DeclareConditions({BuyOrSale == 1 ? 6 : 5, 8, 17, TermDateBegin, TermDateEnd});
     Params->SetParamCaption(17, "交货日期");

@@ -341,6 +341,9 @@ TEST_F(TradeWindows, OrderListTellsEveryRefusal)
                           {'O', "OK", 0, nullptr},
                           {'O', "OK", -1, "已经完成，不能再强制完成！"},
                           {'D', "OK", -1, "已经完成，不能再删除！"}};
+    // 是否完成 reads 否 until the order is ended, then 是.
+    const auto done = [&] { return Cell(f->GrdMain, "isOver", RowOf(f->GrdMain, "NUMBER", "PO-X")); };
+    EXPECT_EQ(done(), "否");
     for (const Step& st : steps) {
         SelectRow(f->GrdMain, "NUMBER", "PO-X");
         ExpectMsgDlg(st.kind == 'D' ? OrderDeleteQuestion : OrderOverQuestion, st.answer);
@@ -348,6 +351,7 @@ TEST_F(TradeWindows, OrderListTellsEveryRefusal)
             ExpectMsgDlg(st.told);
         EXPECT_EQ(f->OrderDo(st.kind), st.rc) << st.kind << st.answer;
         EXPECT_EQ(Modal.Pending(), 0);
+        EXPECT_EQ(done(), st.kind == 'O' && st.rc == 0 || st.rc == -1 ? "是" : "否") << st.kind << st.answer;
     }
     EXPECT_EQ(Real("select count(*) from d_Order where BilId = 9201"), 1);
     EXPECT_FALSE(OrderDoText('O', -3).empty());
