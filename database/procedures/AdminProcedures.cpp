@@ -314,8 +314,10 @@ void RegisterAdminProcedures(ProcedureRegistry& r)
                    return -1;
                const std::string newPassword = procTextUntrimmed(c["@szNewPassword"]);
                const Variant stored = newPassword.empty() ? Variant::null() : Variant(HashPassword(newPassword));
-               s.exec("update d_LoginUser set Password = ? where eid = ?", {stored, id});
-               return 0;
+               // Stored only over the password just checked: a change made
+               // meanwhile (the hashes take a while) leaves this one refused.
+               return s.exec("update d_LoginUser set Password = ? where eid = ? and Password is ?",
+                             {stored, id, r.rows[0][0]}) == 1 ? 0 : -1;
            },
            /*readOnly*/ false,
            /*outsideTransaction*/ true});

@@ -197,6 +197,50 @@ TEST_F(HostileSession, PasswordHashesNeverHoldTheWriteLock)
     sqlite3_close(raw);
 }
 
+// Two changes of one operator's password from the same old password at the
+// same moment: the second one made must find the old password gone, so one
+// answers done and the stored password is that one's, the other is refused.
+TEST_F(HostileSession, TwoChangesOfOnePasswordAtOnceLetOnlyOneStand)
+{
+    karst::database::RegisterAdminProcedures(fx.registry);
+    auto admin = fx.serverOn("Alpha");
+    admin->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("old") +
+                      "' where eid = '00000'");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string old = round == 0 ? "old" : "won" + std::to_string(round - 1);
+        std::vector<std::unique_ptr<TKarstServer>> changers;
+        for (int i = 0; i < 2; ++i) {
+            changers.push_back(fx.newServer());
+            changers.back()->ConnectDB("PC", "10.0.0." + std::to_string(4 + i));
+            changers.back()->ChangeDB("Alpha");
+        }
+        std::atomic<int> ready{0};
+        int answers[2] = {99, 99};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < 2) {
+                }
+                answers[i] = changers[i]->DbSession()->callProcedure(
+                    "d_ChangePassword", {{"@szOperatorID", Variant("00000")}, {"@szOldPassword", Variant(old)},
+                                         {"@szNewPassword", Variant("new" + std::to_string(i))}}).returnValue;
+            });
+        for (auto& t : threads)
+            t.join();
+        ASSERT_EQ((answers[0] == 0) + (answers[1] == 0), 1) << answers[0] << " " << answers[1];
+        EXPECT_EQ(answers[0] + answers[1], -1);
+        const int winner = answers[0] == 0 ? 0 : 1;
+        const std::string stored =
+            admin->DbSession()->query("select Password from d_LoginUser where eid = '00000'").rows[0][0].toString();
+        EXPECT_TRUE(karst::database::VerifyPassword(stored, "new" + std::to_string(winner)));
+        EXPECT_FALSE(karst::database::VerifyPassword(stored, "new" + std::to_string(1 - winner)));
+        admin->ExecuteSQL("update d_LoginUser set Password = '" +
+                          karst::database::HashPassword("won" + std::to_string(round)) + "' where eid = '00000'");
+    }
+}
+
 TEST(LoginThrottle, GuessesQueueAtMostHalfAMinuteAndStopWithTheServer)
 {
     TLoginThrottle& throttle = TLoginThrottle::Instance();
