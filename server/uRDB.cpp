@@ -1312,20 +1312,26 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return result;
             }
             case 'S': {
-                // Whether the stored draft a post is made from (bilId) is
-                // still one; a database without draft states holds none.
+                // A post names the stored draft it is made from: by its id
+                // when the draft goes with the post, by its id negated when
+                // the operator keeps it (its maker and approvals are the
+                // post's either way).
+                const long long draftId = bilId < 0 ? -static_cast<long long>(bilId) : bilId;
+                const bool draftGoes = bilId > 0;
+                // Whether that draft is still one; a database without draft
+                // states holds none.
                 bool draftStates = true;
                 auto draftStored = [&]() -> bool {
                     try {
-                        const Variant draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(bilId)});
+                        const Variant draft = s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(draftId)});
                         return !draft.isEmptyOrNull() && draft.toInt64() == 3;
                     } catch (const SqlError&) {
                         draftStates = false;
                         return false;
                     }
                 };
-                if (bilId > 0) {
-                    checkBillRight(s, bilId, "d_Bilndx", false, true);
+                if (draftId > 0) {
+                    checkBillRight(s, draftId, "d_Bilndx", false, true);
                     // Posted or deleted on another workstation since this one
                     // opened it: what the window still shows is not posted
                     // again. (Checked in the save's turn, so of two
@@ -1337,7 +1343,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     }
                 }
                 // A post of a stored draft keeps the maker and approvals it held.
-                const std::vector<TRecordedName> names = storedNames(s, bilId);
+                const std::vector<TRecordedName> names = storedNames(s, draftId);
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
@@ -1372,10 +1378,10 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 s.exec("delete from d_BakDly where Bilid = ?", {Variant(StrToInt64Def(newId, 0))});
                 // The stored draft this post was made from goes with it, in the
                 // same transaction, so it can never be posted a second time.
-                if (bilId > 0 && std::to_string(bilId) != newId) {
+                if (draftGoes && std::to_string(draftId) != newId) {
                     if (draftStored()) {
-                        s.exec("delete from d_BakDly where Bilid = ?", {Variant(bilId)});
-                        s.exec("delete from d_Bilndx where BilId = ?", {Variant(bilId)});
+                        s.exec("delete from d_BakDly where Bilid = ?", {Variant(draftId)});
+                        s.exec("delete from d_Bilndx where BilId = ?", {Variant(draftId)});
                     }
                 }
                 trail("SaveBil S", "单据 " + newId + " 已过账");

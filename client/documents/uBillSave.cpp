@@ -498,13 +498,15 @@ int TfrmBillParent::SaveCurrentBill(char mode)
     GatherRows();
     // A stored draft that is posted goes with the post, in the server's
     // transaction, unless the operator keeps it (switch 85 asked first) or
-    // its lines came from a source bill; a draft kept is not named.
+    // its lines came from a source bill. A draft kept is named by its id
+    // negated: the server checks it as the draft the post was made from,
+    // whose maker and approvals the post carries, and leaves it stored.
     const bool postingDraft = mode == 'S' && BilId > 0 && nDraft != 2;
     bool draftGoes = postingDraft && !FromSourceBill;
     if (draftGoes && SystemSwitch(85))
         draftGoes = ShowMsgDlg("是否要删除这张草稿？", "", mkConfirmation, {mbYes, mbNo}) == mrYes;
     if (mode == 'S' && !draftGoes)
-        Header.BilId = 0;
+        Header.BilId = postingDraft ? -BilId : 0;
     const bool hadId = BilId > 0;
     std::string gid, uid, bid, sid;
     int newId = 0;

@@ -2159,6 +2159,80 @@ TEST_F(Rights, GradedReviewIsHeldByTheServer)
     EXPECT_EQ(posted.rows[0][2].toString(), "00000");
 }
 
+// A draft kept when it is posted (the operator answers 否 to deleting it)
+// is named by its id negated: the post carries its maker when the operator
+// may change the draft, and the draft stays. What no draft he may change
+// held is refused as before: another maker or approver, a draft not his
+// without 允许修改他人草稿, a bill that is no draft.
+TEST_F(Rights, AKeptDraftIsPostedInItsMakersNameByWhoMayChangeIt)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单'");
+    const std::string posted = PostedPurchaseLine("JH-POSTED", "Num, Price, Amount", "1, 10, 10");
+    Variant out;
+    const auto post = [&out](Workstation& by, const std::string& head, int id) {
+        Variant result;
+        const std::string error = errorOf([&] {
+            result = by.Dm().AppServerDisp.Call(DISPID_SaveBil, {head, saleLine(12), "S", id, ByRef(out)});
+        });
+        return error.empty() ? result.toString() : error;
+    };
+    {
+        auto clerk = OpenWorkstation("00004");
+        const std::string before = fingerprint(*this);
+        ExpectRefusedFor(post(*clerk, signedTitle(12, "XS-KEPT", "00002", ""), -draftOfOther), "允许修改他人草稿");
+        EXPECT_TRUE(fingerprint(*this) == before);
+    }
+    GrantOwnGroup("'销售单', '允许修改他人草稿'");
+    auto clerk = OpenWorkstation("00004");
+    ASSERT_EQ(clerk->Dm().AppServerDisp.Call(DISPID_SaveBil,
+                                             {signedTitle(12, "XS-MINE", "00004", ""), saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    const int mine = Scalar("select BilId from d_Bilndx where Number = 'XS-MINE'").toInt();
+    const struct {
+        const char* what;
+        std::string head;
+        int id;
+        const char* refusal;
+    } refused[] = {
+        {"another maker than the draft's", signedTitle(12, "XS-KEPT", "00003", ""), -draftOfOther, "只能以登录的操作员本人的名义"},
+        {"an approver the draft did not hold", signedTitle(12, "XS-KEPT", "00002", "00003"), -draftOfOther,
+         "只能以登录的操作员本人的名义"},
+        {"the draft's maker, posted as a new bill", signedTitle(12, "XS-KEPT", "00002", ""), 0, "只能以登录的操作员本人的名义"},
+        {"the maker of another draft than his own", signedTitle(12, "XS-KEPT", "00002", ""), -mine,
+         "只能以登录的操作员本人的名义"},
+        {"the maker of a posted bill", signedTitle(12, "XS-KEPT", "00000", ""), -std::stoi(posted), "-201"},
+    };
+    const std::string before = fingerprint(*this);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(post(*clerk, c.head, c.id).find(c.refusal), std::string::npos);
+    }
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    // Posted in 李娜's name, the draft kept as it was: one piece of 4200
+    // leaves the store and the customer owes 4200 more.
+    const auto stock = [this] {
+        return Scalar("select Num from d_stockGoods where Gid = '0000100001' and SId = '00001'").toDouble();
+    };
+    const auto owed = [this] { return Scalar("select YSamount from d_Utype where Id = '0000200001'").toDouble(); };
+    const double stockBefore = stock(), owedBefore = owed();
+    const std::string draftBefore = rowsText(*this, "select * from d_Bilndx where BilId = " + std::to_string(draftOfOther)) +
+                                    rowsText(*this, "select * from d_BakDly where Bilid = " + std::to_string(draftOfOther));
+    EXPECT_EQ(post(*clerk, signedTitle(12, "XS-KEPT", "00002", ""), -draftOfOther), "0");
+    const auto made = Query("select Draft, InputId from d_Bilndx where Number = 'XS-KEPT'");
+    ASSERT_EQ(made.rows.size(), 1u);
+    EXPECT_EQ(made.rows[0][0].toInt(), 2);
+    EXPECT_EQ(made.rows[0][1].toString(), "00002");
+    EXPECT_EQ(rowsText(*this, "select * from d_Bilndx where BilId = " + std::to_string(draftOfOther)) +
+                  rowsText(*this, "select * from d_BakDly where Bilid = " + std::to_string(draftOfOther)),
+              draftBefore);
+    EXPECT_DOUBLE_EQ(stock(), stockBefore - 1);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
+                     stock());
+    EXPECT_DOUBLE_EQ(owed(), owedBefore + 4200);
+}
+
 // An entry a workstation writes to 系统日志 names the operator logged in,
 // whatever id and name the call gives; the server's own kind of line is
 // refused to everybody, the administrator too.
@@ -3235,6 +3309,47 @@ TEST_F(Review, SignaturesHoldOnlyForTheirBillType)
     ASSERT_EQ(Text(*clerk, "update d_Bilndx set BilType = 12 where BilId = " + std::to_string(draft)), "");
     EXPECT_EQ(Save(*clerk, Title(12, "XS-K", "00002", "00003"), saleLine(12), "S", draft), "0");
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 2 and Number = 'XS-K'").toInt(), 1);
+}
+
+// A signed draft kept when it is posted: the post by one allowed to change
+// it carries the approvers' signatures and the draft stays signed; a
+// signature it did not hold is still refused.
+TEST_F(Review, AKeptDraftIsPostedWithItsSignatures)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '允许修改他人草稿'");
+    auto clerk = OpenWorkstation("00001");
+    auto lina = OpenWorkstation("00002");
+    auto wangfang = OpenWorkstation("00003");
+    auto other = OpenWorkstation("00004");
+    ASSERT_EQ(Save(*clerk, Title(12, "XS-S", "", ""), saleLine(12), "D", 0), "1");
+    const int draft = DraftId("XS-S");
+    ASSERT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(draft), LinesOf(draft),
+                   "D", draft),
+              "1");
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(Save(*other, Title(12, "XS-S", "00002", "00003"), saleLine(12), "S", -draft).find("只能以登录的操作员本人的名义"),
+              std::string::npos)
+        << "level 3 is not signed on the draft";
+    EXPECT_NE(Save(*other, Title(12, "XS-S", "00002", ""), saleLine(12), "S", -draft).find("分级审核还没完成不能过账"),
+              std::string::npos);
+    EXPECT_TRUE(fingerprint(*this) == before);
+    ASSERT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(draft),
+                   LinesOf(draft), "D", draft),
+              "1");
+    const double stock = Stock();
+    EXPECT_EQ(Save(*other, Title(12, "XS-S", "00002", "00003"), saleLine(12), "S", -draft), "0");
+    const auto rows = Query("select Draft, InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-S' order by Draft");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    for (int i : {0, 1}) {
+        EXPECT_EQ(rows.rows[i][0].toInt(), 2 + i) << "the posted bill, then the draft kept";
+        EXPECT_EQ(rows.rows[i][1].toString(), "00001");
+        EXPECT_EQ(rows.rows[i][2].toString(), "00002");
+        EXPECT_EQ(rows.rows[i][3].toString(), "00003");
+    }
+    EXPECT_DOUBLE_EQ(Stock(), stock - 1);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
+                     Stock());
 }
 
 // Who approves which level, and how many levels a bill type has, are

@@ -158,4 +158,64 @@ TEST_F(OfficeDayTest, TwoApproversSigningTheSameDraftAtOnceBothKeepTheirSignatur
     ExpectBooks("two approvers");
 }
 
+// 张伟, allowed to change others' drafts, posts the administrator's draft
+// purchase of 4 toner, signed at levels 2 and 3 or with graded review off,
+// and answers the question whether the draft goes: either way the bill is
+// posted once in its maker's and approvers' names, the draft kept when he
+// answers 否, and the stock rises by the 4.
+TEST_F(OfficeDayTest, AnotherMakersDraftIsPostedByWhoMayChangeItKeptOrNot)
+{
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
+    Exec("update d_Biltype set Inputn = 3 where Biltype = 2");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 2, '00002'), (2, 3, '00003')");
+    Switch(85, true);
+    auto zhang = OpenWorkstation("00001");
+    const struct {
+        const char* what;
+        bool signedDraft;   // graded review on, both levels signed
+        bool keep;          // the answer 否
+    } cases[] = {
+        {"unsigned, kept", false, true},
+        {"unsigned, deleted", false, false},
+        {"signed, kept", true, true},
+        {"signed, deleted", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Switch(40, c.signedDraft);
+        const double before = StockNum(Toner, Store);
+        auto* made = EnterPurchase(4);
+        ASSERT_NE(made, nullptr);
+        ExpectMsgDlg("存为草稿成功");
+        made->tbtnSaveAs->OnClick(made->tbtnSaveAs);
+        Modal.Verify();
+        const int draft = LastBill(2, 3);
+        ASSERT_GT(draft, 0);
+        if (c.signedDraft)
+            Exec("update d_Bilndx set InputId1 = '00002', InputId2 = '00003' where BilId = " + std::to_string(draft));
+        const std::string signatures = c.signedDraft ? "00002|00003" : "|";
+        {
+            auto on = zhang->Activate();
+            auto* f = new TfrmBilBuySale(Application, 2, draft);
+            EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), Toner);
+            ExpectMsgDlg("是否要删除这张草稿？", c.keep ? "No" : "Yes");
+            ExpectMsgDlg("过账成功");
+            f->tbtnSave->OnClick(f->tbtnSave);
+            Modal.Verify();
+            f->OnCloseQuery = nullptr;
+            delete f;
+        }
+        const int posted = LastBill(2);
+        ASSERT_GT(posted, draft);
+        EXPECT_EQ(Trim(Scalar("select InputId from d_Bilndx where BilId = " + std::to_string(posted)).toString()), "00000");
+        EXPECT_EQ(Signatures(posted), signatures);
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3 and BilId = " + std::to_string(draft)).toInt(),
+                  c.keep ? 1 : 0);
+        if (c.keep)
+            EXPECT_EQ(Signatures(draft), signatures);
+        EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 4);
+        ExpectBooks(c.what);
+    }
+}
+
 } // namespace
