@@ -254,6 +254,11 @@ std::vector<Variant> payAmountsArgs(const PayPeriod& p, const std::string& piece
 
 double payRound2(double x) { return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100; }
 
+// An amount of pay as it is stored: to the amounts' digits (金额保留小数位数),
+// as the piece-rate wage and the income tax are, so that the pay, its totals
+// and the allocation that books them agree to the last digit kept.
+double payStoredAmount(Session& s, double x) { return procRoundAbs(x, SystemDigits(s, "AmountDigit")); }
+
 // An employee's amount subject to the income tax, over the rows of
 // payAmountsSql() grouped by employee, ?5 being the income tax's item:
 // the items marked for the tax, additions added and deductions taken off.
@@ -393,7 +398,7 @@ int payData(ProcCall& c)
             return -1;
         if (s.scalar("select 1 from d_GZ_PayItem where ID = ?", {Variant(payid)}).isEmptyOrNull())
             return -1;
-        payStore(s, p.start, eid, payid, payRound2(amount));
+        payStore(s, p.start, eid, payid, payStoredAmount(s, amount));
         return 1;
     }
     case 'X': {

@@ -756,6 +756,54 @@ TEST_F(PayrollWindowTest, AMonthKeptInWholeYuanIsAllocated)
     EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
 }
 
+// In whole yuan the pay typed is kept to the yuan as well, half away from
+// zero, as the piece-rate wage and the taxes are: 赵刚's allowance typed as
+// 2,223.50 is 2,224, the grid, the tax and the allocation all read 2,224,
+// and the month is allocated instead of being refused as changed.
+TEST_F(PayrollWindowTest, PayTypedInCentsIsKeptInWholeYuan)
+{
+    SetSystemData("AmountDigit", "0");
+    LoadNumberDigits();
+    PrepareMarch();
+    TfrmPayData* data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    const int zhao = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(zhao, 0);
+    data->GrdMain->Row = zhao;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        ASSERT_EQ(e.EditItemIds, (std::vector<std::string>{"0001", "0003", "0004"}));
+        e.Edits[1]->Text = "2223.5";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    Modal.Verify();
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '00006' and PayItemId = '0003'"
+                     " and Date = '2026-03-01'"),
+                2224, 0.0001);
+    // 赵刚: 9,000 + 2,224 − 720 pension = 10,504; (10,504 − 5,000) × 10 % − 210 = 340.40, 340 to the yuan.
+    const int row = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Num(data->GrdMain, "0003", row), 2224, 0.0001);
+    EXPECT_NEAR(Num(data->GrdMain, "YFtotal", row), 11224, 0.0001);
+    EXPECT_NEAR(Num(data->GrdMain, "0000", row), 340, 0.0001);
+    data->Close();
+    // The other taxes to the yuan, as by hand (see the whole-yuan month above).
+    const double tax = 47 + 20 + 73 + 0 + 12 + 340;
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.gross += 224;
+    m.admin += 224;
+    m.tax = tax;
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.0001);
+    MakeAllocation(f);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), m.net(), 0.005);
+}
+
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
 {
     TfrmPaySet* f = OpenPaySet(2);
