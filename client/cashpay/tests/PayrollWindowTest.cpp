@@ -408,6 +408,55 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
     EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
 }
 
+// A payment voucher changed in the voucher window pays what it books: 10,000
+// paid, then the voucher changed to 9,000 on both lines. The wages payable
+// account holds the net pay less 9,000 and the pay-out dialog offers the
+// same, which it pays in full.
+TEST_F(PayrollWindowTest, APaymentChangedInTheVoucherWindowPaysWhatItBooks)
+{
+    PrepareMarch();
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    const auto payOut = [this](double expected, const char* amount) {
+        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+            EXPECT_NEAR(p.Payable, expected, 0.005);
+            p.LbDate->Date = StrToDate("2026-03-31");
+            p.EdtAccount->Text = "银行存款";
+            p.EdtAccount->Typeid = BankId;
+            p.EdtEname->Text = "王芳";
+            p.EdtEname->Typeid = "00003";
+            p.EdtAmount->Text = amount;
+            ExpectMsgDlg("过账成功!");
+            Click(p.btnVoucher);
+            Click(p.btnClose);
+        });
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+        Modal.Verify();
+    };
+    payOut(m.net(), "10000");
+    const int id =
+        static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"));
+    ASSERT_GT(id, 0);
+    karst::ledger::TfrmBilCount* w = karst::ledger::OpenBilCount(id, 0);
+    ASSERT_NE(w, nullptr);
+    w->Grid->SetCells_Debit(1, 9000);
+    w->Grid->SetCells_Lend(2, 9000);
+    ExpectMsgDlg("保存成功!");
+    Click(w->tbtSave);
+    Modal.Verify();
+    w->Close();
+    EXPECT_NEAR(Net(PayableId, -2), 9000, 0.005);
+    const double left = m.net() - 9000;
+    EXPECT_NEAR(-(Net(PayableId, -1) + Net(PayableId, -2)), left, 0.005);
+    payOut(left, PayAmountText(left).c_str());
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
+    CheckBooks();
+}
+
 // The payment voucher opened from the modal pay-out dialog is a dialog over
 // it, in the middle of the main window, that takes input at once (a window
 // beside a running modal dialog would take none until the dialog closed).
