@@ -2,6 +2,7 @@
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
 #include "LedgerCloseProcedures.h"
+#include "PayrollProcedures.h"
 #include "StatementProcedures.h"
 
 #include "platform/core/Format.h"
@@ -590,8 +591,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    s.exec("update d_GD_CapitalDisCount set BilId = ? where BilId = ?", ids);
                    s.exec("update d_CW_Bilndx set RedBilId = ? where RedBilId = ? and BilId <> ?",
                           {Variant(newId), Variant(oldId), Variant(newId)});
-                   s.exec("update d_GZ_BaseSalary set PayItemId = ? where Eid = '-4' and PayItemId = ?",
-                          {Variant(std::to_string(-newId)), Variant(std::to_string(-oldId))});
+                   PayPaymentVoucherStored(s, oldId, newId);
                    return 0;
                });
                c.set("@ErrorMessage", Variant(LedgerCodeMessage(rc)));

@@ -254,6 +254,11 @@ std::vector<Variant> payAmountsArgs(const PayPeriod& p, const std::string& piece
 
 double payRound2(double x) { return std::round(x * 100 + (x < 0 ? -1e-7 : 1e-7)) / 100; }
 
+// An amount of pay as it is stored: to the amounts' digits (金额保留小数位数),
+// as the piece-rate wage and the income tax are, so that the pay, its totals
+// and the allocation that books them agree to the last digit kept.
+double payStoredAmount(Session& s, double x) { return procRoundAbs(x, SystemDigits(s, "AmountDigit")); }
+
 // An employee's amount subject to the income tax, over the rows of
 // payAmountsSql() grouped by employee, ?5 being the income tax's item:
 // the items marked for the tax, additions added and deductions taken off.
@@ -393,7 +398,7 @@ int payData(ProcCall& c)
             return -1;
         if (s.scalar("select 1 from d_GZ_PayItem where ID = ?", {Variant(payid)}).isEmptyOrNull())
             return -1;
-        payStore(s, p.start, eid, payid, payRound2(amount));
+        payStore(s, p.start, eid, payid, payStoredAmount(s, amount));
         return 1;
     }
     case 'X': {
@@ -487,14 +492,6 @@ int payPutOut(ProcCall& c)
 
 constexpr int payMaxItems = 15;
 
-// The account that additions share (应付工资): the account the chart names
-// for wages payable.
-std::string payDefaultAccount(Session& s)
-{
-    const std::string id = procText(s.scalar("select sysid from d_cw_ralation where namecn = '应付工资'"));
-    return id.empty() ? std::string("0000200005") : id;
-}
-
 // A leaf account that is not deleted.
 bool payUsableAccount(Session& s, const std::string& bid)
 {
@@ -541,7 +538,7 @@ int payInfo(ProcCall& c)
     const bool paused = procInt(c["@deleted"]) != 0;
     std::string bid = procText(c["@bid"]);
     const std::string id = procText(c["@id"]);
-    const std::string defaultAccount = payDefaultAccount(s);
+    const std::string defaultAccount = PayWagesAccount(s);
     switch (m) {
     case 'R':
         c.setResult(s.query("select i.ID, i.name, case when i.kind = 'D' then '减项' else '增项' end as kind,"
@@ -734,7 +731,7 @@ int payFeeSet(ProcCall& c)
 // was last loaded.
 double payRowOneAmount(Session& s, const PayPeriod& p)
 {
-    const std::string payable = payDefaultAccount(s);
+    const std::string payable = PayWagesAccount(s);
     double net = procDouble(s.scalar("select round(coalesce(sum(case when a.kind = 'I' then a.amount"
                                      " when i.bid <> ?5 then -a.amount else 0 end), 0), 2)"
                                      " from (" + payAmountsSql() + ") a join d_GZ_PayItem i on i.ID = a.payitemid"
@@ -761,7 +758,7 @@ int payAllocationRows(ProcCall& c)
     if (!payPeriodOfStart(s, procText(c["@szDateBegin"]), p))
         return -1;
     const std::vector<Variant> args{Variant(p.start), Variant(p.end), Variant(payPieceItem(s)), Variant(""),
-                                    Variant(payTaxItemId), Variant(payDefaultAccount(s))};
+                                    Variant(payTaxItemId), Variant(PayWagesAccount(s))};
     // A month that can no longer change shows the items it was allocated
     // with, a paused one among them, as its voucher booked them.
     const std::string amounts = "(" + payAmountsSql(!payEditable(s, p)) + ")";
@@ -906,7 +903,7 @@ int payPayment(ProcCall& c)
     PayPeriod p;
     const bool known = payPeriodOfStart(s, procText(c["@szDate"]), p);
     if (m == 'S') {
-        const std::string payable = payDefaultAccount(s);
+        const std::string payable = PayWagesAccount(s);
         c.setResult(s.query("select FullName, Id as ID, ? as Amount from d_Bursary where Id = ?",
                             {Variant(known ? payPayable(s, p) : 0.0), Variant(payable)}));
         return 0;
@@ -1039,6 +1036,20 @@ int employeePay(ProcCall& c)
 }
 
 } // namespace
+
+std::string PayWagesAccount(Session& s)
+{
+    const std::string id = procText(s.scalar("select sysid from d_cw_ralation where namecn = '应付工资'"));
+    return id.empty() ? std::string("0000200005") : id;
+}
+
+void PayPaymentVoucherStored(Session& s, long long oldId, long long newId)
+{
+    s.exec("update d_GZ_BaseSalary set PayItemId = ?, Amount = (select round(coalesce(sum(a.debit - a.lend), 0), 2)"
+           " from d_cw_Account a where a.BilId = ? and a.BId = ?) where Eid = '-4' and PayItemId = ?",
+           {Variant(std::to_string(-newId)), Variant(newId), Variant(PayWagesAccount(s)),
+            Variant(std::to_string(-oldId))});
+}
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)
 {

@@ -7,7 +7,22 @@
 #pragma once
 #include "platform/sql/Procedures.h"
 
+#include <string>
+
+namespace karst::sql {
+class Session;
+}
+
 namespace karst::database {
+
+// The account that the pay additions share and the wages are paid from
+// (应付工资): the account the chart names for wages payable.
+std::string PayWagesAccount(karst::sql::Session& s);
+
+// After a payment voucher of the payroll was stored anew as `newId` (changed
+// in the voucher window), its payment mark names it and holds what it now
+// pays: its debit less its credit on the wages payable account.
+void PayPaymentVoucherStored(karst::sql::Session& s, long long oldId, long long newId);
 
 // Adds "d_GZ_TaxSetup", "D_GZ_PayData" and "D_GZ_PayPutOut" (replacing
 // procedures of those names).

@@ -408,6 +408,55 @@ TEST_F(PayrollWindowTest, VouchersSavedAgainInTheVoucherWindowStayThePayrolls)
     EXPECT_EQ(ledgertest::BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
 }
 
+// A payment voucher changed in the voucher window pays what it books: 10,000
+// paid, then the voucher changed to 9,000 on both lines. The wages payable
+// account holds the net pay less 9,000 and the pay-out dialog offers the
+// same, which it pays in full.
+TEST_F(PayrollWindowTest, APaymentChangedInTheVoucherWindowPaysWhatItBooks)
+{
+    PrepareMarch();
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    const auto payOut = [this](double expected, const char* amount) {
+        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+            EXPECT_NEAR(p.Payable, expected, 0.005);
+            p.LbDate->Date = StrToDate("2026-03-31");
+            p.EdtAccount->Text = "银行存款";
+            p.EdtAccount->Typeid = BankId;
+            p.EdtEname->Text = "王芳";
+            p.EdtEname->Typeid = "00003";
+            p.EdtAmount->Text = amount;
+            ExpectMsgDlg("过账成功!");
+            Click(p.btnVoucher);
+            Click(p.btnClose);
+        });
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+        Modal.Verify();
+    };
+    payOut(m.net(), "10000");
+    const int id =
+        static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"));
+    ASSERT_GT(id, 0);
+    karst::ledger::TfrmBilCount* w = karst::ledger::OpenBilCount(id, 0);
+    ASSERT_NE(w, nullptr);
+    w->Grid->SetCells_Debit(1, 9000);
+    w->Grid->SetCells_Lend(2, 9000);
+    ExpectMsgDlg("保存成功!");
+    Click(w->tbtSave);
+    Modal.Verify();
+    w->Close();
+    EXPECT_NEAR(Net(PayableId, -2), 9000, 0.005);
+    const double left = m.net() - 9000;
+    EXPECT_NEAR(-(Net(PayableId, -1) + Net(PayableId, -2)), left, 0.005);
+    payOut(left, PayAmountText(left).c_str());
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
+    CheckBooks();
+}
+
 // The payment voucher opened from the modal pay-out dialog is a dialog over
 // it, in the middle of the main window, that takes input at once (a window
 // beside a running modal dialog would take none until the dialog closed).
@@ -754,6 +803,54 @@ TEST_F(PayrollWindowTest, AMonthKeptInWholeYuanIsAllocated)
     EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
     EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
     EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+}
+
+// In whole yuan the pay typed is kept to the yuan as well, half away from
+// zero, as the piece-rate wage and the taxes are: 赵刚's allowance typed as
+// 2,223.50 is 2,224, the grid, the tax and the allocation all read 2,224,
+// and the month is allocated instead of being refused as changed.
+TEST_F(PayrollWindowTest, PayTypedInCentsIsKeptInWholeYuan)
+{
+    SetSystemData("AmountDigit", "0");
+    LoadNumberDigits();
+    PrepareMarch();
+    TfrmPayData* data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    const int zhao = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(zhao, 0);
+    data->GrdMain->Row = zhao;
+    Modal.ExpectForm("TfrmEditPayDate", [](TForm& form) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(form);
+        ASSERT_EQ(e.EditItemIds, (std::vector<std::string>{"0001", "0003", "0004"}));
+        e.Edits[1]->Text = "2223.5";
+        Click(e.btnOk);
+    });
+    Click(data->btnSave);
+    Modal.Verify();
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '00006' and PayItemId = '0003'"
+                     " and Date = '2026-03-01'"),
+                2224, 0.0001);
+    // 赵刚: 9,000 + 2,224 − 720 pension = 10,504; (10,504 − 5,000) × 10 % − 210 = 340.40, 340 to the yuan.
+    const int row = data->GrdMain->FindRow("eid", "00006");
+    ASSERT_GT(row, 0);
+    EXPECT_NEAR(Num(data->GrdMain, "0003", row), 2224, 0.0001);
+    EXPECT_NEAR(Num(data->GrdMain, "YFtotal", row), 11224, 0.0001);
+    EXPECT_NEAR(Num(data->GrdMain, "0000", row), 340, 0.0001);
+    data->Close();
+    // The other taxes to the yuan, as by hand (see the whole-yuan month above).
+    const double tax = 47 + 20 + 73 + 0 + 12 + 340;
+    MonthModel m = ModelMonth({}, {{"00001", 255}});
+    m.gross += 224;
+    m.admin += 224;
+    m.tax = tax;
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), m.net(), 0.0001);
+    MakeAllocation(f);
+    EXPECT_NEAR(Net(PayableId, -1), -m.net(), 0.005);
+    EXPECT_NEAR(Net(IncomeTaxId, -1), -tax, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-1' and Date = '2026-03-01'"), m.net(), 0.005);
 }
 
 TEST_F(PayrollWindowTest, PastPeriodsAreOnlyShown)
