@@ -728,12 +728,12 @@ TEST_F(Rights, ThePriceListGivesTheClerkNoCostOfTheGoods)
                         list,
                         {"recBuyPrice", "AveragePrice", "Amount"},
                         {"ID", "Num", "Price1", "Price2", "LowSalePrice", "RetailPrice"}}});
-    // The figures of one goods as its stock holds them, over its warehouses,
-    // and its latest purchase price.
+    // The figures of one goods as its movements make them, over its
+    // warehouses, and its latest purchase price.
     const std::string goods = "0000100002";
     Exec("update d_Goods set recBuyPrice = 4321.5 where Id = '" + goods + "'");
-    const double num = Scalar("select sum(Num) from d_stockGoods where Gid = '" + goods + "'").toDouble();
-    const double value = Scalar("select sum(Amount) from d_stockGoods where Gid = '" + goods + "'").toDouble();
+    const double num = Scalar("select sum(Num) from d_StockMove where Gid = '" + goods + "'").toDouble();
+    const double value = Scalar("select sum(Amount) from d_StockMove where Gid = '" + goods + "'").toDouble();
     ASSERT_GT(num, 0);
     auto admin = OpenWorkstation("00000", "boss");
     GrantClerkCostView(*admin);
