@@ -891,19 +891,49 @@ void hideCosts(const std::vector<std::string_view>& columns, karst::sql::ProcRes
     }
 }
 
-// Whether a call of d_LoadBil loads the lines of a posted bill: they carry
-// the cost their posting worked out (the lines of a draft or an order, the
-// cost typed on them).
-bool loadsPostedLines(Session& s, const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
+// The costs a call gives by the state of the books, beyond those of its
+// kind (CostColumnsOf): the lines of a posted bill (d_LoadBil) carry the
+// cost their posting worked out (the lines of a draft or an order, the cost
+// typed on them); the opening consigned stock, once the books are started,
+// shows none of its figures an operator without 成本查看 could not see in
+// its window (its grid masks the cost, and of the goods taken in their
+// amount as well; before the start he keys them, and its dialog shows
+// them); the settlements of a bill by the side of the bill.
+std::vector<std::string_view> stateCostColumns(Session& s, const std::string& key,
+                                               const std::vector<std::pair<std::string, Variant>>& args)
 {
-    if (key != "D_LOADBIL" || UpperCase(argText(args, "@cMode")) != "D")
-        return false;
-    const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
-    if (type == 1 || type == 11)
-        return false;
-    const Variant draft =
-        s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(StrToInt64Def(argText(args, "@BilId"), 0))});
-    return !draft.isEmptyOrNull() && draft.toInt64() == 2;
+    if (key == "D_LOADBIL") {
+        if (UpperCase(argText(args, "@cMode")) != "D")
+            return {};
+        const long long type = StrToInt64Def(argText(args, "@Biltype"), 0);
+        if (type == 1 || type == 11)
+            return {};
+        const Variant draft =
+            s.scalar("select Draft from d_Bilndx where BilId = ?", {Variant(StrToInt64Def(argText(args, "@BilId"), 0))});
+        if (draft.isEmptyOrNull() || draft.toInt64() != 2)
+            return {};
+        return {"COSTPRICE", "COSTAMOUNT"};
+    }
+    if (key == "D_GETINICOMMISSION") {
+        if (Trim(s.scalar("select SValue from d_SystemData where SName = 'Iniover'").toString()) != "1")
+            return {};
+        if (StrToInt64Def(Trim(argText(args, "@type")), 0) == 2)
+            return {"costAmount"};
+        return {"taxAmount", "costAmount"};
+    }
+    if (key == "D_JXC_BALANCEDETAIL") {
+        // What a purchase was paid and returned with, which the settlement
+        // query of the purchases masks (that of the sales shows a sale's).
+        const Variant type =
+            s.scalar("select BilType from d_Bilndx where BilId = ?", {Variant(StrToInt64Def(argText(args, "@BilId"), 0))});
+        switch (type.isEmptyOrNull() ? 0 : type.toInt64()) {
+        case 11: case 12: case 13: case 14: case 53:
+            return {};
+        default:
+            return {"Amount", "GatheringAmount"};
+        }
+    }
+    return {};
 }
 } // namespace
 
@@ -916,8 +946,7 @@ karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName
         return r;
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
     hideCosts(CostColumnsOf(key, [&args](std::string_view name) { return argText(args, name); }), r);
-    if (loadsPostedLines(session(), key, args))
-        hideCosts({"COSTPRICE", "COSTAMOUNT"}, r);
+    hideCosts(stateCostColumns(session(), key, args), r);
     return r;
 }
 

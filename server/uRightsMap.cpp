@@ -737,6 +737,9 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_TC_GOODS", {"Amount"}},
         // The stock of each chosen warehouse: "Amount" followed by its id.
         {"D_GOODSFENBU", {"Amount*"}},
+        // The price list's latest purchase price, average cost and stock
+        // value (its wholesale and sale prices are no cost).
+        {"D_SETGOODSPRICE", {"recBuyPrice", "AveragePrice", "Amount"}},
     };
     const auto it = table.find(std::string(key));
     if (it != table.end())

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using karst::testing::ProcParams;
@@ -163,6 +164,25 @@ protected:
              "' from d_MenuList where OnClick in (" + functions + ")");
     }
 
+    // The clerk's group (业务组) holds every right of the trade the
+    // administrators' group holds, but 成本查看.
+    void GrantClerkTheTrade()
+    {
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+             " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+             " and ModuleNO <> 9901");
+    }
+    // 成本查看 given to the clerk's group through the rights window's call,
+    // as the administrator gives it.
+    void GrantClerkCostView(Workstation& admin)
+    {
+        auto active = admin.Activate();
+        TParams out;
+        EXPECT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
+                                {Variant(3), Variant(9901), Variant("A")}, &out),
+                  0);
+    }
+
     struct Book {
         const char* proc;
         std::vector<std::pair<std::string, Variant>> args;
@@ -175,10 +195,7 @@ protected:
     // the clerk where the administrator has some.
     void expectCostsHidden(const std::vector<Book>& books)
     {
-        // The clerk reads every book of the trade.
-        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
-             " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
-             " and ModuleNO <> 9901");
+        GrantClerkTheTrade();
         auto clerk = OpenWorkstation("00001");
         auto admin = OpenWorkstation("00000", "boss");
         auto open = [](Workstation& w, const Book& b, TClientDataSet& ds) {
@@ -384,13 +401,7 @@ TEST_F(Rights, NoClientTextReadsAPasswordHashAndCostsNeedTheirRight)
         EXPECT_FALSE(read(*admin, sql).isEmptyOrNull()) << sql;
     }
     // Granted 成本查看, the clerk reads costs at once, without a new login.
-    {
-        auto active = admin->Activate();
-        TParams out;
-        EXPECT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
-                                {Variant(3), Variant(9901), Variant("A")}, &out),
-                  0);
-    }
+    GrantClerkCostView(*admin);
     for (const char* sql : costs)
         EXPECT_FALSE(read(*clerk, sql).isEmptyOrNull()) << sql;
 }
@@ -653,9 +664,7 @@ TEST_F(Rights, ThePriceAnalysisGivesTheClerkNoPurchasePrices)
 // clerk gets them Null, the rest of what he reads as the administrator.
 TEST_F(Rights, TheLastPurchasePricesOfTheStockWindowsAreCostsToTheClerk)
 {
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
-         " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
-         " and ModuleNO <> 9901");
+    GrantClerkTheTrade();
     // A purchase at 300 less 10 % (the goods' last) and a sale.
     for (const auto& [type, price] : {std::pair{2, 270.0}, std::pair{12, 420.0}}) {
         Exec(saleTitle(type, type == 2 ? "0000100001" : "0000200001", "00000", "P-" + std::to_string(type)));
@@ -706,6 +715,153 @@ TEST_F(Rights, TheLastPurchasePricesOfTheStockWindowsAreCostsToTheClerk)
     EXPECT_DOUBLE_EQ(bossPrice.first.toDouble(), 270);
     EXPECT_TRUE(myPrice.first.isEmptyOrNull());
     EXPECT_EQ(myPrice.second, bossPrice.second);
+}
+
+// The goods price list shows, beside the sale prices, the latest purchase
+// price, the average cost and the stock value, which its window masks: the
+// clerk without 成本查看 gets those three Null and the rest as the
+// administrator; given 成本查看 he gets the figures of the stock.
+TEST_F(Rights, ThePriceListGivesTheClerkNoCostOfTheGoods)
+{
+    const std::vector<std::pair<std::string, Variant>> list = {{"@nMode", Variant(1)}};
+    expectCostsHidden({{"D_SetGoodsPrice;1",
+                        list,
+                        {"recBuyPrice", "AveragePrice", "Amount"},
+                        {"ID", "Num", "Price1", "Price2", "LowSalePrice", "RetailPrice"}}});
+    // The figures of one goods as its movements make them, over its
+    // warehouses, and its latest purchase price.
+    const std::string goods = "0000100002";
+    Exec("update d_Goods set recBuyPrice = 4321.5 where Id = '" + goods + "'");
+    const double num = Scalar("select sum(Num) from d_StockMove where Gid = '" + goods + "'").toDouble();
+    const double value = Scalar("select sum(Amount) from d_StockMove where Gid = '" + goods + "'").toDouble();
+    ASSERT_GT(num, 0);
+    auto admin = OpenWorkstation("00000", "boss");
+    GrantClerkCostView(*admin);
+    auto clerk = OpenWorkstation("00001");
+    auto active = clerk->Activate();
+    TClientDataSet ds;
+    DmOpenProc("D_SetGoodsPrice;1", {"@nMode"}, {Variant(1)}, &ds);
+    ASSERT_TRUE(ds.Active());
+    bool found = false;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        if (Trim(ds.FieldByName("ID")->AsString()) != goods)
+            continue;
+        found = true;
+        EXPECT_DOUBLE_EQ(ds.FieldByName("recBuyPrice")->AsFloat(), 4321.5);
+        EXPECT_NEAR(ds.FieldByName("Num")->AsFloat(), num, 1e-6);
+        EXPECT_NEAR(ds.FieldByName("Amount")->AsFloat(), value, 0.005);
+        EXPECT_NEAR(ds.FieldByName("AveragePrice")->AsFloat(), value / num, 0.005);
+    }
+    EXPECT_TRUE(found);
+}
+
+// The opening consigned stock, once the books are started, shows an
+// operator without 成本查看 none of the figures its window masks (the cost,
+// and of the goods taken in their amount as well): the clerk gets them
+// Null, the quantities as the administrator. Before the start he keys the
+// openings and its dialog shows him them; given 成本查看 he reads them all.
+TEST_F(Rights, TheOpeningConsignedStockShowsTheClerkNoCostOnceTheBooksAreStarted)
+{
+    GrantClerkTheTrade();
+    // 3 taken in from 华东电子 at 450 in all; 2 sent to a client, 500 at
+    // the client's price and 360 at cost.
+    Exec("insert into d_Commission (Uid, Gid, Type, IniNum, IniAmount, IniCostAmount) values"
+         " ('0000100001', '0000100002', 1, 3, 450, 450), ('0000200001', '0000100002', 2, 2, 500, 360)");
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    struct Figures {
+        Variant num, amount, cost;
+    };
+    auto opening = [](Workstation& w, int type) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_GetIniCommission;1", {"@UId", "@type", "@parID"},
+                   {Variant(type == 1 ? "0000100001" : "0000200001"), Variant(type), Variant("00001")}, &ds);
+        EXPECT_TRUE(ds.Active());
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("ID")->AsString()) == "0000100002")
+                return Figures{ds.FieldByName("num")->AsVariant(), ds.FieldByName("taxAmount")->AsVariant(),
+                               ds.FieldByName("costAmount")->AsVariant()};
+        ADD_FAILURE() << "no row of the goods";
+        return Figures{};
+    };
+    struct Case {
+        int type;
+        bool started;
+        double num, amount, cost;
+        bool amountHidden, costHidden;
+    };
+    const Case cases[] = {
+        {1, true, 3, 450, 450, true, true},
+        {2, true, 2, 500, 360, false, true},
+        {1, false, 3, 450, 450, false, false},
+        {2, false, 2, 500, 360, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.type) + (k.started ? " started" : " before the start"));
+        Exec(std::string("update d_SystemData set SValue = '") + (k.started ? "1" : "0") + "' where SName = 'Iniover'");
+        const Figures boss = opening(*admin, k.type), mine = opening(*clerk, k.type);
+        EXPECT_DOUBLE_EQ(boss.num.toDouble(), k.num);
+        EXPECT_DOUBLE_EQ(boss.amount.toDouble(), k.amount);
+        EXPECT_DOUBLE_EQ(boss.cost.toDouble(), k.cost);
+        EXPECT_DOUBLE_EQ(mine.num.toDouble(), k.num);
+        if (k.amountHidden)
+            EXPECT_TRUE(mine.amount.isEmptyOrNull()) << mine.amount.toString();
+        else
+            EXPECT_DOUBLE_EQ(mine.amount.toDouble(), k.amount);
+        if (k.costHidden)
+            EXPECT_TRUE(mine.cost.isEmptyOrNull()) << mine.cost.toString();
+        else
+            EXPECT_DOUBLE_EQ(mine.cost.toDouble(), k.cost);
+    }
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+    GrantClerkCostView(*admin);
+    const Figures mine = opening(*clerk, 1);
+    EXPECT_DOUBLE_EQ(mine.amount.toDouble(), 450);
+    EXPECT_DOUBLE_EQ(mine.cost.toDouble(), 450);
+}
+
+// The settlement query of the purchases masks what each purchase was paid
+// and returned with, where the one of the sales shows a sale's receipts
+// and returns: a purchase's payments and returns, unfolded, come Null to
+// the clerk, a sale's as the administrator reads them.
+TEST_F(Rights, TheSettlementDetailGivesTheClerkNoPaymentOrReturnOfAPurchase)
+{
+    // Returns of 4200 against the demo's purchase JH-2026-00001 (bill 1,
+    // paid 51415 by bill 23) and its sale XS-2026-00001 (bill 2, received
+    // 44115.2 by bill 22), both posted.
+    for (const auto& [type, source, partner] : {std::tuple{3, 1, "0000100001"}, std::tuple{13, 2, "0000200001"}}) {
+        Exec(saleTitle(type, partner, "00000", "R-" + std::to_string(type)));
+        Exec("update d_Bilndx set Draft = 2, SourceBilid = " + std::to_string(source) +
+             " where BilId = (select max(BilId) from d_Bilndx)");
+    }
+    auto detail = [](const char* kind, int bil) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@kind", Variant(kind)}, {"@uid", Variant("")}, {"@BilId", Variant(bil)}};
+    };
+    expectCostsHidden({
+        {"d_Jxc_BalanceDetail;1", detail("0", 1), {"GatheringAmount"}, {"NUMBER", "BilID"}},
+        {"d_Jxc_BalanceDetail;1", detail("1", 1), {"Amount"}, {"NUMBER", "BilID"}},
+        {"d_Jxc_BalanceDetail;1", detail("0", 2), {}, {"NUMBER", "GatheringAmount"}},
+        {"d_Jxc_BalanceDetail;1", detail("1", 2), {}, {"NUMBER", "Amount"}},
+    });
+    // What the administrator reads: the payable falls by what was paid and
+    // returned, the receivable by what was received and returned.
+    auto admin = OpenWorkstation("00000", "boss");
+    auto active = admin->Activate();
+    const struct {
+        const char* kind;
+        int bil;
+        const char* field;
+        double figure;
+    } figures[] = {{"0", 1, "GatheringAmount", -51415}, {"1", 1, "Amount", -4200},
+                   {"0", 2, "GatheringAmount", 44115.2}, {"1", 2, "Amount", 4200}};
+    for (const auto& f : figures) {
+        TClientDataSet ds;
+        DmOpenProc("d_Jxc_BalanceDetail;1", {"@kind", "@uid", "@BilId"}, {Variant(f.kind), Variant(""), Variant(f.bil)}, &ds);
+        ASSERT_EQ(ds.RecordCount(), 1) << f.kind << " " << f.bil;
+        EXPECT_DOUBLE_EQ(ds.FieldByName(f.field)->AsFloat(), f.figure) << f.kind << " " << f.bil;
+    }
 }
 
 // The consignment books likewise: what is taken in shows none of its
