@@ -499,36 +499,48 @@ int stockWarnSetAdd(ProcCall& c)
     return 0;
 }
 
-// Goods above their upper limit ('U': the limit above 0 and the stock over
-// it) or below their lower limit ('D': the limit above 0 and the stock under
-// it), in the warehouse or, for all warehouses, stock and limits summed.
+// Goods above their upper limit ('U') or below their lower limit ('D'); a
+// limit of 0 is none. A warehouse counts when its stock lies beyond its own
+// limit; over several warehouses (all, or a class) a goods shows the sums
+// of stock and limit of the warehouses that count, so the adjustment is the
+// sum of theirs: stock in a warehouse without a limit, or within it, neither
+// raises an alarm nor hides another's. A stopped goods raises none: it is
+// bought, sold and moved no more.
 int stockWarn(ProcCall& c)
 {
     Session& s = c.session();
     const bool upper = !SameText(procText(c["@cKind"]), "D");
-    std::vector<Variant> a1, a2;
-    const std::string sid = procText(c["@szSid"]);
-    const std::string wWhere = sbSubtree("w.Sid", sid, a1);
-    const std::string sWhere = sbSubtree("k.SId", sid, a2);
-    std::vector<Variant> args = a1;
-    args.insert(args.end(), a2.begin(), a2.end());
     const char* limit = upper ? "UpLimit" : "DownLimit";
-    const ResultSet rs = s.query(
-        std::string("select g.Id, g.ParId, g.SonNum, g.PersonCode, g.FullName, g.Standard, g.Type, g.Area,"
-                    " (select sum(w.") + limit + ") from d_StockWarn w where w.Gid = g.Id" + wWhere + ") as lim,"
-                    " coalesce((select sum(k.Num) from d_stockGoods k where k.Gid = g.Id" + sWhere + "), 0) as num"
-                    " from d_Goods g where g.SonNum <= 0 and exists (select 1 from d_StockWarn x where x.Gid = g.Id)"
-                    " order by g.Id",
+    std::vector<Variant> args;
+    const std::string where = sbSubtree("w.Sid", procText(c["@szSid"]), args);
+    const ResultSet limits = s.query(
+        std::string("select w.Gid, w.") + limit + ", coalesce((select sum(k.Num) from d_stockGoods k"
+                    " where k.Gid = w.Gid and k.SId = w.Sid), 0) from d_StockWarn w where w." + limit + " > 0" + where,
         args);
+    std::map<std::string, std::pair<double, double>> beyond;   // goods: stock, limit
+    for (const auto& r : limits.rows) {
+        const double lim = procFloat(r[1]), num = procFloat(r[2]);
+        if (upper ? num > lim : num < lim) {
+            auto& b = beyond[procText(r[0])];
+            b.first += num;
+            b.second += lim;
+        }
+    }
     ResultSet out;
     out.columns = {sbCol("ID"), sbCol("ParId"), sbCol("SONNUM", DataType::Integer), sbCol("PersonCode"),
                    sbCol("FullName"), sbCol("Standard"), sbCol("Type"), sbCol("Area"), sbCol("Num", DataType::Float),
                    sbCol(upper ? "up" : "down", DataType::Float)};
-    for (const auto& r : rs.rows) {
-        const double lim = procFloat(r[8]), num = procFloat(r[9]);
-        if (lim <= 0 || (upper ? !(num > lim) : !(num < lim)))
-            continue;
-        out.rows.push_back({r[0], r[1], Variant(procInt(r[2])), r[3], r[4], r[5], r[6], r[7], Variant(num), Variant(lim)});
+    if (!beyond.empty()) {
+        const ResultSet goods = s.query("select Id, ParId, SonNum, PersonCode, FullName, Standard, Type, Area from d_Goods"
+                                        " where SonNum <= 0 and deleted = 0 and Id in (select Gid from d_StockWarn)"
+                                        " order by Id");
+        for (const auto& r : goods.rows) {
+            const auto it = beyond.find(procText(r[0]));
+            if (it == beyond.end())
+                continue;
+            out.rows.push_back({r[0], r[1], Variant(procInt(r[2])), r[3], r[4], r[5], r[6], r[7], Variant(it->second.first),
+                                Variant(it->second.second)});
+        }
     }
     c.setResult(std::move(out));
     return 0;

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <set>
+#include <tuple>
 
 using karst::uitest::Click;
 
@@ -205,6 +206,94 @@ TEST_F(StockTools, AlarmsShowTheAdjustmentAndMakeADraftOfIt)
     ExpectMsg("选择全部仓库，不能生成”同价调拨单”!");
     down->DraftClick();
     EXPECT_EQ(Count("select count(*) from d_Bilndx where Draft = 3"), drafts + 1);
+}
+
+// Over all warehouses an alarm adds up the warehouses that are beyond their
+// own limits: stock in a warehouse without a limit, or within its limit,
+// neither raises an alarm nor hides another's, and the adjustment shown is
+// the sum of the warehouses' own.
+TEST_F(StockTools, AlarmsOverAllWarehousesAddUpTheWarehousesBeyondTheirOwnLimits)
+{
+    struct Row {
+        double num = 0, limit = 0;
+        bool shown = false;
+    };
+    auto alarm = [this](const char* sid, const char* kind) {
+        auto ds = Proc("d_jxc_StockWarn;1", {"@szSid", "@cKind"}, {Variant(sid), Variant(kind)});
+        Row r;
+        if (ds->Locate("ID", Variant(Monitor))) {
+            r.shown = true;
+            r.num = ds->FieldByName("Num")->AsFloat();
+            r.limit = ds->FieldByName(std::string(kind) == "U" ? "up" : "down")->AsFloat();
+        }
+        return r;
+    };
+    struct Case {
+        const char* sid;
+        const char* kind;
+        Row expected;
+    };
+    auto check = [&](const char* stage, std::initializer_list<Case> cases) {
+        for (const Case& c : cases) {
+            const Row r = alarm(c.sid, c.kind);
+            EXPECT_EQ(r.shown, c.expected.shown) << stage << " [" << c.sid << "] " << c.kind;
+            EXPECT_NEAR(r.num, c.expected.num, 1e-9) << stage << " [" << c.sid << "] " << c.kind;
+            EXPECT_NEAR(r.limit, c.expected.limit, 1e-9) << stage << " [" << c.sid << "] " << c.kind;
+        }
+    };
+    // 液晶显示器: 36 in 总仓 (both limits exactly there), 3 in 门市部仓库
+    // and 30 more bought into it, which has no limit.
+    ASSERT_EQ(SetLimits(Monitor, MainStock, 36, 36), 0);
+    ASSERT_EQ(Post(2, "03-20", ShopStock, "", Supplier, {{Monitor, 30, 700}}), 0);
+    check("at the limits", {{"", "U", {}}, {"", "D", {}}, {MainStock, "U", {}}, {MainStock, "D", {}},
+                            {ShopStock, "U", {}}, {ShopStock, "D", {}}});
+    // 门市部仓库 gets 20 / 5: its 33 are 13 too many.
+    ASSERT_EQ(SetLimits(Monitor, ShopStock, 20, 5), 0);
+    // 10 sold from 总仓: 26 there, 10 too few.
+    ASSERT_EQ(Post(12, "03-21", MainStock, "", Client, {{Monitor, 10, 980}}), 0);
+    check("each beyond one limit", {{"", "U", {33, 20, true}}, {"", "D", {26, 36, true}}, {MainStock, "U", {}},
+                                    {MainStock, "D", {26, 36, true}}, {ShopStock, "U", {33, 20, true}},
+                                    {ShopStock, "D", {}}});
+    // The alarm book (all warehouses) shows the same adjustments.
+    TfrmWarnList* book = OpenWarnList();
+    ASSERT_NE(book, nullptr);
+    book->trvListChange(1);
+    ASSERT_GT(RowOf(book->GrdMain, "ID", Monitor), 0);
+    EXPECT_NEAR(Number(book->GrdMain, "ANum", RowOf(book->GrdMain, "ID", Monitor)), 13, 1e-9);
+    book->trvListChange(2);
+    ASSERT_GT(RowOf(book->GrdMain, "ID", Monitor), 0);
+    EXPECT_NEAR(Number(book->GrdMain, "ANum", RowOf(book->GrdMain, "ID", Monitor)), 10, 1e-9);
+    // The stock the alarms read is the sum of the movements.
+    for (const char* sid : {MainStock, ShopStock})
+        EXPECT_NEAR(Real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = '" + std::string(Monitor) +
+                         "' and Sid = '" + sid + "'"),
+                    Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '" + std::string(Monitor) +
+                         "' and Sid = '" + sid + "'"),
+                    1e-9)
+            << sid;
+    EXPECT_NEAR(Real("select sum(Num) from d_stockGoods where Gid = '" + std::string(Monitor) + "'"), 36 + 3 + 30 - 10, 1e-9);
+}
+
+// A stopped goods is bought, sold and moved no more: it raises no alarm,
+// and no draft made from an alarm carries it (posting would refuse it).
+TEST_F(StockTools, AStoppedGoodsRaisesNoAlarm)
+{
+    const char* toner = "0000300003";   // 硒鼓: 33 in 总仓
+    auto rows = [this](const char* sid, const char* kind) {
+        auto ds = Proc("d_jxc_StockWarn;1", {"@szSid", "@cKind"}, {Variant(sid), Variant(kind)});
+        return ds->Locate("ID", Variant("0000300003"));
+    };
+    // Above 30 and below 40 in turn; then stopped, neither.
+    for (const auto& [up, down, kind] : {std::tuple{30.0, 10.0, "U"}, std::tuple{50.0, 40.0, "D"}}) {
+        ASSERT_EQ(SetLimits(toner, MainStock, up, down), 0);
+        EXPECT_TRUE(rows(MainStock, kind)) << kind;
+        EXPECT_TRUE(rows("", kind)) << kind;
+        Exec("update d_Goods set deleted = 1 where Id = '0000300003'");
+        for (const char* sid : {MainStock, ""})
+            for (const char* k : {"U", "D"})
+                EXPECT_FALSE(rows(sid, k)) << "[" << sid << "] " << k;
+        Exec("update d_Goods set deleted = 0 where Id = '0000300003'");
+    }
 }
 
 TEST_F(StockTools, ADraftSaveThatIsRefusedSaysSo)
