@@ -667,6 +667,36 @@ TEST_F(ConsignedOpeningTest, OpeningsAreHeldOnceWhenTheBooksStart)
 }
 
 
+// The consigned openings are in the opening accounts as they are entered:
+// the goods sent out at their cost in 委托代销商品, those received in
+// 受托代销商品 against 代销商品款. Without the capital balancing them, the
+// start names the difference the goods sent out make; cleared, the start
+// goes through.
+TEST_F(ConsignedOpeningTest, ConsignedOpeningsAreInTheOpeningAccounts)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'AuToSum'");
+    const auto opening = [this](const char* id) {
+        return Scalar(std::string("select DebitYe0 - LendYe0 from d_Bursary where Id = '") + id + "'").toDouble();
+    };
+    ASSERT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21, 0), 0);
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 2, 10, 8), 0);
+    const struct {
+        const char* id;
+        double net;   // debit positive
+    } accounts[] = {{"0000100019", 8}, {"0000100020", 21}, {"0000200012", -21}, {"00001", 29}, {"00002", -21}};
+    for (const auto& a : accounts)
+        EXPECT_NEAR(opening(a.id), a.net, 0.005) << a.id;
+    TParams out;
+    EXPECT_NE(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(1), Variant("")}, &out), 0);
+    const TParam* msg = out.FindParam("@Msg");
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->AsString(), "期初数据借贷不平衡，差额：8.00，不能开账！");
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 0, 0, 0), 0);
+    EXPECT_NEAR(opening("0000100019"), 0, 0.005);
+    EXPECT_EQ(Start(1), 0);
+    EXPECT_NEAR(opening("0000100020"), 21, 0.005);
+}
+
 // A consignment month on both sides after consigned openings: receipts,
 // returns, a revaluation and settlements in parts at two suppliers, goods
 // sent from two warehouses to two clients, returned, revalued and settled,
