@@ -10,6 +10,7 @@
 // everything under it, so a subtree is the id range [id, id + "~"). Values
 // from the client are always bound, never pasted into SQL.
 #include "AssemblyProcedures.h"
+#include "OpeningProcedures.h"
 #include "ProcedureValues.h"
 #include "SystemDigits.h"
 
@@ -573,6 +574,7 @@ int modifyIniCommission(ProcCall& c)
            " where Type = ? and Uid = ? and Gid = ?",
            {Variant(num), Variant(amount), Variant(cost), Variant(num), Variant(amount), Variant(cost), Variant(type),
             Variant(uid), Variant(gid)});
+    SyncOpeningSystemAccounts(s);
     return 0;
 }
 

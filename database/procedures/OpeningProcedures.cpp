@@ -101,16 +101,22 @@ void rollUp(Session& s, const std::string& id, int amountDigits)
 }
 
 // The openings of 库存商品, 应收账款 and 应付账款 from the opening stock,
-// receivables and payables. An account split into sub-accounts holds them
-// all the same: the sub-account its bills are booked to (the first in use)
-// takes what the others do not hold.
+// receivables and payables, and of the consignment accounts from the goods
+// held on consignment at the opening, as the vouchers of the consignment
+// bills keep them: 委托代销商品 the cost of the goods sent out, 受托代销商品
+// and 代销商品款 the value of the goods received. An account split into
+// sub-accounts holds them all the same: the sub-account its bills are
+// booked to (the first in use) takes what the others do not hold.
 void syncSystemAccounts(Session& s, int amountDigits)
 {
     const double stock = procFloat(s.scalar("select sum(amount) from d_inistockgoods"));
     const double ys = procFloat(s.scalar("select sum(YSamount00) from d_Utype where SonNum = 0"));
     const double yf = procFloat(s.scalar("select sum(YFamount00) from d_Utype where SonNum = 0"));
+    const double sentOut = procFloat(s.scalar("select sum(IniCostAmount) from d_Commission where Type = 2"));
+    const double received = procFloat(s.scalar("select sum(IniCostAmount) from d_Commission where Type = 1"));
     const std::pair<const char*, double> accounts[] = {
-        {StockAccount, stock}, {ReceivableAccount, ys}, {PayableAccount, yf}};
+        {StockAccount, stock},           {ReceivableAccount, ys},        {PayableAccount, yf},
+        {ConsignedOutAccount, sentOut}, {ConsignedInAccount, received}, {ConsignedDueAccount, received}};
     for (const auto& [id, amount] : accounts) {
         const auto [root, leaf] = SystemAccountOf(s, id);
         if (leaf.empty())
@@ -791,7 +797,12 @@ int goodsPriceList(ProcCall& c)
 SystemAccountIds SystemAccountOf(Session& s, const char* account)
 {
     const std::string id = account;
-    const char* role = id == StockAccount ? "库存商品" : id == ReceivableAccount ? "应收账款" : "应付账款";
+    const char* role = id == StockAccount          ? "库存商品"
+                       : id == ReceivableAccount   ? "应收账款"
+                       : id == ConsignedOutAccount ? "委托代销商品"
+                       : id == ConsignedInAccount  ? "受托代销商品"
+                       : id == ConsignedDueAccount ? "代销商品款"
+                                                   : "应付账款";
     SystemAccountIds ids{LedgerRoleRoot(s, role), {}};
     if (ids.root.empty())
         ids.root = id;
@@ -800,6 +811,8 @@ SystemAccountIds SystemAccountOf(Session& s, const char* account)
         ids.leaf = procInt(r.rows[0][0]) == 0 ? ids.root : LedgerFirstLeaf(s, ids.root);
     return ids;
 }
+
+void SyncOpeningSystemAccounts(Session& s) { syncSystemAccounts(s, SystemDigits(s, "AmountDigit")); }
 
 void BalanceOpeningCapital(Session& s)
 {

@@ -40,14 +40,19 @@ struct RebuildTable {
 const std::vector<RebuildTable>& RebuildTables();
 
 // The system accounts whose openings follow the opening stock, receivables
-// and payables.
+// and payables, and the goods held on consignment at the opening: those
+// sent out (委托代销商品, at cost) and those received (受托代销商品, with
+// 代销商品款 owed for them on the other side).
 inline constexpr const char* StockAccount = "0000100001";
 inline constexpr const char* ReceivableAccount = "0000100005";
 inline constexpr const char* PayableAccount = "0000200001";
+inline constexpr const char* ConsignedOutAccount = "0000100019";
+inline constexpr const char* ConsignedInAccount = "0000100020";
+inline constexpr const char* ConsignedDueAccount = "0000200012";
 inline constexpr const char* CapitalAccount = "0000500001";
 
-// Where one of those accounts (StockAccount, ReceivableAccount or
-// PayableAccount) stands in the chart: the account its role relation names
+// Where one of those accounts (StockAccount, ReceivableAccount,
+// PayableAccount or a consignment account) stands in the chart: the account its role relation names
 // (the constant when none does) and the leaf that holds its openings and
 // its bills, the account itself or, split into sub-accounts, the first of
 // them in use; the leaf is empty when none is in use.
@@ -57,6 +62,11 @@ struct SystemAccountIds {
     const std::string& booked() const { return leaf.empty() ? root : leaf; }
 };
 SystemAccountIds SystemAccountOf(karst::sql::Session& s, const char* account);
+
+// Sets the openings of the system accounts from the opening stock,
+// receivables, payables and consigned goods (and, with "AuToSum", the
+// paid-in capital); before the books are started.
+void SyncOpeningSystemAccounts(karst::sql::Session& s);
 
 // With the option "AuToSum" (财务初始数据自动计算平衡) on, the paid-in
 // capital (the first leaf in use under the account its relation names)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -554,6 +555,8 @@ protected:
         if (HasFatalFailure())
             return;
         Exec("update d_SystemData set SValue = '3' where SName = 'OpenPeriod'");
+        // The paid-in capital takes what balances the openings.
+        Exec("update d_SystemData set SValue = '1' where SName = 'AuToSum'");
         SetLoginDate(2026, 3, 5);
         Exec(std::string("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values"
                          " ('") + Desktop + "', '00000', 1, 0, 0, 'G1', '台式机', '台', 0), ('" + Monitor +
@@ -661,6 +664,303 @@ TEST_F(ConsignedOpeningTest, OpeningsAreHeldOnceWhenTheBooksStart)
     EXPECT_NEAR(after.partnerGoods, 4, 1e-9);
     EXPECT_EQ(after.ledgerRows, 1);
     EXPECT_NEAR(after.lastRunning, 4, 1e-9);
+}
+
+
+// The consigned openings are in the opening accounts as they are entered:
+// the goods sent out at their cost in 委托代销商品, those received in
+// 受托代销商品 against 代销商品款. Without the capital balancing them, the
+// start names the difference the goods sent out make; cleared, the start
+// goes through.
+TEST_F(ConsignedOpeningTest, ConsignedOpeningsAreInTheOpeningAccounts)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'AuToSum'");
+    const auto opening = [this](const char* id) {
+        return Scalar(std::string("select DebitYe0 - LendYe0 from d_Bursary where Id = '") + id + "'").toDouble();
+    };
+    ASSERT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21, 0), 0);
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 2, 10, 8), 0);
+    const struct {
+        const char* id;
+        double net;   // debit positive
+    } accounts[] = {{"0000100019", 8}, {"0000100020", 21}, {"0000200012", -21}, {"00001", 29}, {"00002", -21}};
+    for (const auto& a : accounts)
+        EXPECT_NEAR(opening(a.id), a.net, 0.005) << a.id;
+    TParams out;
+    EXPECT_NE(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(1), Variant("")}, &out), 0);
+    const TParam* msg = out.FindParam("@Msg");
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(msg->AsString(), "期初数据借贷不平衡，差额：8.00，不能开账！");
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 0, 0, 0), 0);
+    EXPECT_NEAR(opening("0000100019"), 0, 0.005);
+    EXPECT_EQ(Start(1), 0);
+    EXPECT_NEAR(opening("0000100020"), 21, 0.005);
+}
+
+// A consignment month on both sides after consigned openings: receipts,
+// returns, a revaluation and settlements in parts at two suppliers, goods
+// sent from two warehouses to two clients, returned, revalued and settled,
+// two settlements reversed, every bill cited into a voucher. A small model
+// of the holdings, the stock and the partners, written from the rules
+// (what leaves a holding takes its share of its value and cost, the last
+// of it all that is left; a reversal takes back its bill's movements),
+// gives every figure; the ledger (openings and vouchers) then agrees with
+// the consigned goods, the stock and the partner balances.
+TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBooks)
+{
+    const std::string Store2 = "00004";
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, Name) values ('" + Store2 +
+         "', '00000', 0, '04', '分仓', '分仓')");
+    Exec(std::string("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient) values ('") + Supplier2 +
+         "', '00000', 0, 'S2', '华北电子', 0), ('" + Client2 + "', '00000', 0, 'C2', '东方商贸', 1)");
+    ASSERT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21, 0), 0);
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 2, 10, 8), 0);
+    ASSERT_EQ(Start(1), 0);
+
+    const auto r2 = [](double x) { return std::round(x * 100) / 100; };
+    struct Hold {
+        double n = 0, a = 0, c = 0;
+    };
+    struct Move {
+        std::string key;
+        double n, a, c;
+    };
+    std::map<std::string, Hold> held{{"1|" + std::string(Supplier) + "|" + Desktop, {7, 21, 21}},
+                                     {"2|" + std::string(Client) + "|" + Monitor, {2, 10, 8}}};
+    std::map<std::string, Hold> stock;   // warehouse|goods: n, value
+    std::map<std::string, double> payable, receivable;
+    std::map<int, std::vector<Move>> moves;   // per bill
+    std::map<int, double> settledCost;        // per settlement bill
+    std::map<int, std::pair<std::string, double>> owed;   // per bill: partner, receivable (+) or payable (-)
+    std::set<int> settlements;
+    std::map<std::string, Hold> settled;      // per holding: quantity and value settled
+    const auto hold = [&](int bill, const std::string& key, double n, double a, double c) {
+        Hold& h = held[key];
+        h.n += n;
+        h.a = r2(h.a + a);
+        h.c = r2(h.c + c);
+        moves[bill].push_back({key, n, a, c});
+    };
+    const auto holdOut = [&](int bill, const std::string& key, double q) {
+        const Hold h = held[key];
+        const bool whole = std::abs(q - h.n) < 1e-9;
+        const double a = whole ? h.a : r2(q * h.a / h.n), c = whole ? h.c : r2(q * h.c / h.n);
+        hold(bill, key, -q, -a, -c);
+        if (settlements.count(bill)) {
+            settled[key].n += q;
+            settled[key].a = r2(settled[key].a + a);
+        }
+        return c;
+    };
+    const auto key = [](int type, const std::string& uid, const std::string& gid) {
+        return std::to_string(type) + "|" + uid + "|" + gid;
+    };
+
+    struct Step {
+        std::string date;
+        int type;
+        std::string uid, gid;
+        double num, price;
+        std::string sid;   // the line's warehouse
+        double paid;       // settled with the bill (cash)
+        int reverses;      // the step whose bill this reverses (its date), -1 for none
+    };
+    const std::string D = Desktop, M = Monitor, S1 = Supplier, S2 = Supplier2, C1 = Client, C2 = Client2;
+    const std::vector<Step> steps = {
+        {"2026-03-02", 2, S2, M, 10, 6, "00001", 0, -1},
+        {"2026-03-02", 2, S2, M, 5, 8, Store2, 0, -1},
+        {"2026-03-03", 41, S2, D, 10, 5, "", 0, -1},
+        {"2026-03-03", 41, S1, D, 3, 4, "", 0, -1},
+        {"2026-03-04", 42, S1, D, 2, 0, "", 0, -1},
+        {"2026-03-05", 44, S2, D, 10, 6, "", 0, -1},
+        {"2026-03-06", 43, S2, D, 4, 7, "9999999996", 10, -1},
+        {"2026-03-07", 43, S1, D, 8, 5, "9999999996", 0, -1},
+        {"2026-03-08", 0, "", "", 0, 0, "", 0, 7},
+        {"2026-03-09", 51, C1, M, 4, 9, "00001", 0, -1},
+        {"2026-03-09", 51, C2, M, 3, 10, Store2, 0, -1},
+        {"2026-03-10", 52, C1, M, 1, 0, Store2, 0, -1},
+        {"2026-03-11", 54, C1, M, 5, 10, "", 0, -1},
+        {"2026-03-12", 53, C1, M, 3, 12, "9999999997", 20, -1},
+        {"2026-03-13", 53, C2, M, 3, 11, "9999999997", 0, -1},
+        {"2026-03-14", 0, "", "", 0, 0, "", 0, 14},
+        {"2026-03-15", 53, C1, M, 2, 12, "9999999997", 0, -1},
+    };
+    std::vector<int> bills(steps.size(), 0);
+    std::vector<int> all;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const Step& st = steps[i];
+        SCOPED_TRACE(i);
+        if (st.reverses >= 0) {
+            const int orig = bills[st.reverses];
+            ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant(st.date), Variant(orig)}), 0);
+            const int red = Scalar("select RedBilId from d_Bilndx where BilId = " + std::to_string(orig)).toInt();
+            ASSERT_GT(red, 0);
+            bills[i] = red;
+            all.push_back(red);
+            // The reversal takes back the movements; what empties a holding
+            // takes all it holds.
+            for (const Move& m : std::vector<Move>(moves[orig])) {
+                const Hold h = held[m.key];
+                const bool whole = m.n > 0 && std::abs(h.n - m.n) < 1e-9;
+                hold(red, m.key, -m.n, whole ? -h.a : -m.a, whole ? -h.c : -m.c);
+                if (settlements.count(orig)) {
+                    settled[m.key].n += m.n;
+                    settled[m.key].a = r2(settled[m.key].a + m.a);
+                }
+            }
+            const auto [uid, amount] = owed[orig];
+            (amount > 0 ? receivable : payable)[uid] -= std::abs(amount);
+            continue;
+        }
+        const double amount = st.num * st.price;
+        std::vector<billhelpertest::Account> pay;
+        if (st.paid != 0)
+            pay.push_back({Cash, st.paid});
+        const int id = SaveBill('S', st.type, "CM-" + std::to_string(i), st.uid, {{st.gid, st.num, st.price, 0, st.sid}},
+                                pay, 0, 0, "", "", amount, st.date);
+        ASSERT_GT(id, 0);
+        bills[i] = id;
+        all.push_back(id);
+        const std::string k1 = key(1, st.uid, st.gid), k2 = key(2, st.uid, st.gid), sk = st.sid + "|" + st.gid;
+        switch (st.type) {
+        case 2:
+            stock[sk].n += st.num;
+            stock[sk].a += amount;
+            payable[st.uid] += amount;
+            owed[id] = {st.uid, -amount};
+            break;
+        case 41: hold(id, k1, st.num, amount, amount); break;
+        case 42: holdOut(id, k1, st.num); break;
+        case 44: hold(id, k1, 0, r2(amount - held[k1].a), r2(amount - held[k1].c)); break;
+        case 43:
+            settlements.insert(id);
+            settledCost[id] = holdOut(id, k1, st.num);
+            payable[st.uid] += amount - st.paid;
+            owed[id] = {st.uid, -(amount - st.paid)};
+            break;
+        case 51: {
+            Hold& w = stock[sk];
+            const double cost = r2(st.num * w.a / w.n);
+            w.n -= st.num;
+            w.a = r2(w.a - cost);
+            hold(id, k2, st.num, amount, cost);
+            break;
+        }
+        case 52: {
+            const double cost = holdOut(id, k2, st.num);
+            stock[sk].n += st.num;
+            stock[sk].a = r2(stock[sk].a + cost);
+            break;
+        }
+        case 54: hold(id, k2, 0, r2(amount - held[k2].a), 0); break;
+        case 53:
+            settlements.insert(id);
+            settledCost[id] = holdOut(id, k2, st.num);
+            receivable[st.uid] += amount - st.paid;
+            owed[id] = {st.uid, amount - st.paid};
+            break;
+        default: break;
+        }
+    }
+
+    // What is held, per partner and goods, in the store of holdings and in
+    // the goods-per-partner query and the detail ledger of each.
+    double heldIn = 0, heldOut = 0;
+    for (const auto& [k, h] : held) {
+        SCOPED_TRACE(k);
+        const int type = k[0] - '0';
+        const std::string uid = k.substr(2, k.find('|', 2) - 2), gid = k.substr(k.rfind('|') + 1);
+        (type == 1 ? heldIn : heldOut) += h.c;
+        const auto stored = Query("select Num, Amount, CostAmount from d_Commission where Type = " + std::to_string(type) +
+                                  " and Uid = '" + uid + "' and Gid = '" + gid + "'");
+        ASSERT_EQ(stored.rows.size(), 1u);
+        EXPECT_NEAR(stored.rows[0][0].toDouble(), h.n, 1e-9);
+        EXPECT_NEAR(stored.rows[0][1].toDouble(), h.a, 0.005);
+        EXPECT_NEAR(stored.rows[0][2].toDouble(), h.c, 0.005);
+        const char* kind = type == 1 ? "S" : "W";
+        const Books b = Read(kind, gid, uid);
+        EXPECT_NEAR(b.partnerGoods, h.n, 1e-9);
+        EXPECT_NEAR(b.lastRunning, h.n, 1e-9);
+        TSClientDataSet a;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionDetail;1", {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                             {Variant("A"), Variant(kind), Variant(gid), Variant(uid), Variant(""), Variant("")}, &a),
+                  0);
+        a.Last();
+        EXPECT_NEAR(a.FieldByName("JsAmount")->AsFloat(), h.a, 0.005);
+        EXPECT_NEAR(a.FieldByName("JsCostAmount")->AsFloat(), h.c, 0.005);
+        // Each partner holds one goods: its ledger's balance is what it holds.
+        TSClientDataSet byPartner;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionDetail;1",
+                             {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                             {Variant("C"), Variant(kind), Variant(""), Variant(uid), Variant(""), Variant("")}, &byPartner),
+                  0);
+        byPartner.Last();
+        EXPECT_NEAR(byPartner.FieldByName("YE")->AsFloat(), h.a, 0.005);
+        TSClientDataSet settles;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionDetail;1",
+                             {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                             {Variant("B"), Variant(kind), Variant(gid), Variant(uid), Variant(""), Variant("")}, &settles),
+                  0);
+        double sn = 0, sa = 0;
+        for (settles.First(); !settles.Eof(); settles.Next()) {
+            sn += settles.FieldByName("Num")->AsFloat();
+            sa += settles.FieldByName("Amount")->AsFloat();
+        }
+        EXPECT_NEAR(sn, settled[k].n, 1e-9);
+        EXPECT_NEAR(sa, settled[k].a, 0.005);
+    }
+    EXPECT_NEAR(heldIn, 62.4, 0.005) << "8 of supplier 1 for 26.40, 6 of supplier 2 for 36";
+    EXPECT_NEAR(heldOut, 24, 0.005) << "client 1 settled all, client 2's settlement reversed: 3 at a cost of 24";
+
+    // The cost of the goods each settlement took.
+    for (const auto& [id, cost] : settledCost)
+        EXPECT_NEAR(Scalar("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = " + std::to_string(id) +
+                           " and Gid <> ''")
+                        .toDouble(),
+                    cost, 0.005)
+            << id;
+
+    // Stock and partners.
+    double stockValue = 0;
+    for (const auto& [k, w] : stock) {
+        const std::string sid = k.substr(0, k.find('|')), gid = k.substr(k.find('|') + 1);
+        EXPECT_NEAR(Scalar("select coalesce(sum(Num), 0) from d_stockGoods where Gid = '" + gid + "' and SId = '" + sid + "'")
+                        .toDouble(),
+                    w.n, 1e-9)
+            << k;
+        stockValue += w.a;
+    }
+    EXPECT_NEAR(Scalar("select coalesce(sum(Amount), 0) from d_stockGoods").toDouble(), stockValue, 0.005);
+    for (const auto& [uid, yf] : payable)
+        EXPECT_NEAR(Scalar("select YFamount from d_Utype where Id = '" + uid + "'").toDouble(), yf, 0.005) << uid;
+    for (const auto& [uid, ys] : receivable)
+        EXPECT_NEAR(Scalar("select YSamount from d_Utype where Id = '" + uid + "'").toDouble(), ys, 0.005) << uid;
+
+    // Every bill cited: the ledger, openings and vouchers, against the books.
+    // The revaluation of goods sent out moves no cost: it makes no voucher
+    // line (-1005).
+    for (int id : all) {
+        const bool noCost =
+            Scalar("select BilType from d_Bilndx where BilId = " + std::to_string(id)).toInt() == 54;
+        EXPECT_EQ(DmExecuteProc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(id)), Variant("")}),
+                  noCost ? -1005 : 0)
+            << id;
+    }
+    const auto ledger = [this](const std::string& root) {
+        return Scalar("select coalesce(sum(DebitYe0 - LendYe0), 0) from d_Bursary where SonNum = 0 and Id like '" + root +
+                      "%'")
+                   .toDouble() +
+               Scalar("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx v on v.BilId = a.BilId"
+                      " where v.draft = 2 and a.BId like '" + root + "%'")
+                   .toDouble();
+    };
+    EXPECT_NEAR(ledger("0000100019"), heldOut, 0.005) << "委托代销商品";
+    EXPECT_NEAR(ledger("0000100020"), heldIn, 0.005) << "受托代销商品";
+    EXPECT_NEAR(ledger("0000200012"), -heldIn, 0.005) << "代销商品款";
+    EXPECT_NEAR(ledger("0000100001"), stockValue, 0.005) << "库存商品";
+    EXPECT_NEAR(ledger("0000100005"), Scalar("select sum(YSamount) from d_Utype").toDouble(), 0.005) << "应收账款";
+    EXPECT_NEAR(-ledger("0000200001"), Scalar("select sum(YFamount) from d_Utype").toDouble(), 0.005) << "应付账款";
+    EXPECT_NEAR(ledger(""), 0, 0.005) << "trial balance";
 }
 
 } // namespace
