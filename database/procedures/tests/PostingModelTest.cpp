@@ -34,6 +34,7 @@ struct MLayer {
     double num = 0, price = 0;
     std::string block;
     bool shortfall = false;   // opened below nothing by an issue beyond stock
+    long long replacedBy = 0; // the layer a price adjustment put in its place
 };
 struct MStream {
     double q = 0, v = 0, p = 0;
@@ -329,8 +330,9 @@ private:
             inSum = r2(inSum + in);
             layer(s, x.seq)->num = 0;
             move(b, l, l.sid, -x.num, -out, x.seq);
-            MLayer& y = addLayer(s, x.date, x.num, price, x.block);
-            move(b, l, l.sid, x.num, in, y.seq);
+            const long long y = addLayer(s, x.date, x.num, price, x.block).seq;
+            layer(s, x.seq)->replacedBy = y;
+            move(b, l, l.sid, x.num, in, y);
         }
         return 0;
     }
@@ -528,8 +530,22 @@ private:
         for (const MPiece& p : o.pieces) {
             MStream& s = stream(p.gid, p.sid);
             const double n = -p.n;
+            long long at = p.layer;
+            double a = -p.a;
             if (p.layer > 0) {
                 MLayer* x = layer(s, p.layer);
+                // Goods of a layer an adjustment replaced are taken back
+                // from the layer in its place, at its price.
+                if (n < 0 && x->num + n < -Tol && o.type != 29) {
+                    MLayer* now = x;
+                    while (now && now->replacedBy > 0 && now->num + n < -Tol)
+                        now = layer(s, now->replacedBy);
+                    if (now && now != x && now->num + n >= -Tol) {
+                        x = now;
+                        at = x->seq;
+                        a = std::fabs(s.q + n) <= Tol ? -s.v : r2(n * x->price);
+                    }
+                }
                 if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
                     return shortCode();
                 x->num += n;
@@ -539,13 +555,14 @@ private:
                 return shortCode();
             }
             // Taking back the whole of an average stream takes its value.
-            const double a = p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol ? -s.v : -p.a;
+            if (p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol)
+                a = -s.v;
             // What stays of an average stream it takes from keeps a value
             // of the goods' sign.
             if (p.layer <= 0 && n < Tol && againstGoods(s.q + n, r2(s.v + a)))
                 return -110;
             beyond[p.line] = r2(beyond[p.line] + a + p.a);
-            move(b, b.lines[p.line], p.sid, n, a, p.layer);
+            move(b, b.lines[p.line], p.sid, n, a, at);
         }
         for (const MHoldMove& h : o.holds) {
             MHold& x = hold(h.type, h.uid, h.gid);
