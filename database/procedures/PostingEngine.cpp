@@ -639,14 +639,22 @@ public:
     // return's warehouse: the goods sent back are those goods, so a return
     // of goods costed by layers takes them at what they cost while the layer
     // holds some. 0 when there is none.
+    // A price adjustment since moved the goods into the layer in its place.
     long long purchaseLayer(const Line& l)
     {
         if (l.sourceCode <= 0)
             return 0;
-        return procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
-                                 " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
-                                 " order by b.Rec desc limit 1",
-                                 {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+        long long rec = procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
+                                          " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
+                                          " order by b.Rec desc limit 1",
+                                          {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+        while (rec > 0 && procDouble(s_.scalar("select Num from d_StockBatch where Rec = ?", {Variant(rec)})) <= Tol) {
+            const long long next = replacedBy(rec);
+            if (next <= 0)
+                break;
+            rec = next;
+        }
+        return rec;
     }
 
     // The unit cost of the sale line a sale return is made from (0 when the

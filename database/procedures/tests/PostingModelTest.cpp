@@ -393,7 +393,12 @@ private:
             case 3: case 12: case 25: case 28: {
                 // A purchase return made from a purchase line takes the
                 // layer that line opened first.
-                const long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                // A price adjustment since moved its goods into the layer in
+                // its place.
+                for (const MLayer* x = first > 0 ? layer(stream(l.gid, l.sid), first) : nullptr;
+                     x && x->num <= Tol && x->replacedBy > 0; x = layer(stream(l.gid, l.sid), x->replacedBy))
+                    first = x->replacedBy;
                 if ((rc = issue(b, l, l.sid, l.num, cost, first)))
                     return rc;
                 setCost(l, cost);

@@ -171,3 +171,39 @@ TEST(StockBills, AnAdjustmentMovesNoGoodsInTheBooksUnderEveryMethod)
         EXPECT_EQ(b.invariants(), "");
     }
 }
+
+// A purchase return made from a purchase line sends back that purchase's
+// goods while they are in stock, also once a price adjustment has put them
+// in a new layer at the new price.
+TEST(StockBills, AReturnAfterAnAdjustmentSendsBackItsPurchasesGoods)
+{
+    struct Case {
+        const char* gid;
+        double cost;             // of the 3 sent back
+        const char* layersAfter;
+    };
+    // 10 @ 10 (A) and 5 @ 20 (B) bought, all 15 adjusted to 300 (20 each),
+    // 5 @ 30 (C) bought, 3 of the first purchase sent back: they are 3 of
+    // A's goods at 20, whatever the method would take first (at the moving
+    // average, 3 of 20 worth 450).
+    for (const Case& c : {Case{"G1", 3 * 450 / 20.0, ""}, Case{"G2", 60, "7@20.00 5@20.00 5@30.00"},
+                          Case{"G3", 60, "7@20.00 5@20.00 5@30.00"}, Case{"G4", 60, "7@20.00 5@20.00 5@30.00"}}) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        long long first = 0;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {batchedLine(c.gid, 10, 10, "A")}, &first), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-03", "S1"), {batchedLine(c.gid, 5, 20, "B")}), 0);
+        ASSERT_EQ(b.post(billHead(29, "01-04"), {adjustTo(c.gid, 15, 300)}), 0);
+        ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {batchedLine(c.gid, 5, 30, "C")}), 0);
+        BillLine back{c.gid, 3, 10};
+        back.source = b.count("select Rec from d_BilDetail where Bilid = ?", {Variant(first)});
+        BillHead h = billHead(3, "01-06", "S1");
+        h.amount = 30;
+        long long ret = 0;
+        ASSERT_EQ(b.post(h, {back}, &ret), 0);
+        EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ?", {Variant(ret)}), c.cost, 1e-9);
+        EXPECT_EQ(layersOf(b, c.gid), c.layersAfter);
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
+}
