@@ -1042,8 +1042,14 @@ public:
     // an average stream or of a holding takes all of its value.
     int applyRed(Bill& b)
     {
-        const ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
-                                         {Variant(b.redOf)});
+        ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
+                                   {Variant(b.redOf)});
+        // A same-price transfer makes no voucher, so its reversal moves
+        // back the value it takes out of the warehouse the goods went to
+        // (all of an average stream takes all its value): that side first.
+        if (b.type == 21)
+            std::stable_partition(moves.rows.begin(), moves.rows.end(),
+                                  [](const std::vector<Variant>& row) { return procDouble(row[2]) > 0; });
         // The red lines are the original's in the same order: each movement
         // names the red line of the original line it takes back.
         Bill orig;
@@ -1076,8 +1082,11 @@ public:
                 // A receipt's goods whose layer a price adjustment replaced
                 // are in the layer that took its place, worth its price now:
                 // they are taken back from there at that price (all that is
-                // in stock at all its value).
-                if (n < 0 && x->num + n < -Tol && b.type != 29) {
+                // in stock at all its value). A same-price transfer makes no
+                // voucher: it moves value from warehouse to warehouse and
+                // never changes it, so its goods repriced since are not
+                // taken back.
+                if (n < 0 && x->num + n < -Tol && b.type != 29 && b.type != 21) {
                     Layer* now = x;
                     for (long long next = replacedBy(now->rec); next > 0 && now->num + n < -Tol; next = replacedBy(now->rec)) {
                         now = layerByRec(st, next);
@@ -1111,6 +1120,11 @@ public:
             Line ref;
             ref.gid = gid;
             ref.rec = redLine(procInt(row[5]));
+            if (b.type == 21 && n > Tol) {
+                const auto taken = takenBeyond.find(ref.rec);
+                if (taken != takenBeyond.end())
+                    a = rnd(a - taken->second);
+            }
             writeMove(b, ref, st, n, a, batch);
             if (beyond != 0)
                 takenBeyond[ref.rec] += beyond;

@@ -532,7 +532,15 @@ private:
     int red(MBill& b, const MBill& o)
     {
         std::vector<double> beyond(b.lines.size(), 0.0);
-        for (const MPiece& p : o.pieces) {
+        // A same-price transfer's reversal moves back the value it takes
+        // where the goods went: that side first.
+        std::vector<const MPiece*> pieces;
+        for (const MPiece& p : o.pieces)
+            pieces.push_back(&p);
+        if (o.type == 21)
+            std::stable_partition(pieces.begin(), pieces.end(), [](const MPiece* p) { return p->n > 0; });
+        for (const MPiece* piece : pieces) {
+            const MPiece& p = *piece;
             MStream& s = stream(p.gid, p.sid);
             const double n = -p.n;
             long long at = p.layer;
@@ -541,7 +549,7 @@ private:
                 MLayer* x = layer(s, p.layer);
                 // Goods of a layer an adjustment replaced are taken back
                 // from the layer in its place, at its price.
-                if (n < 0 && x->num + n < -Tol && o.type != 29) {
+                if (n < 0 && x->num + n < -Tol && o.type != 29 && o.type != 21) {
                     MLayer* now = x;
                     while (now && now->replacedBy > 0 && now->num + n < -Tol)
                         now = layer(s, now->replacedBy);
@@ -566,7 +574,10 @@ private:
             // of the goods' sign.
             if (p.layer <= 0 && n < Tol && againstGoods(s.q + n, r2(s.v + a)))
                 return -110;
-            beyond[p.line] = r2(beyond[p.line] + a + p.a);
+            if (o.type == 21 && n > Tol)
+                a = r2(a - beyond[p.line]);
+            else
+                beyond[p.line] = r2(beyond[p.line] + a + p.a);
             move(b, b.lines[p.line], p.sid, n, a, at);
         }
         for (const MHoldMove& h : o.holds) {

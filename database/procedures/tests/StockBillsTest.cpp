@@ -207,3 +207,52 @@ TEST(StockBills, AReturnAfterAnAdjustmentSendsBackItsPurchasesGoods)
         EXPECT_EQ(LedgerAgainstBooks(b), "");
     }
 }
+
+// A same-price transfer makes no voucher: moving goods between warehouses
+// never changes what they are worth, and neither does its reversal. It
+// moves back the value it takes out of the warehouse the goods went to.
+TEST(StockBills, AReversedSamePriceTransferChangesNoValue)
+{
+    struct Case {
+        const char* gid;
+        int code;
+        Stock w1;   // after the reversal
+        double redCost;
+    };
+    // 10 @ 10 bought into W1 and moved to W2; 5 @ 20 bought into W2 and 5
+    // sold from it; the transfer reversed. At the moving average W2's 10
+    // are worth 200 × 10/15 = 133.33, all of which goes back to W1. LIFO
+    // sold the dearer 5 and the transfer's goods go back as they came; FIFO
+    // (and batches taken first in) sold 5 of them: refused.
+    for (const Case& c : {Case{"G1", 0, {10, 133.33}, -133.33}, Case{"G2", -1, {0, 0}, 0}, Case{"G3", 0, {10, 100}, -100},
+                          Case{"G4", -1, {0, 0}, 0}}) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);
+        BillHead t = billHead(21, "01-03");
+        t.sid2 = "W2";
+        long long tr = 0;
+        ASSERT_EQ(b.post(t, {{c.gid, 10, 10}}, &tr), 0);
+        BillHead p = billHead(2, "01-04", "S1");
+        p.sid = "W2";
+        p.amount = 100;
+        ASSERT_EQ(b.post(p, {{c.gid, 5, 20}}), 0);
+        BillHead sale = billHead(12, "01-05", "C1");
+        sale.sid = "W2";
+        sale.amount = 150;
+        ASSERT_EQ(b.post(sale, {{c.gid, 5, 30}}), 0);
+        long long red = 0;
+        ASSERT_EQ(b.reverse(tr, "01-06", &red), c.code);
+        if (c.code == 0) {
+            const Stock w1 = stockOf(b, c.gid, "W1"), w2 = stockOf(b, c.gid, "W2");
+            EXPECT_NEAR(w1.num, c.w1.num, 1e-9);
+            EXPECT_NEAR(w1.amount, c.w1.amount, 1e-9);
+            EXPECT_NEAR(w2.num, 0, 1e-9);
+            EXPECT_NEAR(w2.amount, 0, 1e-9);
+            EXPECT_NEAR(b.real("select sum(Amount) from d_StockMove where BilId = ?", {Variant(red)}), 0, 1e-9);
+            EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ?", {Variant(red)}), c.redCost, 1e-9);
+        }
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
+}
