@@ -416,6 +416,20 @@ public:
         return &*st.layers.insert(pos, l);
     }
 
+    // The layer that a price adjustment put in place of layer `rec` (it
+    // takes each layer out at its old price and puts the goods back as a
+    // new layer at the new one, the two movements one after the other);
+    // 0 when none did.
+    long long replacedBy(long long rec)
+    {
+        return procInt(s_.scalar("select m2.BatchRec from d_StockMove m1 join d_StockMove m2 on m2.BilId = m1.BilId"
+                                 " and m2.Rec = (select min(m3.Rec) from d_StockMove m3 where m3.BilId = m1.BilId and m3.Rec > m1.Rec)"
+                                 " where m1.BatchRec = ? and m1.BilType = 29 and m1.Red = 'F' and m1.Num < 0"
+                                 " and m2.Num > 0 and m2.Gid = m1.Gid and m2.Sid = m1.Sid and m2.BatchRec > 0"
+                                 " order by m1.Rec desc limit 1",
+                                 {Variant(rec)}));
+    }
+
     // Whether layer `rec` was opened by no receipt: a shortfall, left
     // below nothing by an issue beyond stock.
     bool shortfallLayer(long long rec)
@@ -625,14 +639,22 @@ public:
     // return's warehouse: the goods sent back are those goods, so a return
     // of goods costed by layers takes them at what they cost while the layer
     // holds some. 0 when there is none.
+    // A price adjustment since moved the goods into the layer in its place.
     long long purchaseLayer(const Line& l)
     {
         if (l.sourceCode <= 0)
             return 0;
-        return procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
-                                 " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
-                                 " order by b.Rec desc limit 1",
-                                 {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+        long long rec = procInt(s_.scalar("select b.Rec from d_StockBatch b join d_BilDetail d on d.Rec = b.DlyRec and d.Bilid = b.BilId"
+                                          " where d.Rec = ? and d.BilType = 2 and d.Gid = ? and b.Gid = d.Gid and b.Sid = ?"
+                                          " order by b.Rec desc limit 1",
+                                          {Variant(l.sourceCode), Variant(l.gid), Variant(l.sid)}));
+        while (rec > 0 && procDouble(s_.scalar("select Num from d_StockBatch where Rec = ?", {Variant(rec)})) <= Tol) {
+            const long long next = replacedBy(rec);
+            if (next <= 0)
+                break;
+            rec = next;
+        }
+        return rec;
     }
 
     // The unit cost of the sale line a sale return is made from (0 when the
@@ -1020,8 +1042,14 @@ public:
     // an average stream or of a holding takes all of its value.
     int applyRed(Bill& b)
     {
-        const ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
-                                         {Variant(b.redOf)});
+        ResultSet moves = s_.query("select Gid, Sid, Num, Amount, BatchRec, DlyRec from d_StockMove where BilId = ? order by Rec",
+                                   {Variant(b.redOf)});
+        // A same-price transfer makes no voucher, so its reversal moves
+        // back the value it takes out of the warehouse the goods went to
+        // (all of an average stream takes all its value): that side first.
+        if (b.type == 21)
+            std::stable_partition(moves.rows.begin(), moves.rows.end(),
+                                  [](const std::vector<Variant>& row) { return procDouble(row[2]) > 0; });
         // The red lines are the original's in the same order: each movement
         // names the red line of the original line it takes back.
         Bill orig;
@@ -1030,12 +1058,16 @@ public:
         std::map<long long, long long> redLineOf;
         for (std::size_t i = 0; i < b.lines.size() && i < orig.lines.size(); ++i)
             redLineOf[orig.lines[i].rec] = b.lines[i].rec;
+        auto redLine = [&redLineOf](long long rec) {
+            const auto line = redLineOf.find(rec);
+            return line == redLineOf.end() ? 0LL : line->second;
+        };
         std::map<long long, double> takenBeyond;   // red line -> value taken beyond the original's
         for (const auto& row : moves.rows) {
             const std::string gid = procText(row[0]), sid = procText(row[1]);
             const double n = -procDouble(row[2]);
             double a = -procDouble(row[3]);
-            const long long batch = procInt(row[4]);
+            long long batch = procInt(row[4]);
             Stream& st = stream(gid, sid);
             // Taking back all that is in stock takes all its value, as an
             // issue of the whole stock does: goods revalued since, or an
@@ -1047,6 +1079,28 @@ public:
                 Layer* x = layerByRec(st, batch);
                 if (!x)
                     return refuse(-1, gid, sid);
+                // A receipt's goods whose layer a price adjustment replaced
+                // are in the layer that took its place, worth its price now:
+                // they are taken back from there at that price (all that is
+                // in stock at all its value). A same-price transfer makes no
+                // voucher: it moves value from warehouse to warehouse and
+                // never changes it, so its goods repriced since are not
+                // taken back.
+                if (n < 0 && x->num + n < -Tol && b.type != 29 && b.type != 21) {
+                    Layer* now = x;
+                    for (long long next = replacedBy(now->rec); next > 0 && now->num + n < -Tol; next = replacedBy(now->rec)) {
+                        now = layerByRec(st, next);
+                        if (!now)
+                            break;
+                    }
+                    if (now && now != x && now->num + n >= -Tol) {
+                        x = now;
+                        const double at = std::fabs(st.q + n) <= Tol ? -st.v : rnd(n * x->price);
+                        takenBeyond[redLine(procInt(row[5]))] += rnd(at - a);
+                        a = at;
+                        batch = x->rec;
+                    }
+                }
                 // A layer goes below nothing only where it was a shortfall
                 // (an issue beyond stock opened it empty) that the movement
                 // taken back filled, and negative stock is allowed.
@@ -1065,8 +1119,12 @@ public:
                 return refuse(-110, gid, sid);
             Line ref;
             ref.gid = gid;
-            const auto line = redLineOf.find(procInt(row[5]));
-            ref.rec = line == redLineOf.end() ? 0 : line->second;
+            ref.rec = redLine(procInt(row[5]));
+            if (b.type == 21 && n > Tol) {
+                const auto taken = takenBeyond.find(ref.rec);
+                if (taken != takenBeyond.end())
+                    a = rnd(a - taken->second);
+            }
             writeMove(b, ref, st, n, a, batch);
             if (beyond != 0)
                 takenBeyond[ref.rec] += beyond;

@@ -144,6 +144,14 @@ int goodsStatus(ProcCall& c)
     return 0;
 }
 
+// 1 when the movements of a line in a warehouse, summed as `t`.Num and
+// `t`.Amount, are a receipt: goods in, or value alone added; else 0.
+std::string sbReceiptCase(const char* t)
+{
+    const std::string n = std::string(t) + ".Num", a = std::string(t) + ".Amount";
+    return "case when " + n + " > 0.0000001 or (" + n + " >= -0.0000001 and " + a + " > 0) then 1 else 0 end";
+}
+
 // ---- one goods' detail ledger ---------------------------------------------------------------
 
 // The ledger's rows: one per bill line and warehouse in the range (the cost
@@ -193,12 +201,15 @@ int goodBeginData(ProcCall& c)
         where += " and BilType = 0";
     }
     where += sbSubtree("Sid", procText(c["@szSId"]), args);
-    const ResultSet rs = s.query("select coalesce(sum(case when Num > 0 or Amount > 0 then Num else 0 end), 0),"
-                                 " coalesce(sum(case when Num > 0 or Amount > 0 then Amount else 0 end), 0),"
-                                 " coalesce(sum(case when Num > 0 or Amount > 0 then 0 else -Num end), 0),"
-                                 " coalesce(sum(case when Num > 0 or Amount > 0 then 0 else -Amount end), 0)"
-                                 " from d_StockMove" +
-                                     where,
+    // Line by line and warehouse, as the ledger's rows are told apart (a
+    // price adjustment of goods costed by layers moves value and no goods).
+    const std::string in = "(x.Num > 0.0000001 or x.Amount > 0)";
+    const ResultSet rs = s.query("select coalesce(sum(case when " + in + " then Num else 0 end), 0),"
+                                 " coalesce(sum(case when " + in + " then Amount else 0 end), 0),"
+                                 " coalesce(sum(case when " + in + " then 0 else -Num end), 0),"
+                                 " coalesce(sum(case when " + in + " then 0 else -Amount end), 0)"
+                                 " from (select sum(Num) as Num, sum(Amount) as Amount from d_StockMove" +
+                                     where + " group by BilId, DlyRec, Sid) x",
                                  args);
     const auto& r = rs.rows.at(0);
     c.set("@inNum", Variant(procFloat(r[0])));
@@ -296,11 +307,15 @@ int stockChangeBil(ProcCall& c)
             args.emplace_back(end);
         }
         where += sbSubtree("m.Sid", procText(c["@szSId"]), args);
-        rs = s.query("select g.Rec as REC, m.BilType as Biltype, sum(m.Num) as Num, sum(m.Amount) as Amount"
-                     " from d_StockMove m join d_Goods g on g.Id = m.Gid" +
+        // A line is told a receipt or an issue by what it moved in all, in
+        // each warehouse: a price adjustment of goods costed by layers
+        // takes every layer out at its old price and puts it back at the
+        // new one, which moves value and no goods, as at the moving average.
+        rs = s.query("select g.Rec as REC, x.BilType as Biltype, sum(x.Num) as Num, sum(x.Amount) as Amount"
+                     " from (select m.Gid, m.BilType, sum(m.Num) as Num, sum(m.Amount) as Amount from d_StockMove m" +
                          where +
-                         " group by g.Rec, m.BilType, case when m.Num > 0 or (m.Num = 0 and m.Amount > 0) then 1 else 0 end"
-                         " order by g.Rec, m.BilType",
+                         " group by m.BilId, m.DlyRec, m.Sid, m.Gid, m.BilType) x join d_Goods g on g.Id = x.Gid"
+                         " group by g.Rec, x.BilType, " + sbReceiptCase("x") + " order by g.Rec, x.BilType",
                      args);
         rs.columns = {sbCol("REC", DataType::Integer), sbCol("Biltype", DataType::Integer), sbCol("Num", DataType::Float),
                       sbCol("Amount", DataType::Float)};

@@ -34,6 +34,7 @@ struct MLayer {
     double num = 0, price = 0;
     std::string block;
     bool shortfall = false;   // opened below nothing by an issue beyond stock
+    long long replacedBy = 0; // the layer a price adjustment put in its place
 };
 struct MStream {
     double q = 0, v = 0, p = 0;
@@ -329,8 +330,9 @@ private:
             inSum = r2(inSum + in);
             layer(s, x.seq)->num = 0;
             move(b, l, l.sid, -x.num, -out, x.seq);
-            MLayer& y = addLayer(s, x.date, x.num, price, x.block);
-            move(b, l, l.sid, x.num, in, y.seq);
+            const long long y = addLayer(s, x.date, x.num, price, x.block).seq;
+            layer(s, x.seq)->replacedBy = y;
+            move(b, l, l.sid, x.num, in, y);
         }
         return 0;
     }
@@ -391,7 +393,12 @@ private:
             case 3: case 12: case 25: case 28: {
                 // A purchase return made from a purchase line takes the
                 // layer that line opened first.
-                const long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                long long first = b.type == 3 && l.srcBill >= 0 ? bills[l.srcBill].lines[l.srcLine].opened : 0;
+                // A price adjustment since moved its goods into the layer in
+                // its place.
+                for (const MLayer* x = first > 0 ? layer(stream(l.gid, l.sid), first) : nullptr;
+                     x && x->num <= Tol && x->replacedBy > 0; x = layer(stream(l.gid, l.sid), x->replacedBy))
+                    first = x->replacedBy;
                 if ((rc = issue(b, l, l.sid, l.num, cost, first)))
                     return rc;
                 setCost(l, cost);
@@ -525,11 +532,33 @@ private:
     int red(MBill& b, const MBill& o)
     {
         std::vector<double> beyond(b.lines.size(), 0.0);
-        for (const MPiece& p : o.pieces) {
+        // A same-price transfer's reversal moves back the value it takes
+        // where the goods went: that side first.
+        std::vector<const MPiece*> pieces;
+        for (const MPiece& p : o.pieces)
+            pieces.push_back(&p);
+        if (o.type == 21)
+            std::stable_partition(pieces.begin(), pieces.end(), [](const MPiece* p) { return p->n > 0; });
+        for (const MPiece* piece : pieces) {
+            const MPiece& p = *piece;
             MStream& s = stream(p.gid, p.sid);
             const double n = -p.n;
+            long long at = p.layer;
+            double a = -p.a;
             if (p.layer > 0) {
                 MLayer* x = layer(s, p.layer);
+                // Goods of a layer an adjustment replaced are taken back
+                // from the layer in its place, at its price.
+                if (n < 0 && x->num + n < -Tol && o.type != 29 && o.type != 21) {
+                    MLayer* now = x;
+                    while (now && now->replacedBy > 0 && now->num + n < -Tol)
+                        now = layer(s, now->replacedBy);
+                    if (now && now != x && now->num + n >= -Tol) {
+                        x = now;
+                        at = x->seq;
+                        a = std::fabs(s.q + n) <= Tol ? -s.v : r2(n * x->price);
+                    }
+                }
                 if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
                     return shortCode();
                 x->num += n;
@@ -539,13 +568,17 @@ private:
                 return shortCode();
             }
             // Taking back the whole of an average stream takes its value.
-            const double a = p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol ? -s.v : -p.a;
+            if (p.layer <= 0 && n < -Tol && std::fabs(s.q + n) <= Tol)
+                a = -s.v;
             // What stays of an average stream it takes from keeps a value
             // of the goods' sign.
             if (p.layer <= 0 && n < Tol && againstGoods(s.q + n, r2(s.v + a)))
                 return -110;
-            beyond[p.line] = r2(beyond[p.line] + a + p.a);
-            move(b, b.lines[p.line], p.sid, n, a, p.layer);
+            if (o.type == 21 && n > Tol)
+                a = r2(a - beyond[p.line]);
+            else
+                beyond[p.line] = r2(beyond[p.line] + a + p.a);
+            move(b, b.lines[p.line], p.sid, n, a, at);
         }
         for (const MHoldMove& h : o.holds) {
             MHold& x = hold(h.type, h.uid, h.gid);
