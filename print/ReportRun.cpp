@@ -923,5 +923,11 @@ void TReportRun::GroupLoop() {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
     }
-    PageCount = std::max(pagesWritten_, 1);
+    // The pages are counted as they are written. A count that differs from
+    // the one the pages were filled with has the run built again with it
+    // (BuildPages), so that the grand totals close the last page and the
+    // page numbers count the pages printed.
+    CurrentPage = std::max(pagesWritten_, 1);
+    heightBreaks_ = true;
+    if (forcedPageCount_ > 0) PageCount = CurrentPage;
 }
