@@ -488,6 +488,38 @@ TEST(ReportRun, StartRecordsPrintOneVoucherPerHeaderRecord) {
     }
 }
 
+TEST(ReportRun, EachVoucherOfAStartRecordPrintClosesWithItsOwnTotal) {
+    // The grand total of a voucher printed by its record range is that
+    // range's total: it closes the voucher's last page, whichever voucher
+    // of the run it is (with EveryAllTotal every page of the voucher).
+    // Amounts 1..9; P1 = records 1..3 (6), P2 = 4..9 (39) on two pages.
+    PrintHome home;
+    for (bool everyPage : {false, true}) {
+        SCOPED_TRACE(everyPage ? "on every page" : "on the voucher's last page");
+        Tpl t;
+        t.Line({"@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"合计", "^金额", "~金额", "\\~金额2", "\\~金额3"});
+        t.m.MaxDataLines = 5;
+        t.m.EveryAllTotal = everyPage;
+        TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
+                                    {{Variant(std::string("P1")), Variant(1), Variant(3)}, {Variant(std::string("P2")), Variant(4), Variant(9)}});
+        TDataPacket body = ListReport::Bodies(9);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 3);
+        const std::vector<std::string> p1 = {"合计", "6", "陆圆整", "陆", kDefaultFiller};
+        const std::vector<std::string> p2 = {"合计", "39", "叁拾玖圆整", "玖", "叁"};
+        const std::vector<std::string> none = {"合计", "", "", "", ""};
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, p1);
+        EXPECT_EQ(ReadPage(run.PageFile(2)).Lines.back().Texts, everyPage ? p2 : none);
+        EXPECT_EQ(ReadPage(run.PageFile(3)).Lines.back().Texts, p2);
+    }
+}
+
 TEST(ReportRun, GroupPrinting) {
     PrintHome home;
     auto make = [](Tpl& t, const std::vector<std::pair<std::string, double>>& rows) {
