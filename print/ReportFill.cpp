@@ -405,7 +405,10 @@ std::string TReportRun::FillCell(const TReportCell& cell) {
     if (std::strchr("!*\\^|~", kind)) keep.emplace(body_);
     const std::string name = StripFieldPrefix(text);
     const std::size_t chars = CodePoints(text).size();
-    const bool grandShown = CurrentPage == PageCount || template_->EveryAllTotal;
+    // A grand total shows on the last page; a voucher's (start-record
+    // mode), the total of its own range, on the voucher's last page.
+    const bool voucher = StartRecMode && !SplitActive();
+    const bool grandShown = template_->EveryAllTotal || (voucher ? LastTableOfVoucher() : CurrentPage == PageCount);
     auto totalText = [&](double v) { return FormatCellValue(cell, FloatToStr(v)); };
     switch (kind) {
     case '#': {

@@ -636,8 +636,16 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
     WritePage();
 }
 
+bool TReportRun::LastTableOfVoucher() const {
+    const int size = std::max(CurrentGroup.Count, 0);
+    const int rows = FixRow ? DataLine : std::max(1, std::min(DataLine, size));
+    const int tables = size <= rows ? 1 : (size + rows - 1) / rows;
+    return documentTables_ >= tables - 1;
+}
+
 void TReportRun::EndTable(bool more, bool sameDocument) {
     AddFooterBand();
+    ++documentTables_;
     // The next table's totals start after this table's rows.
     pageFirstRecord_ += pageRows_;
     pageRows_ = 0;
@@ -825,6 +833,7 @@ void TReportRun::StartRecordLoop() {
     for (std::size_t gi = 0; gi < Groups.size() && !header_.Eof(); ++gi, header_.Next()) {
         TableOnPage = 1;
         documentPage_ = 1;
+        documentTables_ = 0;
         CurrentGroup = Groups[gi];
         currentGroupIndex_ = static_cast<int>(gi);
         AddHeaderBand();
@@ -923,5 +932,11 @@ void TReportRun::GroupLoop() {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
     }
-    PageCount = std::max(pagesWritten_, 1);
+    // The pages are counted as they are written. A count that differs from
+    // the one the pages were filled with has the run built again with it
+    // (BuildPages), so that the grand totals close the last page and the
+    // page numbers count the pages printed.
+    CurrentPage = std::max(pagesWritten_, 1);
+    heightBreaks_ = true;
+    if (forcedPageCount_ > 0) PageCount = CurrentPage;
 }

@@ -184,6 +184,9 @@ private:
     int fwidth_ = 768, fheigth_ = 1058;
     int currentGroupIndex_ = -1;
     int documentPage_ = 1;
+    // Tables finished of the current start-record range.
+    int documentTables_ = 0;
+    bool LastTableOfVoucher() const;
     int rowCountVar_ = 0;
     int lastVisited_ = 0;
     // The values of a summed body field and their running sums, per build.

@@ -488,6 +488,38 @@ TEST(ReportRun, StartRecordsPrintOneVoucherPerHeaderRecord) {
     }
 }
 
+TEST(ReportRun, EachVoucherOfAStartRecordPrintClosesWithItsOwnTotal) {
+    // The grand total of a voucher printed by its record range is that
+    // range's total: it closes the voucher's last page, whichever voucher
+    // of the run it is (with EveryAllTotal every page of the voucher).
+    // Amounts 1..9; P1 = records 1..3 (6), P2 = 4..9 (39) on two pages.
+    PrintHome home;
+    for (bool everyPage : {false, true}) {
+        SCOPED_TRACE(everyPage ? "on every page" : "on the voucher's last page");
+        Tpl t;
+        t.Line({"@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"合计", "^金额", "~金额", "\\~金额2", "\\~金额3"});
+        t.m.MaxDataLines = 5;
+        t.m.EveryAllTotal = everyPage;
+        TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
+                                    {{Variant(std::string("P1")), Variant(1), Variant(3)}, {Variant(std::string("P2")), Variant(4), Variant(9)}});
+        TDataPacket body = ListReport::Bodies(9);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), 3);
+        const std::vector<std::string> p1 = {"合计", "6", "陆圆整", "陆", kDefaultFiller};
+        const std::vector<std::string> p2 = {"合计", "39", "叁拾玖圆整", "玖", "叁"};
+        const std::vector<std::string> none = {"合计", "", "", "", ""};
+        EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, p1);
+        EXPECT_EQ(ReadPage(run.PageFile(2)).Lines.back().Texts, everyPage ? p2 : none);
+        EXPECT_EQ(ReadPage(run.PageFile(3)).Lines.back().Texts, p2);
+    }
+}
+
 TEST(ReportRun, GroupPrinting) {
     PrintHome home;
     auto make = [](Tpl& t, const std::vector<std::pair<std::string, double>>& rows) {
@@ -614,6 +646,44 @@ TEST(ReportRun, GroupPrinting) {
         ASSERT_EQ(PageFilesIn(run.PageFolder()), 1);
         EXPECT_EQ(ReadPage(run.PageFile(1)).PaperName, "自定义纸张");
     }
+}
+
+TEST(ReportRun, GroupPrintingOfSeveralPagesKnowsItsLastPage) {
+    // Pages of a group print are counted while they are built: the grand
+    // total (^, and ~ in capitals) closes the last page, and the page
+    // numbers count the pages printed.
+    PrintHome home;
+    Tpl t;
+    t.Line({"标题", "`总页码"});
+    t.Line({"#地区", "#金额"});
+    t.Line({"组计", "|金额"});
+    t.Line({"总计", "^金额", "~金额", "`总页码", "`总页"});
+    t.m.FenField = "#地区";
+    t.m.PrintOptions = 2;
+    TDataPacket body = Packet({Str("地区"), Num("金额")}, {});
+    // 130 rows: 西 0.05 each, 东 100,000.10 and one reversal of 10.00.
+    double grand = 0;
+    for (int i = 0; i < 130; ++i) {
+        const bool east = i % 2 == 0;
+        const double amount = i == 7 ? -10.0 : east ? 100000.10 : 0.05;
+        body.Rows.push_back({Variant(std::string(east ? "东" : "西")), Variant(amount)});
+        grand += amount;
+    }
+    // 65 × 100,000.10 + 64 × 0.05 − 10.00 = 6,500,006.50 + 3.20 − 10.00
+    ASSERT_NEAR(grand, 6499999.70, 1e-6);
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    run.BuildPages();
+    const int files = PageFilesIn(run.PageFolder());
+    ASSERT_GE(files, 3);
+    EXPECT_EQ(run.PageCount, files);
+    const Page last = ReadPage(run.PageFile(files));
+    EXPECT_EQ(last.Lines.back().Texts, (std::vector<std::string>{"总计", "6499999.7", "陆佰肆拾玖万玖仟玖佰玖拾玖圆柒角",
+                                                                 "第" + std::to_string(files) + "/" + std::to_string(files) + "页",
+                                                                 "共" + std::to_string(files) + "页"}));
+    EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.front().Texts[1], "第1/" + std::to_string(files) + "页");
 }
 
 TEST(ReportRun, GroupPrintingBreaksWithinAMergedFooter) {
