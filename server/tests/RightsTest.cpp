@@ -3357,6 +3357,14 @@ protected:
             [&] { result = by.Dm().AppServerDisp.Call(DISPID_SaveBil, {head, lines, kind, id, ByRef(out)}); });
         return error.empty() ? result.toString() : error;
     }
+    // An approver's signature at `level` (2 or 3), written by his save of
+    // the draft.
+    static std::string Sign(Workstation& by, const char* eid, int level, int draft)
+    {
+        return Save(by, std::string("update d_Bilndx set InputId") + (level == 2 ? "1" : "2") + " = '" + eid +
+                            "' where BilId = " + std::to_string(draft),
+                    LinesOf(draft), "D", draft);
+    }
     static std::string Text(Workstation& by, const std::string& sql)
     {
         return errorOf([&] { by.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
@@ -3416,14 +3424,10 @@ TEST_F(Review, SignaturesAreWrittenOnlyByTheSaveOfTheirBill)
     // 李娜 signs level 2 and 王芳 level 3, each saving the draft; the clerk
     // posts it with their signatures.
     const double stock = Stock();
-    EXPECT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(mine), LinesOf(mine),
-                   "D", mine),
-              "1");
+    EXPECT_EQ(Sign(*lina, "00002", 2, mine), "1");
     EXPECT_NE(Save(*clerk, Title(12, "XS-A", "00002", ""), saleLine(12), "S", mine).find("分级审核还没完成不能过账"),
               std::string::npos);
-    EXPECT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(mine),
-                   LinesOf(mine), "D", mine),
-              "1");
+    EXPECT_EQ(Sign(*wangfang, "00003", 3, mine), "1");
     EXPECT_EQ(Save(*clerk, Title(12, "XS-A", "00002", "00003"), saleLine(12), "S", mine), "0");
     const auto posted = Query("select Draft, InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-A'");
     ASSERT_EQ(posted.rows.size(), 1u);
@@ -3447,12 +3451,8 @@ TEST_F(Review, SignaturesHoldOnlyForTheirBillType)
     auto wangfang = OpenWorkstation("00003");
     ASSERT_EQ(Save(*clerk, Title(12, "XS-K", "", ""), saleLine(12), "D", 0), "1");
     const int draft = DraftId("XS-K");
-    ASSERT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(draft), LinesOf(draft),
-                   "D", draft),
-              "1");
-    ASSERT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(draft),
-                   LinesOf(draft), "D", draft),
-              "1");
+    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
+    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
     constexpr const char* notTheirs = "级的审核签名不是这一级审核人的签名";
     const std::string before = fingerprint(*this);
     EXPECT_NE(Save(*clerk, Title(13, "XT-K", "00002", "00003"), saleLine(13), "S", draft).find(notTheirs),
@@ -3480,9 +3480,7 @@ TEST_F(Review, AKeptDraftIsPostedWithItsSignatures)
     auto other = OpenWorkstation("00004");
     ASSERT_EQ(Save(*clerk, Title(12, "XS-S", "", ""), saleLine(12), "D", 0), "1");
     const int draft = DraftId("XS-S");
-    ASSERT_EQ(Save(*lina, "update d_Bilndx set InputId1 = '00002' where BilId = " + std::to_string(draft), LinesOf(draft),
-                   "D", draft),
-              "1");
+    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
     const std::string before = fingerprint(*this);
     EXPECT_NE(Save(*other, Title(12, "XS-S", "00002", "00003"), saleLine(12), "S", -draft).find("只能以登录的操作员本人的名义"),
               std::string::npos)
@@ -3490,9 +3488,7 @@ TEST_F(Review, AKeptDraftIsPostedWithItsSignatures)
     EXPECT_NE(Save(*other, Title(12, "XS-S", "00002", ""), saleLine(12), "S", -draft).find("分级审核还没完成不能过账"),
               std::string::npos);
     EXPECT_TRUE(fingerprint(*this) == before);
-    ASSERT_EQ(Save(*wangfang, "update d_Bilndx set InputId2 = '00003' where BilId = " + std::to_string(draft),
-                   LinesOf(draft), "D", draft),
-              "1");
+    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
     const double stock = Stock();
     EXPECT_EQ(Save(*other, Title(12, "XS-S", "00002", "00003"), saleLine(12), "S", -draft), "0");
     const auto rows = Query("select Draft, InputId, InputId1, InputId2 from d_Bilndx where Number = 'XS-S' order by Draft");

@@ -24,6 +24,18 @@ protected:
         Type(f, "NUM", 1, FloatToStr(toner));
         return f;
     }
+    // A purchase of `toner` saved as a draft at the window; its id (0 when
+    // the window did not open).
+    int SavedDraftPurchase(double toner)
+    {
+        auto* made = EnterPurchase(toner);
+        if (!made)
+            return 0;
+        ExpectMsgDlg("存为草稿成功");
+        made->tbtnSaveAs->OnClick(made->tbtnSaveAs);
+        Modal.Verify();
+        return LastBill(2, 3);
+    }
     std::string Signatures(int bilId)
     {
         return Trim(Scalar("select InputId1 || '|' || InputId2 from d_Bilndx where BilId = " + std::to_string(bilId))
@@ -118,12 +130,7 @@ TEST_F(OfficeDayTest, TwoApproversSigningTheSameDraftAtOnceBothKeepTheirSignatur
         delete f;
     };
     const double before = StockNum(Toner, Store);
-    auto* made = EnterPurchase(4);
-    ASSERT_NE(made, nullptr);
-    ExpectMsgDlg("存为草稿成功");
-    made->tbtnSaveAs->OnClick(made->tbtnSaveAs);
-    Modal.Verify();
-    const int draft = LastBill(2, 3);
+    const int draft = SavedDraftPurchase(4);
     ASSERT_GT(draft, 0);
 
     // Both open it; 张伟 signs and saves, then 李娜 from her older window.
@@ -184,12 +191,7 @@ TEST_F(OfficeDayTest, AnotherMakersDraftIsPostedByWhoMayChangeItKeptOrNot)
         SCOPED_TRACE(c.what);
         Switch(40, c.signedDraft);
         const double before = StockNum(Toner, Store);
-        auto* made = EnterPurchase(4);
-        ASSERT_NE(made, nullptr);
-        ExpectMsgDlg("存为草稿成功");
-        made->tbtnSaveAs->OnClick(made->tbtnSaveAs);
-        Modal.Verify();
-        const int draft = LastBill(2, 3);
+        const int draft = SavedDraftPurchase(4);
         ASSERT_GT(draft, 0);
         if (c.signedDraft)
             Exec("update d_Bilndx set InputId1 = '00002', InputId2 = '00003' where BilId = " + std::to_string(draft));
