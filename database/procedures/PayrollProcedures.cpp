@@ -1039,7 +1039,7 @@ int employeePay(ProcCall& c)
 
 std::string PayWagesAccount(Session& s)
 {
-    const std::string id = procText(s.scalar("select sysid from d_cw_ralation where namecn = '应付工资'"));
+    const std::string id = LedgerRoleRoot(s, "应付工资");
     return id.empty() ? std::string("0000200005") : id;
 }
 
