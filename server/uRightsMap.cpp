@@ -500,6 +500,8 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         // assembly template.
         add("d_jxc_CopyToDraft", {"@szEid"});
         add("d_ProductToBakDly", {"@EId"});
+        // Whose review list is read: the drafts waiting for his signature.
+        add("d_MyCheckBil", {"@EId"});
         // Short messages: the sender (the message window sends them in one
         // text), and whose messages are read, counted, marked read or
         // deleted.

@@ -2315,6 +2315,47 @@ TEST_F(Rights, GradedReviewIsHeldByTheServer)
     EXPECT_EQ(posted.rows[0][2].toString(), "00000");
 }
 
+// The review list is the operator's own: a clerk reads the drafts waiting
+// for his signature, not those waiting for another approver's.
+TEST_F(Rights, TheReviewListIsTheOperatorsOwn)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'销售单', '需要审核的单据'");
+    Exec("update d_SystemCon set Stats = 1 where ConId = 40");
+    Exec("update d_Biltype set Inputn = 3 where Biltype = 12");
+    Exec("delete from d_Bilcheck where Biltype = 12");
+    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00004'), (12, 3, '00000')");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    Variant out;
+    // The clerk's draft, signed by him at level 2, waits for the administrator.
+    ASSERT_EQ(clerk->Dm().AppServerDisp.Call(
+                  DISPID_SaveBil,
+                  {"Insert  d_Bilndx  (BilType,Date,Number,Summary,Uid,Eid,Sid,Period,InputId,InputId1,InputId2,Draft,"
+                   "amount) Values (12,'2026-03-05','XS-R1','test','0000200001','00001','00001',3,'00004','00004','',3,"
+                   "4200)",
+                   saleLine(12), "D", 0, ByRef(out)}),
+              Variant(1));
+    const auto numbers = [](Workstation& by, const char* eid) {
+        auto active = by.Activate();
+        TClientDataSet ds;
+        std::string listed;
+        if (DmOpenProc("d_MyCheckBil;1", {"@EId"}, {Variant(eid)}, &ds) != 0)
+            return std::string("refused");
+        for (ds.First(); !ds.Eof(); ds.Next())
+            listed += ds.FieldByName("Number")->AsString() + ";";
+        return listed;
+    };
+    EXPECT_EQ(numbers(*admin, "00000"), "XS-R1;");
+    EXPECT_EQ(numbers(*clerk, "00004"), "XS-DRAFT;") << "the set's own draft waits for level 2";
+    EXPECT_NE(errorOf([&] {
+                  clerk->Dm().AppServerDisp.Call(DISPID_OpenProc,
+                                                 {"d_MyCheckBil;1", ProcParams({{"@EId", Variant("00000")}})});
+              }).find("只能以登录的操作员本人的名义"),
+              std::string::npos)
+        << "the clerk reads the administrator's review list";
+}
+
 // A draft kept when it is posted (the operator answers 否 to deleting it)
 // is named by its id negated: the post carries its maker when the operator
 // may change the draft, and the draft stays. What no draft he may change

@@ -191,6 +191,7 @@ TEST_F(BillHelperProceduresTest, ReviewListShowsDraftsWhoseNextLevelTheOperatorS
     Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (2, 2, '00001'), (2, 3, '00003')");
     const int d = SaveBill('D', 2, "JH-R-1", Supplier, {{Paper, 1, 100}});
     auto listed = [&](const char* eid) {
+        LoginAs(eid);
         TSClientDataSet ds;
         EXPECT_EQ(DmOpenProc("d_MyCheckBil;1", {"@EId"}, {Variant(eid)}, &ds), 0);
         for (ds.First(); !ds.Eof(); ds.Next())
