@@ -676,12 +676,14 @@ int rebuild(ProcCall& c)
 
             // Cashier: 1 clears the journals and what they closed, and
             // keeps the openings: the opening items (period 0) stay, open
-            // again, since the entries they were reconciled with are gone.
+            // again where an entry they were reconciled with goes.
             // 2 clears the openings as well and leaves the cashier not
             // started, so that its openings can be entered again.
             if (cashier >= 1) {
+                s.exec("update d_cn_BankAccount set IsCheck = 0, Checked = '', CheckDate = '', CheckGroup = 0"
+                       " where Period = 0 and CheckGroup in (select CheckGroup from d_cn_BankAccount"
+                       " where Period <> 0 and CheckGroup > 0)");
                 s.exec("delete from d_cn_BankAccount where Period <> 0");
-                s.exec("update d_cn_BankAccount set IsCheck = 0, Checked = '', CheckDate = '', CheckGroup = 0");
                 s.exec("delete from d_cn_BankBill");
                 s.exec("delete from d_cn_Cheque");
                 setSystemValue(s, "CloseAccountCN", "");

@@ -777,7 +777,9 @@ TEST_F(RebuildTest, OptionsDecideWhatStaysAndANewStartGivesTheOpenings)
 // a receipt of 300 the journal had not yet booked at the start stands as
 // an opening item), that item reconciled in March against the statement,
 // a journal entry, and the cashier closed to March 15. 保留 keeps all of
-// it; 清除当前 keeps the openings and the opening item, open again, and
+// it; 清除当前 keeps the openings and the opening items, the one whose
+// statement entry goes open again (two reconciled with each other stay
+// so), and
 // nothing stays closed; 清除期初及当前 leaves the cashier not started, so
 // its openings can be entered again.
 TEST_F(RebuildTest, TheCashierOptionsKeepOrClearItsOpeningsAndItsStart)
@@ -794,7 +796,10 @@ TEST_F(RebuildTest, TheCashierOptionsKeepOrClearItsOpeningsAndItsStart)
         Exec(std::string("insert into d_cn_BankAccount (Kind, Bid, Date, Period, Summary, Debit, IsCheck, Checked, CheckDate,"
                          " CheckGroup) values (1, '") + bank + "', '2026-02-28', 0, '未达收款', 300, 1, '张伟', '2026-03-05', 1),"
              " (0, '" + bank + "', '2026-03-05', 3, '收款入账', 300, 1, '张伟', '2026-03-05', 1),"
-             " (0, '" + bank + "', '2026-03-08', 3, '付货款', 0, 0, '', '', 0)");
+             " (0, '" + bank + "', '2026-03-08', 3, '付货款', 0, 0, '', '', 0),"
+             // Two opening items reconciled with each other: that stays.
+             " (0, '" + bank + "', '2026-02-27', 0, '未达付款', 50, 1, '张伟', '2026-03-06', 2),"
+             " (1, '" + bank + "', '2026-02-27', 0, '未达付款', 50, 1, '张伟', '2026-03-06', 2)");
         Exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
         Exec("update d_SystemData set SValue = '3' where SName = 'CNperiod'");
         Exec("update d_SystemData set SValue = '2026-03-15' where SName = 'CloseAccountCN'");
@@ -809,8 +814,8 @@ TEST_F(RebuildTest, TheCashierOptionsKeepOrClearItsOpeningsAndItsStart)
         const char* closedTo;
     };
     const Case cases[] = {
-        {0, 1, 2, 3, "1", "2026-03-15"},
-        {1, 1, 0, 3, "1", ""},
+        {0, 3, 2, 3, "1", "2026-03-15"},
+        {1, 3, 0, 3, "1", ""},
         {2, 0, 0, 0, "0", ""},
     };
     for (const Case& c : cases) {
@@ -829,7 +834,9 @@ TEST_F(RebuildTest, TheCashierOptionsKeepOrClearItsOpeningsAndItsStart)
         EXPECT_EQ(value("CNStart"), c.started);
         EXPECT_EQ(value("CloseAccountCN"), c.closedTo);
         // What stays reconciled is what still has its counterpart.
-        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 1"), c.option == 0 ? 2 : 0);
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 1 and CheckGroup = 1"), c.option == 0 ? 2 : 0);
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 1 and CheckGroup = 2"), c.option == 2 ? 0 : 2);
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 0 and (Checked <> '' or CheckDate <> '' or CheckGroup <> 0)"), 0);
         // The cash opening can be entered again only on a cashier not started.
         EXPECT_EQ(DmExecuteProc("d_cn_SetIniCash;1", {"@cMode", "@Bid", "@Debit", "@Lend"},
                                 {Variant("S"), Variant(cash), Variant("1200"), Variant(0.0)}),
