@@ -674,14 +674,25 @@ int rebuild(ProcCall& c)
             s.exec("delete from d_Commission where abs(IniNum) < 0.0000001 and abs(IniAmount) < 0.0000001"
                    " and abs(IniCostAmount) < 0.0000001");
 
-            // Cashier: 1 clears the journals, 2 their openings as well.
+            // Cashier: 1 clears the journals and what they closed, and
+            // keeps the openings: the opening items (period 0) stay, open
+            // again where an entry they were reconciled with goes.
+            // 2 clears the openings as well and leaves the cashier not
+            // started, so that its openings can be entered again.
             if (cashier >= 1) {
-                s.exec("delete from d_cn_BankAccount");
+                s.exec("update d_cn_BankAccount set IsCheck = 0, Checked = '', CheckDate = '', CheckGroup = 0"
+                       " where Period = 0 and CheckGroup in (select CheckGroup from d_cn_BankAccount"
+                       " where Period <> 0 and CheckGroup > 0)");
+                s.exec("delete from d_cn_BankAccount where Period <> 0");
                 s.exec("delete from d_cn_BankBill");
                 s.exec("delete from d_cn_Cheque");
+                setSystemValue(s, "CloseAccountCN", "");
             }
-            if (cashier >= 2)
+            if (cashier >= 2) {
+                s.exec("delete from d_cn_BankAccount");
                 s.exec("delete from d_cn_CashInit");
+                setSystemValue(s, "CNStart", "0");
+            }
 
             if (deleBase)
                 PurgeStoppedBaseRecords(s, "GUCEDASPB");
@@ -843,7 +854,8 @@ const std::vector<RebuildTable>& RebuildTables()
 {
     using T = RebuildTreatment;
     static const std::vector<RebuildTable> tables = {
-        {"d_SystemData", T::Reset, "Iniover 0, Period back to OpenPeriod, CloseDate empty"},
+        {"d_SystemData", T::Reset,
+         "Iniover 0, Period back to OpenPeriod, CloseDate empty; by cashier option 1 or 2 CloseAccountCN empty, by 2 CNStart 0"},
         {"d_SystemCon", T::Kept, "switches"},
         {"d_MonthProc", T::Reset, "every period reopened"},
         {"d_MenuList", T::Kept, "menu"},
@@ -907,7 +919,7 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_CW_ReportDetail", T::Kept, "statement formulas"},
         {"d_cw_MultiBook", T::Kept, "multi-column book definitions"},
         {"d_cn_CashInit", T::Optional, "cashier openings by option 2"},
-        {"d_cn_BankAccount", T::Optional, "cashier journals by option 1 or 2"},
+        {"d_cn_BankAccount", T::Optional, "cashier journals by option 1 (the opening items kept, open again), all by option 2"},
         {"d_cn_BankBill", T::Optional, "bank notes by option 1 or 2"},
         {"d_cn_Cheque", T::Optional, "cheques by option 1 or 2"},
         {"d_GD_FixKind", T::Kept, "asset kinds"},

@@ -130,6 +130,49 @@ protected:
     {
         return Num("select DebitYe3 - LendYe3 from d_Bursary where Id = '" + account + "'");
     }
+    // The month's end: its bills cited, the vouchers audited and posted,
+    // profit and loss carried forward on `last` and the month closed.
+    void CloseMonth(int period, const std::vector<int>& bills, const std::string& last)
+    {
+        for (int bill : bills)
+            ASSERT_EQ(Cite(bill), 0) << bill;
+        for (const auto& row :
+             Query("select BilId from d_CW_Bilndx where Checke = '' and period = " + std::to_string(period)).rows)
+            ASSERT_EQ(DmExecuteProc("D_CW_Check;1",
+                                    {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                    {Variant(11), Variant(row[0].toInt64()), Variant(OperatorID), Variant(""), Variant(""),
+                                     Variant("")}),
+                      0);
+        auto post = [&] {
+            return DmExecuteProc("D_CW_Accounts;1", {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber",
+                                                     "@ENumber", "@CountType", "@VchRow", "@ErrorMessage"},
+                                 {Variant(1), Variant(OperatorID), Variant(""), Variant(""), Variant("0"), Variant("0"),
+                                  Variant("0"), Variant(0), Variant("")});
+        };
+        ASSERT_EQ(post(), 0);
+        TParams out;
+        ASSERT_EQ(DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                                {Variant(1), Variant(last), Variant(OperatorID), Variant(0), Variant("")}, &out),
+                  0);
+        ASSERT_EQ(post(), 0);
+        TParams closed;
+        ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &closed), 0);
+    }
+    // The trial balance by account: opening, debit, credit, the year's
+    // debit and credit, closing, and the number of sub-accounts.
+    std::map<std::string, std::vector<double>> TrialBalance(const std::string& begin, const std::string& end)
+    {
+        std::map<std::string, std::vector<double>> tb;
+        TSClientDataSet ds;
+        DmOpenProc("D_CW_AccountBalance;1", {"@szBeginDate", "@szEndDate", "@szBaccount", "@szEaccount", "@nInclude"},
+                   {Variant(begin), Variant(end), Variant(""), Variant(""), Variant(1)}, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            tb[Trim(ds.FieldByName("ID")->AsString())] = {
+                ds.FieldByName("InitAmount")->AsFloat(), ds.FieldByName("D2")->AsFloat(), ds.FieldByName("C2")->AsFloat(),
+                ds.FieldByName("DebitLj")->AsFloat(),    ds.FieldByName("LendLj")->AsFloat(),
+                ds.FieldByName("EndAmount")->AsFloat(), static_cast<double>(ds.FieldByName("Sonnum")->AsInteger())};
+        return tb;
+    }
 };
 
 TEST_F(NewCompanyBooksTest, TheFirstWeekPaidInCashAndFromABankSubAccountCitesAndBalances)
@@ -406,6 +449,295 @@ TEST_F(NewCompanyBooksTest, AutomaticBalancingOpensThePaidInCapitalOnWhatBalance
     ASSERT_EQ(StartBooks(msg), 0) << msg;
     EXPECT_NEAR(capital(), 4500, 0.005);
     EXPECT_NEAR(Num("select sum(DebitYe3 - LendYe3) from d_Bursary where SonNum = 0"), 0, 0.005);
+}
+
+
+// A company whose months run from the 15th to the 14th starts its books in
+// the month that begins on July 15, with goods in two warehouses, partners'
+// openings and a cash account opened with what it moved this year. It
+// trades through two months, each carried forward and closed; the books
+// read at the end hold what the openings and the bills say.
+TEST_F(NewCompanyBooksTest, MonthsFromTheFifteenthStartAndCloseOnTheirOwnDates)
+{
+    const std::string y = std::to_string(year), next = std::to_string(year + 1);
+    // Calendar months to June 30, then July 1 to 14 closes period 6 and the
+    // later periods run from the 15th.
+    std::string starts, ends;
+    const char* s[12] = {"-01-01", "-02-01", "-03-01", "-04-01", "-05-01", "-06-01",
+                         "-07-15", "-08-15", "-09-15", "-10-15", "-11-15", "-12-15"};
+    const char* e[12] = {"-01-31", "-02-28", "-03-31", "-04-30", "-05-31", "-07-14",
+                         "-08-14", "-09-14", "-10-14", "-11-14", "-12-14", "-01-14"};
+    for (int i = 0; i < 12; ++i) {
+        starts += (i ? "," : "") + y + s[i];
+        ends += (i ? "," : "") + (i == 11 ? next : y) + e[i];
+    }
+    if (year % 4 == 0)
+        ends = StringReplace(ends, y + "-02-28", y + "-02-29", true, false);
+    ASSERT_EQ(DmExecuteProc("d_DoMonthProc", {"@Period", "@StartDate", "@EndDate", "@sMode", "@lYear"},
+                            {Variant(7), Variant(starts), Variant(ends), Variant("W"), Variant(y)}),
+              0);
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, Name) values"
+         " ('00002', '00000', 0, '02', '分仓', '分仓')");
+    auto stockAt = [&](const char* store, double num, double price) {
+        return DmExecuteProc("d_inisavegoods;1", {"@Fid", "@costmode", "@stockid", "@goodsid", "@number", "@price",
+                                                  "@amount", "@block", "@OutFactoryDate", "@blockno"},
+                             {Variant(0), Variant("M"), Variant(store), Variant(Goods1), Variant(num), Variant(price),
+                              Variant(num * price), Variant(""), Variant(""), Variant(0)});
+    };
+    auto ledger = [&](const std::string& id, double balance, double ytdDebit, double ytdCredit, double pl = 0) {
+        const bool credit = Scalar("select DC from d_Bursary where Id = '" + id + "'").toString() == "C";
+        return DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                             {Variant(credit ? 0.0 : balance), Variant(credit ? balance : 0.0), Variant(ytdDebit),
+                              Variant(ytdCredit), Variant(pl), Variant(id)});
+    };
+    // 10 at 50 in the main store, 4 at 55 in the other; 800 owed by the
+    // customer, 500 to the supplier; cash 3,000 (10,000 in and 8,000 out
+    // this year); the capital balancing it, 2,000 credited this year.
+    ASSERT_EQ(stockAt(Store, 10, 50), 0);
+    ASSERT_EQ(stockAt("00002", 4, 55), 0);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    const double stock0 = 500 + 220, cash0 = 3000;
+    ASSERT_EQ(ledger(Cash, cash0, 10000, 8000), 0);
+    const double capital0 = stock0 + 800 + cash0 - 500;
+    ASSERT_EQ(ledger(Capital, capital0, 0, 2000), 0);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    BooksOpened = true;
+    const std::string p7 = y + "-07-15";
+    EXPECT_EQ(Num("select count(*) from d_StockMove where BilType = 0 and (Period <> 7 or Date <> '" + p7 + "')"), 0);
+    EXPECT_EQ(Num("select count(*) from d_ArapMove where BilType = 0 and (Period <> 7 or Date <> '" + p7 + "')"), 0);
+
+    // Period 7: a purchase of 6 at 60 (13 % tax) paid 100 in cash, a sale
+    // of 3 at 100 on credit, both in the main store.
+    SetLoginDate(year, 8, 3);
+    LoadCurrentPeriod();
+    const int buy = PostBill(2, Supplier, 6, 60, Cash, "现金", 100);
+    ASSERT_GT(buy, 0);
+    const int sale1 = PostBill(12, Customer, 3, 100, "", "", 0);
+    ASSERT_GT(sale1, 0);
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where Draft = 2 and Period <> 7"), 0);
+    CloseMonth(7, {buy, sale1}, y + "-08-14");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "8");
+    // Period 8 (August 15 to September 14): a sale of 5 at 120 on credit.
+    SetLoginDate(year, 9, 1);
+    LoadCurrentPeriod();
+    const int sale2 = PostBill(12, Customer, 5, 120, "", "", 0);
+    ASSERT_GT(sale2, 0);
+    EXPECT_EQ(Num("select Period from d_Bilndx where BilId = " + std::to_string(sale2)), 8);
+    CloseMonth(8, {sale2}, y + "-09-14");
+
+    // What the bills moved, worked out here: the goods at the moving
+    // average of the main store.
+    const double buyGoods = 360, buyTax = Round2(360 * 0.13), buyTotal = buyGoods + buyTax;
+    const double sale1Goods = 300, sale1Total = sale1Goods + 39;
+    const double sale2Goods = 600, sale2Total = sale2Goods + 78;
+    const double avg = (500 + buyGoods) / 16;
+    const double cost1 = Round2(3 * avg);
+    const double cost2 = Round2(5 * ((500 + buyGoods - cost1) / 13));
+    const double stockEnd = stock0 + buyGoods - cost1 - cost2;
+    const double ar = 800 + sale1Total + sale2Total, ap = 500 + buyTotal - 100;
+
+    // The trial balance over both periods: the openings are no movement,
+    // the year's sums start from what the accounts moved before the start.
+    auto tb = TrialBalance(p7, y + "-09-14");
+    double sums[4] = {0, 0, 0, 0};
+    for (const auto& [id, v] : tb) {
+        EXPECT_NEAR(v[5], v[0] + v[1] - v[2], 0.005) << id;
+        if (v[6] == 0) {
+            sums[0] += v[0];
+            sums[1] += v[1] - v[2];
+            sums[2] += v[3] - v[4];
+            sums[3] += v[5];
+        }
+    }
+    for (double sum : sums)
+        EXPECT_NEAR(sum, 0, 0.005);
+    EXPECT_NEAR(tb[Stock][0], stock0, 0.005);
+    EXPECT_NEAR(tb[Stock][5], stockEnd, 0.005);
+    EXPECT_NEAR(tb["0000100005"][0], 800, 0.005);
+    EXPECT_NEAR(tb["0000100005"][5], ar, 0.005);
+    EXPECT_NEAR(tb[Payable][0], -500, 0.005);
+    EXPECT_NEAR(tb[Payable][5], -ap, 0.005);
+    EXPECT_NEAR(tb[Cash][0], cash0, 0.005);
+    EXPECT_NEAR(tb[Cash][3], 10000, 0.005);
+    EXPECT_NEAR(tb[Cash][4], 8000 + 100, 0.005);
+    EXPECT_NEAR(tb[Cash][5], cash0 - 100, 0.005);
+    EXPECT_NEAR(tb[Revenue][2], sale1Goods + sale2Goods, 0.005);
+    EXPECT_NEAR(tb[Revenue][5], 0, 0.005);
+
+    // The general ledger: each period's movements, the year's from the
+    // start's accumulated amounts.
+    {
+        TSClientDataSet ds;
+        DmOpenProc("D_CW_GeneralLedger;1", {"@szBaccount", "@szEaccount", "@nInclude"},
+                   {Variant(Cash), Variant(Cash), Variant(1)}, &ds);
+        ASSERT_FALSE(ds.IsEmpty());
+        EXPECT_NEAR(ds.FieldByName("Debit0")->AsFloat(), 10000, 0.005);
+        EXPECT_NEAR(ds.FieldByName("LEND0")->AsFloat(), 8000, 0.005);
+        EXPECT_NEAR(ds.FieldByName("LEND7")->AsFloat(), 100, 0.005);
+        EXPECT_NEAR(ds.FieldByName("LEND8")->AsFloat(), 0, 0.005);
+        for (int k = 1; k <= 6; ++k)
+            EXPECT_NEAR(ds.FieldByName("Debit" + std::to_string(k))->AsFloat(), 0, 0.005) << k;
+    }
+
+    // The stock book over both periods: the openings of both stores as the
+    // receipts before it, and the three bills as its lines.
+    {
+        TParams out;
+        DmExecuteProc("d_GetGoodBeginData;1", {"@szGId", "@szSId", "@szbeginDate", "@inNum", "@inAmount", "@outNum", "@outAmount"},
+                      {Variant(Goods1), Variant(""), Variant(p7), Variant(0.0), Variant(0.0), Variant(0.0), Variant(0.0)},
+                      &out);
+        EXPECT_NEAR(out.FindParam("@inNum")->AsFloat(), 14, 0.0001);
+        EXPECT_NEAR(out.FindParam("@inAmount")->AsFloat(), stock0, 0.005);
+        EXPECT_NEAR(out.FindParam("@outNum")->AsFloat(), 0, 0.0001);
+        TSClientDataSet ds;
+        DmOpenProc("d_getOneGoodDetal;1", {"@szGId", "@szSId", "@szbeginDate", "@szendDate"},
+                   {Variant(Goods1), Variant(""), Variant(p7), Variant(y + "-09-14")}, &ds);
+        EXPECT_EQ(ds.RecordCount(), 3);
+        double num = 14, amount = stock0;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            num += ds.FieldByName("Num")->AsFloat();
+            amount += ds.FieldByName("Amount")->AsFloat();
+        }
+        EXPECT_NEAR(num, 14 + 6 - 3 - 5, 0.0001);
+        EXPECT_NEAR(amount, stockEnd, 0.005);
+        EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), stockEnd, 0.005);
+    }
+
+    // The receivable and payable books: the openings before the first
+    // period, the bills in it.
+    auto arap = [&](const char* mode, const char* partner) {
+        TSClientDataSet ds;
+        DmOpenProc("D_APAPBOOK;1", {"@mode", "@islie", "@UId", "@szBeginDate", "@szEndDate"},
+                   {Variant(mode), Variant(1), Variant(""), Variant(p7), Variant(y + "-09-14")}, &ds);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            if (Trim(ds.FieldByName("ID")->AsString()) == partner)
+                return std::vector<double>{ds.FieldByName("QC")->AsFloat(), ds.FieldByName("debit")->AsFloat(),
+                                           ds.FieldByName("credit")->AsFloat(), ds.FieldByName("QM")->AsFloat()};
+        return std::vector<double>(4, -1.0);
+    };
+    const auto receivable = arap("1", Customer);
+    EXPECT_NEAR(receivable[0], 800, 0.005);
+    EXPECT_NEAR(receivable[1], sale1Total + sale2Total, 0.005);
+    EXPECT_NEAR(receivable[3], ar, 0.005);
+    const auto payable = arap("0", Supplier);
+    EXPECT_NEAR(payable[0], 500, 0.005);
+    EXPECT_NEAR(payable[3], ap, 0.005);
+
+    // 系统重建 keeps the openings and the periods and goes back to the
+    // opening period; a new start opens on the same books.
+    ASSERT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                            {Variant(0), Variant(0), Variant(0), Variant(0), Variant(0)}),
+              0);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "7");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'OpenPeriod'").toString(), "7");
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 8").toString(), y + "-08-15");
+    EXPECT_EQ(Num("select count(*) from d_MonthProc where Closed <> 0"), 0);
+    EXPECT_NEAR(Num(std::string("select Debit0 - Lend0 from d_Bursary where Id = '") + Cash + "'"), 2000, 0.005);
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), stock0, 0.005);
+    EXPECT_NEAR(Num(std::string("select YSamount from d_Utype where Id = '") + Customer + "'"), 800, 0.005);
+    EXPECT_NEAR(Num(std::string("select DebitYe7 - LendYe7 from d_Bursary where Id = '") + Stock + "'"), stock0, 0.005);
+    EXPECT_NEAR(Num(std::string("select DebitYe7 - LendYe7 from d_Bursary where Id = '") + Cash + "'"), cash0, 0.005);
+    EXPECT_NEAR(Num("select sum(DebitYe7 - LendYe7) from d_Bursary where SonNum = 0"), 0, 0.005);
+}
+
+
+// A company that starts its books in December trades through it, closes
+// the year and trades in January: the new year opens on December's
+// closing, its year sums start from nothing, and a rebuild afterwards goes
+// back to January's openings.
+TEST_F(NewCompanyBooksTest, ADecemberStartClosesTheYearIntoJanuary)
+{
+    const std::string y = std::to_string(year), next = std::to_string(year + 1);
+    Exec("update d_SystemData set SValue = '12' where SName = 'OpenPeriod'");
+    Exec("update d_SystemData set SValue = '12' where SName = 'Period'");
+    ASSERT_EQ(OpeningStock(10, 50), 0);
+    ASSERT_EQ(Opening('R', Customer, 800), 0);
+    ASSERT_EQ(Opening('P', Supplier, 500), 0);
+    const double stock0 = 500, cash0 = 3000;
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(cash0), Variant(0.0), Variant(10000.0), Variant(8000.0), Variant(0.0), Variant(Cash)}),
+              0);
+    ASSERT_EQ(Opening('A', Capital, stock0 + 800 + cash0 - 500, "L"), 0);
+    std::string msg;
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    BooksOpened = true;
+    EXPECT_EQ(Num("select count(*) from d_StockMove where BilType = 0 and (Period <> 12 or Date <> '" + y + "-12-01')"), 0);
+
+    // December: 6 bought at 60 (13 % tax), 100 paid in cash; 3 sold at 100
+    // on credit.
+    SetLoginDate(year, 12, 10);
+    LoadCurrentPeriod();
+    const int buy = PostBill(2, Supplier, 6, 60, Cash, "现金", 100);
+    ASSERT_GT(buy, 0);
+    const int sale1 = PostBill(12, Customer, 3, 100, "", "", 0);
+    ASSERT_GT(sale1, 0);
+    CloseMonth(12, {buy, sale1}, y + "-12-31");
+    const double buyTotal = 360 + Round2(360 * 0.13), sale1Total = 300 + 39;
+    const double cost1 = Round2(3 * (500 + 360) / 16.0);
+    const double stockDec = stock0 + 360 - cost1;
+    const double cashDec = cash0 - 100, arDec = 800 + sale1Total, apDec = 500 + buyTotal - 100;
+    const auto dec = TrialBalance(y + "-12-01", y + "-12-31");
+    EXPECT_NEAR(dec.at(Cash)[3], 10000, 0.005);
+    EXPECT_NEAR(dec.at(Cash)[4], 8100, 0.005);
+    EXPECT_NEAR(dec.at(Stock)[5], stockDec, 0.005);
+
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString(), next);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'OpenPeriod'").toString(), "1");
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "1");
+    EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 1").toString(), next + "-01-01");
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), next + "-12-31");
+
+    // January: 5 sold at 120 on credit.
+    SetLoginDate(year + 1, 1, 10);
+    LoadCurrentPeriod();
+    const int sale2 = PostBill(12, Customer, 5, 120, "", "", 0);
+    ASSERT_GT(sale2, 0);
+    EXPECT_EQ(Num("select Period from d_Bilndx where BilId = " + std::to_string(sale2)), 1);
+    CloseMonth(1, {sale2}, next + "-01-31");
+    const double cost2 = Round2(5 * stockDec / 13);
+    const auto jan = TrialBalance(next + "-01-01", next + "-01-31");
+    double sums[4] = {0, 0, 0, 0};
+    for (const auto& [id, v] : jan) {
+        EXPECT_NEAR(v[5], v[0] + v[1] - v[2], 0.005) << id;
+        if (v[6] == 0) {
+            sums[0] += v[0];
+            sums[1] += v[3] - v[4];
+            sums[2] += v[5];
+        }
+    }
+    for (double sum : sums)
+        EXPECT_NEAR(sum, 0, 0.005);
+    EXPECT_NEAR(jan.at(Cash)[0], cashDec, 0.005);
+    EXPECT_NEAR(jan.at(Cash)[3], 0, 0.005);
+    EXPECT_NEAR(jan.at(Cash)[4], 0, 0.005);
+    EXPECT_NEAR(jan.at(Stock)[0], stockDec, 0.005);
+    EXPECT_NEAR(jan.at(Stock)[5], stockDec - cost2, 0.005);
+    EXPECT_NEAR(jan.at("0000100005")[0], arDec, 0.005);
+    EXPECT_NEAR(jan.at("0000100005")[5], arDec + 600 + 78, 0.005);
+    EXPECT_NEAR(jan.at(Payable)[0], -apDec, 0.005);
+    EXPECT_NEAR(jan.at(Revenue)[3], 600, 0.005);
+    EXPECT_NEAR(jan.at(Revenue)[4], 600, 0.005);
+    EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), stockDec - cost2, 0.005);
+    EXPECT_NEAR(Num("select sum(Amount) from d_inistockgoods"), stockDec, 0.005);
+    EXPECT_NEAR(Num(std::string("select YSamount00 from d_Utype where Id = '") + Customer + "'"), arDec, 0.005);
+
+    // 系统重建 now goes back to January's openings.
+    ASSERT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                            {Variant(0), Variant(0), Variant(0), Variant(0), Variant(0)}),
+              0);
+    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'Period'").toString(), "1");
+    ASSERT_EQ(StartBooks(msg), 0) << msg;
+    const auto again = TrialBalance(next + "-01-01", next + "-01-31");
+    for (const auto& [id, v] : again) {
+        EXPECT_NEAR(v[0], jan.at(id)[0], 0.005) << id;
+        EXPECT_NEAR(v[1] + v[2], 0, 0.005) << id;
+    }
+    EXPECT_NEAR(Num("select sum(Amount) from d_stockGoods"), stockDec, 0.005);
+    EXPECT_NEAR(Num(std::string("select YSamount from d_Utype where Id = '") + Customer + "'"), arDec, 0.005);
 }
 
 } // namespace

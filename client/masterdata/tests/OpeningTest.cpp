@@ -699,7 +699,7 @@ TEST_F(RebuildTest, OptionsDecideWhatStaysAndANewStartGivesTheOpenings)
     Exec("insert into d_BakDly (Bilid, BilType, Date, Gid, Num) values (" + std::to_string(draft) +
          ", 12, '2026-03-20', '0000100001', 1)");
     Exec("insert into d_cn_CashInit (Type, Bid, Debit) values (0, '0000100003', 100)");
-    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Debit) values (0, '0000100004', '2026-03-01', 5)");
+    Exec("insert into d_cn_BankAccount (Kind, Bid, Date, Period, Debit) values (0, '0000100004', '2026-03-01', 3, 5)");
     };
     prepare();
     const long long orders = Count("d_Order");
@@ -769,6 +769,78 @@ TEST_F(RebuildTest, OptionsDecideWhatStaysAndANewStartGivesTheOpenings)
         EXPECT_EQ(Count("d_stockGoods g where abs(g.Num - (select sum(m.Num) from d_StockMove m where m.Gid = g.Gid"
                         " and m.Sid = g.SId)) > 0.0001"),
                   0);
+    }
+}
+
+// The cashier options of the rebuild, on a cashier started in March with
+// openings (cash 1,000, the bank journal 8,000 and its statement 8,300:
+// a receipt of 300 the journal had not yet booked at the start stands as
+// an opening item), that item reconciled in March against the statement,
+// a journal entry, and the cashier closed to March 15. 保留 keeps all of
+// it; 清除当前 keeps the openings and the opening items, the one whose
+// statement entry goes open again (two reconciled with each other stay
+// so), and
+// nothing stays closed; 清除期初及当前 leaves the cashier not started, so
+// its openings can be entered again.
+TEST_F(RebuildTest, TheCashierOptionsKeepOrClearItsOpeningsAndItsStart)
+{
+    const char* bank = "0000100004";
+    const char* cash = "0000100003";
+    const auto prepare = [&] {
+        Exec("delete from d_cn_CashInit");
+        Exec("delete from d_cn_BankAccount");
+        Exec(std::string("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (0, '") + cash + "', 1000, 0), (1, '" +
+             bank + "', 8000, 0), (2, '" + bank + "', 8300, 0)");
+        // The opening item (period 0) and the statement entry it was
+        // reconciled with, and a journal entry of March.
+        Exec(std::string("insert into d_cn_BankAccount (Kind, Bid, Date, Period, Summary, Debit, IsCheck, Checked, CheckDate,"
+                         " CheckGroup) values (1, '") + bank + "', '2026-02-28', 0, '未达收款', 300, 1, '张伟', '2026-03-05', 1),"
+             " (0, '" + bank + "', '2026-03-05', 3, '收款入账', 300, 1, '张伟', '2026-03-05', 1),"
+             " (0, '" + bank + "', '2026-03-08', 3, '付货款', 0, 0, '', '', 0),"
+             // Two opening items reconciled with each other: that stays.
+             " (0, '" + bank + "', '2026-02-27', 0, '未达付款', 50, 1, '张伟', '2026-03-06', 2),"
+             " (1, '" + bank + "', '2026-02-27', 0, '未达付款', 50, 1, '张伟', '2026-03-06', 2)");
+        Exec("update d_SystemData set SValue = '1' where SName = 'CNStart'");
+        Exec("update d_SystemData set SValue = '3' where SName = 'CNperiod'");
+        Exec("update d_SystemData set SValue = '2026-03-15' where SName = 'CloseAccountCN'");
+    };
+    auto value = [&](const char* name) {
+        return Scalar(std::string("select SValue from d_SystemData where SName = '") + name + "'").toString();
+    };
+    struct Case {
+        int option;
+        long long openingItems, entries, openings;
+        const char* started;
+        const char* closedTo;
+    };
+    const Case cases[] = {
+        {0, 3, 2, 3, "1", "2026-03-15"},
+        {1, 3, 0, 3, "1", ""},
+        {2, 0, 0, 0, "0", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        if (&c != &cases[0]) {
+            dbName = karst::testing::NewDbName("rebuildcn");
+            Connect(dbName);
+        }
+        prepare();
+        ASSERT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                                {Variant(0), Variant(0), Variant(0), Variant(0), Variant(c.option)}),
+                  0);
+        EXPECT_EQ(Count("d_cn_BankAccount where Period = 0"), c.openingItems);
+        EXPECT_EQ(Count("d_cn_BankAccount where Period <> 0"), c.entries);
+        EXPECT_EQ(Count("d_cn_CashInit"), c.openings);
+        EXPECT_EQ(value("CNStart"), c.started);
+        EXPECT_EQ(value("CloseAccountCN"), c.closedTo);
+        // What stays reconciled is what still has its counterpart.
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 1 and CheckGroup = 1"), c.option == 0 ? 2 : 0);
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 1 and CheckGroup = 2"), c.option == 2 ? 0 : 2);
+        EXPECT_EQ(Count("d_cn_BankAccount where IsCheck = 0 and (Checked <> '' or CheckDate <> '' or CheckGroup <> 0)"), 0);
+        // The cash opening can be entered again only on a cashier not started.
+        EXPECT_EQ(DmExecuteProc("d_cn_SetIniCash;1", {"@cMode", "@Bid", "@Debit", "@Lend"},
+                                {Variant("S"), Variant(cash), Variant("1200"), Variant(0.0)}),
+                  c.option == 2 ? 0 : -2);
     }
 }
 
