@@ -83,7 +83,7 @@ protected:
     // on the discounted amount, the tax apart in taxtotal; a gift line has
     // no price. Returns the new bill id (0 when refused).
     int PostTaxed(int type, const std::string& mmdd, const std::string& uid, const std::string& eid,
-                  const std::vector<TaxLine>& lines)
+                  const std::vector<TaxLine>& lines, const std::string& sid = ShopStock)
     {
         karst::documents::TTitleData t;
         t.BilType = type;
@@ -93,7 +93,7 @@ protected:
         t.Uid = uid;
         t.Eid = eid;
         t.Did = "00004";
-        t.Sid = ShopStock;
+        t.Sid = sid;
         t.Period = 3;
         t.InputId = "00000";
         karst::documents::TBilColumns l;
@@ -106,7 +106,7 @@ protected:
             r->Uid = uid;
             r->Eid = eid;
             r->Did = t.Did;
-            r->Sid = ShopStock;
+            r->Sid = sid;
             r->Gid = x.gid;
             r->Num = x.num;
             r->largess = x.gift ? 1 : 0;
@@ -480,6 +480,115 @@ TEST_F(MonthProfit, ReversedBillsAndTheirReversalsAreDrawnRed)
     ASSERT_NE(account, nullptr);
     EXPECT_EQ(check(account->GrdMain, "BilID", "Amount"), 2);
     EXPECT_EQ(Modal.Pending(), 0);
+}
+
+// The conditions narrow each book to exactly the lines or bills they name:
+// a client, a class of clients, an employee, a department, a warehouse, a
+// goods class; the month's figures by hand for each.
+TEST_F(MonthProfit, ConditionsKeepExactlyTheirBills)
+{
+    ASSERT_NO_FATAL_FAILURE(PostMonth());
+    struct Case {
+        const char* what;
+        std::string uid, eid, did, sid, gid;
+        double profitSales, profitCost;   // profit book: whole bills
+        int bills;
+        double detailSales, detailCost;   // detail book: the lines
+    };
+    const Case cases[] = {
+        {"all", "", "", "", "", "", 26400, 21910, 5, 26400, 21910},
+        {"clients' class", "00002", "", "", "", "", 26400, 21910, 5, 26400, 21910},
+        {"明远", Client, "", "", "", "", 18600, 15670, 2, 18600, 15670},
+        {"新城中学", School, "", "", "", "", 7800, 6240, 3, 7800, 6240},
+        {"陈静", "", "00005", "", "", "", 7800, 6240, 3, 7800, 6240},
+        {"张伟", "", "00001", "", "", "", 18600, 15670, 2, 18600, 15670},
+        {"销售部", "", "", "00004", "", "", 26400, 21910, 5, 26400, 21910},
+        {"采购部", "", "", "00003", "", "", 0, 0, 0, 0, 0},
+        // The disks and mice (电脑配件): the bills holding them whole in
+        // the profit book, their lines alone in the detail book.
+        {"电脑配件", "", "", "", "", "00002", 22200 + 1300 - 1300, 18790 + 1000 - 1000, 3, 4200, 3190},
+        {"总仓", "", "", "", MainStock, "", 26400, 21910, 5, 0, 0},
+        {"门市部仓库", "", "", "", ShopStock, "", 26400, 21910, 5, 26400, 21910},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The profit book has no warehouse condition.
+        int rc = -9;
+        auto bills = Proc("D_Jxc_BilProfitBook;1",
+                          {"@nMode", "@BilID", "@szBeginDate", "@szEndDate", "@GId", "@UId", "@EId", "@DId", "@Number ",
+                           "@Custom1"},
+                          {Variant(0), Variant(0), Variant(begin), Variant(end), Variant(c.gid), Variant(c.uid),
+                           Variant(c.eid), Variant(c.did), Variant(""), Variant("12,13")},
+                          &rc);
+        ASSERT_EQ(rc, 0);
+        double sales = 0, cost = 0;
+        for (bills->First(); !bills->Eof(); bills->Next()) {
+            sales += bills->FieldByName("discountAmount")->AsFloat();
+            cost += bills->FieldByName("costamount")->AsFloat();
+        }
+        if (c.sid.empty()) {
+            EXPECT_EQ(bills->RecordCount(), c.bills);
+            EXPECT_NEAR(sales, c.profitSales, 0.005);
+            EXPECT_NEAR(cost, c.profitCost, 0.005);
+        }
+        for (const char* kind : {"C", "G", "E", "S", "D"}) {
+            SCOPED_TRACE(kind);
+            auto ds = Proc("D_Jxc_SaleDetailBook;1",
+                           {"@lMode", "@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szStartDate", "@szStopDate",
+                            "@Custom1"},
+                           {Variant("0"), Variant(kind), Variant(c.gid), Variant(c.uid), Variant(c.eid), Variant(c.did),
+                            Variant(c.sid), Variant(begin), Variant(end), Variant("12,13")},
+                           &rc);
+            ASSERT_EQ(rc, 0);
+            double ls = 0, lc = 0;
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                ls += ds->FieldByName("Amount")->AsFloat();
+                lc += ds->FieldByName("CostAmount")->AsFloat();
+            }
+            EXPECT_NEAR(ls, c.detailSales, 0.005);
+            EXPECT_NEAR(lc, c.detailCost, 0.005);
+        }
+    }
+}
+
+// Goods sent on consignment and settled: the settlement is a sale in the
+// detail book and the sales summary (at the cost the goods were sent at),
+// and the goods sent but not settled are no sale. 5 mice sent to 新城中学
+// on the 29th (at 95), 3 settled at 150 on the 30th: sales 450, cost 285.
+TEST_F(MonthProfit, AConsignmentSettlementIsASaleAtTheCostTheGoodsWereSentAt)
+{
+    ASSERT_NO_FATAL_FAILURE(PostMonth());
+    ASSERT_GT(PostTaxed(51, "03-29", School, "00005", {{Mouse, 5, 150}}), 0);
+    ASSERT_GT(PostTaxed(53, "03-30", School, "00005", {{Mouse, 3, 150}}, "9999999997"), 0);
+    EXPECT_NEAR(Real(std::string("select Num from d_stockGoods where Gid = '") + Mouse + "' and Sid = '" + ShopStock + "'"),
+                30 - 2 - 5, 1e-9);
+    EXPECT_NEAR(Real(std::string("select Num from d_Commission where Type = 2 and Uid = '") + School + "' and Gid = '" + Mouse + "'"),
+                2, 1e-9);
+    int rc = -9;
+    auto ds = Proc("D_Jxc_SaleDetailBook;1",
+                   {"@lMode", "@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szStartDate", "@szStopDate", "@Custom1"},
+                   {Variant("0"), Variant("C"), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""), Variant(begin),
+                    Variant(end), Variant("12,13,53")},
+                   &rc);
+    ASSERT_EQ(rc, 0);
+    std::map<std::string, std::pair<double, double>> detail;
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        auto& x = detail[ds->FieldByName("Uid")->AsString()];
+        x.first += ds->FieldByName("Amount")->AsFloat();
+        x.second += ds->FieldByName("CostAmount")->AsFloat();
+    }
+    EXPECT_NEAR(detail[School].first, 7800 + 450, 0.005);
+    EXPECT_NEAR(detail[School].second, 6240 + 285, 0.005);
+    EXPECT_NEAR(detail[Client].first, 18600, 0.005);
+    auto sum = Proc("D_Jxc_saleGatherBook;1", {"@cMode", "@GId", "@UId", "@EId", "@DId", "@SId", "@szBeginDate", "@szEndDate"},
+                    {Variant("C"), Variant(""), Variant("00002"), Variant(""), Variant(""), Variant(""), Variant(begin),
+                     Variant(end)},
+                    &rc);
+    ASSERT_EQ(rc, 0);
+    ASSERT_TRUE(sum->Locate("ID", Variant(School)));
+    EXPECT_NEAR(sum->FieldByName("Amount")->AsFloat(), 7800 + 450, 0.005);
+    EXPECT_NEAR(sum->FieldByName("CostAmount")->AsFloat(), 6240 + 285, 0.005);
+    EXPECT_NEAR(sum->FieldByName("TaxTotal")->AsFloat(), 1014 + 58.5, 0.005);
 }
 
 } // namespace
