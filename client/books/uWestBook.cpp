@@ -92,6 +92,11 @@ void TfrmWestBook::DeclareColumns()
     c.AddColumn("Red", "Red", colkind::Text, 0, 0, false);
     c.AddColumn("RedOld", "RedOld", colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
+    // A reversed bill (RedOld) and its reversal (Red) are drawn red.
+    for (const char* f : {"TaxAmount", "Amount", "Num"})
+        c.SetRedColumn(f, true);
+    GrdMain->RedDisplay = true;
+    GrdMain->RedEitherMark = true;
     GrdMain->CostColumns.Clear();
     if (Kind != 'C')
         GrdMain->CostColumns.Add("Amount");
