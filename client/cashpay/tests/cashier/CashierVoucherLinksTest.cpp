@@ -7,6 +7,13 @@
 
 #include "LedgerFixture.h"
 
+#include "CashierForms.h"
+#include "KarstVibGrid.h"
+#include "uAddCashDaily.h"
+#include "uSelectVoucher.h"
+
+using cashier::SetDateText;
+using karst::uitest::Click;
 
 namespace cashtest {
 namespace {
@@ -93,6 +100,79 @@ TEST_F(CashierVoucherLinks, AChangedVoucherKeepsEachEntryOnItsOwnLine)
         const std::vector<long long> offered = Offered(kBank);
         for (long long line : {n300, n200})
             EXPECT_EQ(std::count(offered.begin(), offered.end(), line), 0) << line;
+    }
+}
+
+// A cash receipt of 500 taken into the cash journal, then reversed red in
+// the ledger on 03-20: the red voucher's cash line is a debit of −500. The
+// cashier takes it with the picker: the money went out, so the entry is a
+// credit of 500 (the dialog refuses negative amounts), it stays on the red
+// line, and the check against the ledger shows no difference on either day.
+TEST_F(CashierVoucherLinks, ARedVoucherLineIsTakenAsMoneyGoingTheOtherWay)
+{
+    StartInMarch();
+    const std::string income = "0000300001";
+    ledgertest::VHead h;
+    h.date = Day("03-12");
+    h.no = 82;
+    h.summary = "cash in";
+    std::string error;
+    ASSERT_EQ(ledgertest::SaveTestVoucher(h, {Line(kCash, 500, 0), Line(income, 0, 500)}, 0, &error), 0) << error;
+    const long long v = Count("select max(BilId) from d_CW_Bilndx");
+    const long long line = LineOf(v, kCash, 500, 0);
+    ASSERT_GT(line, 0);
+    ASSERT_EQ(Save({'C', Day("03-12"), 500, 0, {}, "cash in", line}), 0);
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_CW_CreateAccountAginRed;1", {"@nBilID", "@NewDate", "@InPutID", "@ErrorMessage"},
+                            {Variant(v), Variant(Day("03-20")), Variant(OperatorID), Variant("")}, &out),
+              0);
+    const long long red = Count("select max(BilId) from d_CW_Bilndx");
+    ASSERT_NE(red, v);
+    const long long redLine = LineOf(red, kCash, -500, 0);
+    ASSERT_GT(redLine, 0);
+
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        Modal.ExpectForm("TfrmSelectVoucher", [&](TForm& p) {
+            auto& s = dynamic_cast<TfrmSelectVoucher&>(p);
+            int row = 0;
+            for (int r = 1; r < s.GrdMain->RowCount; ++r)
+                if (Trim(s.GrdMain->GetCellByName("BilCode", r)) == std::to_string(redLine))
+                    row = r;
+            ASSERT_GT(row, 0);
+            s.GrdMain->Row = row;
+            Click(s.btnOk);
+        });
+        d.PickVoucher();
+        EXPECT_EQ(cashier::Amount(d.edtDebit->Text()), 0.0);
+        EXPECT_NEAR(cashier::Amount(d.edtLend->Text()), 500, 0.001);
+        EXPECT_EQ(DateText(d.dtpDate), Day("03-20"));
+        d.chkContinue->Checked = false;
+        Click(d.btnOk);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    const auto taken = Query("select Date, Debit, Lend, BilId from d_cn_BankAccount where BilCode = " + std::to_string(redLine));
+    ASSERT_EQ(taken.rows.size(), 1u);
+    EXPECT_EQ(taken.rows[0][0].toString(), Day("03-20"));
+    EXPECT_EQ(taken.rows[0][1].toDouble(), 0.0);
+    EXPECT_NEAR(taken.rows[0][2].toDouble(), 500, 0.001);
+    EXPECT_EQ(taken.rows[0][3].toInt64(), red);
+
+    // The check day by day (the demo moves no cash on either day): 500 in
+    // on 03-12 and 500 out on 03-20 on both sides, no difference.
+    for (const char* day : {"03-12", "03-20"}) {
+        SCOPED_TRACE(day);
+        TClientDataSet ds;
+        TParams io;
+        DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
+                   {Variant(kCash), Variant(Day(day)), Variant(Day(day)), Variant(true), Variant(0), Variant(0)}, &ds, &io);
+        ds.First();
+        ASSERT_FALSE(ds.Eof());
+        const double in = std::string(day) == "03-12" ? 500 : 0, outgo = 500 - in;
+        EXPECT_NEAR(ds.FieldByName("CNDebit")->AsFloat(), in, 0.001);
+        EXPECT_NEAR(ds.FieldByName("CWDebit")->AsFloat(), in, 0.001);
+        EXPECT_NEAR(ds.FieldByName("CNLend")->AsFloat(), outgo, 0.001);
+        EXPECT_NEAR(ds.FieldByName("CWLend")->AsFloat(), outgo, 0.001);
     }
 }
 
