@@ -82,6 +82,14 @@ bool TfrmSelectVoucher::Choose()
     Result.voucherNo = Trim(GrdMain->GetCellByName("VoucherNo", row));
     Result.debit = Amount(GrdMain->GetCellByName("Debit", row));
     Result.lend = Amount(GrdMain->GetCellByName("Lend", row));
+    // A red line (a negative amount, as a red reversal or a return books
+    // it) moves the money the other way; a journal holds no negative
+    // amounts, so the entry takes it on the other side.
+    if (Result.debit < 0 || Result.lend < 0) {
+        const double net = Result.debit - Result.lend;
+        Result.debit = net > 0 ? net : 0;
+        Result.lend = net < 0 ? -net : 0;
+    }
     Result.summary = Trim(GrdMain->GetCellByName("Memo", row));
     Result.date = Trim(GrdMain->GetCellByName("Date", row)).substr(0, 10);
     TParams out;

@@ -909,7 +909,12 @@ int cnBursaryCheck(ProcCall& c)
         std::string r = range;
         for (size_t pos = 0; (pos = r.find("Date", pos)) != std::string::npos; pos += 6)
             r.replace(pos, 4, "a.Date");
-        for (const auto& row : s.query("select a.Date, sum(a.debit), sum(a.lend)" + lineFrom + r + " group by a.Date", p).rows) {
+        // A red line (a negative amount) counts on the other side, as the
+        // cashier's journal takes it.
+        for (const auto& row : s.query("select a.Date, sum(max(a.debit, 0) + max(-a.lend, 0)), sum(max(a.lend, 0) + max(-a.debit, 0))" +
+                                           lineFrom + r + " group by a.Date",
+                                       p)
+                                   .rows) {
             auto& d = days.try_emplace(procText(row[0]), std::vector<double>(4, 0.0)).first->second;
             d[2] += procDouble(row[1]);
             d[3] += procDouble(row[2]);

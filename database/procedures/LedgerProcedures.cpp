@@ -9,7 +9,9 @@
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -510,6 +512,89 @@ int LedgerStoreStaged(Session& s, long long id, bool stoppedAccounts) { return l
 
 void LedgerRemoveStored(Session& s, long long id) { ledgerRemove(s, id); }
 
+namespace {
+
+// A voucher line that cashier entries were taken from (d_cn_BankAccount
+// BilCode), with the entries.
+struct LedgerTakenLine {
+    int lineNo = 0;
+    std::string bid;
+    double debit = 0, lend = 0;
+    std::vector<long long> entries;
+};
+
+std::vector<LedgerTakenLine> ledgerTakenLines(Session& s, long long voucher)
+{
+    std::map<long long, LedgerTakenLine> byRec;
+    for (const auto& row : s.query("select a.Rec, a.LineNo, a.BId, a.debit, a.lend, e.Id from d_cn_BankAccount e"
+                                   " join d_cw_Account a on a.Rec = e.BilCode where e.BilId = ? and a.BilId = ?"
+                                   " order by a.LineNo, a.Rec, e.Id",
+                                   {Variant(voucher), Variant(voucher)})
+                               .rows) {
+        LedgerTakenLine& l = byRec[procInt(row[0])];
+        l.lineNo = static_cast<int>(procInt(row[1]));
+        l.bid = procText(row[2]);
+        l.debit = procDouble(row[3]);
+        l.lend = procDouble(row[4]);
+        l.entries.push_back(procInt(row[5]));
+    }
+    std::vector<LedgerTakenLine> out;
+    for (auto& [rec, l] : byRec)
+        out.push_back(std::move(l));
+    std::sort(out.begin(), out.end(), [](const LedgerTakenLine& a, const LedgerTakenLine& b) { return a.lineNo < b.lineNo; });
+    return out;
+}
+
+// The stored lines of a changed voucher are new rows: each taken line's
+// entries follow it to one new line of the same account, never a line
+// another taken line went to (else that line would stand as never taken and
+// be offered, and taken, again). Closest first: the same amounts at the same
+// place, the same amounts anywhere, the same place, then the first line of
+// the account left. A line with no account's line left loses its link.
+void ledgerRelinkTakenLines(Session& s, const std::vector<LedgerTakenLine>& taken, long long newVoucher)
+{
+    if (taken.empty())
+        return;
+    struct NewLine {
+        long long rec;
+        int lineNo;
+        std::string bid;
+        double debit, lend;
+        bool used = false;
+    };
+    std::vector<NewLine> lines;
+    for (const auto& row : s.query("select Rec, LineNo, BId, debit, lend from d_cw_Account where BilId = ? order by LineNo, Rec",
+                                   {Variant(newVoucher)})
+                               .rows)
+        lines.push_back({procInt(row[0]), static_cast<int>(procInt(row[1])), procText(row[2]), procDouble(row[3]), procDouble(row[4])});
+    std::vector<long long> target(taken.size(), 0);
+    const auto sameAmounts = [](const LedgerTakenLine& t, const NewLine& n) {
+        return std::fabs(t.debit - n.debit) < 0.005 && std::fabs(t.lend - n.lend) < 0.005;
+    };
+    const std::vector<std::function<bool(const LedgerTakenLine&, const NewLine&)>> passes{
+        [&](const LedgerTakenLine& t, const NewLine& n) { return sameAmounts(t, n) && t.lineNo == n.lineNo; },
+        [&](const LedgerTakenLine& t, const NewLine& n) { return sameAmounts(t, n); },
+        [](const LedgerTakenLine& t, const NewLine& n) { return t.lineNo == n.lineNo; },
+        [](const LedgerTakenLine&, const NewLine&) { return true; },
+    };
+    for (const auto& fits : passes)
+        for (size_t i = 0; i < taken.size(); ++i) {
+            if (target[i] != 0)
+                continue;
+            for (NewLine& n : lines)
+                if (!n.used && n.bid == taken[i].bid && fits(taken[i], n)) {
+                    n.used = true;
+                    target[i] = n.rec;
+                    break;
+                }
+        }
+    for (size_t i = 0; i < taken.size(); ++i)
+        for (long long entry : taken[i].entries)
+            s.exec("update d_cn_BankAccount set BilCode = ? where Id = ?", {Variant(target[i]), Variant(entry)});
+}
+
+} // namespace
+
 void RegisterLedgerProcedures(ProcedureRegistry& r)
 {
     r.add({"D_CW_CreateAccountAgin",
@@ -563,11 +648,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                           {Variant(old.red.empty() ? "F" : old.red), Variant(old.redOld.empty() ? "F" : old.redOld),
                            Variant(old.redBilId), Variant(old.checkError), Variant(oldId), Variant(oldId),
                            Variant(oldId), Variant(newId)});
-                   // Cashier entries taken from a line of the voucher: which line.
-                   const ResultSet cashierLines =
-                       s.query("select e.Id, a.LineNo, a.BId from d_cn_BankAccount e join d_cw_Account a on a.Rec = e.BilCode"
-                               " where e.BilId = ? and a.BilId = ?",
-                               {Variant(oldId), Variant(oldId)});
+                   // The voucher's lines that cashier entries were taken from.
+                   const std::vector<LedgerTakenLine> taken = ledgerTakenLines(s, oldId);
                    ledgerRemove(s, oldId);
                    if (const int stored = ledgerStore(s, newId, oldId))
                        return stored;
@@ -582,12 +664,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                           {Variant(newId), Variant(newId)});
                    s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
                    s.exec("update d_cn_BankAccount set BilId = ?, BilCode = 0 where BilId = ?", ids);
-                   // The stored lines are new rows: an entry follows its line to the new
-                   // line of the same account, at the same place if it is still there.
-                   for (const auto& row : cashierLines.rows)
-                       s.exec("update d_cn_BankAccount set BilCode = ifnull((select Rec from d_cw_Account where BilId = ?"
-                              " and BId = ? order by LineNo <> ?, LineNo limit 1), 0) where Id = ?",
-                              {Variant(newId), row[2], row[1], row[0]});
+                   ledgerRelinkTakenLines(s, taken, newId);
                    s.exec("update d_GD_CapitalDisCount set BilId = ? where BilId = ?", ids);
                    s.exec("update d_CW_Bilndx set RedBilId = ? where RedBilId = ? and BilId <> ?",
                           {Variant(newId), Variant(oldId), Variant(newId)});
