@@ -270,8 +270,12 @@ std::string TwawExcelFormulaCompiler::Compile(std::string_view f)
                 binary(run.substr(0, run.size() - 1));
                 PushOp(out, run.back() == '+' ? kUnaryPlus : kUnaryMinus);
             } else if (run == "+" || run == "-") {
+                // A sign is unary at the start, after "(" or ";", and after
+                // an operator set apart by blanks ("1 - -2", "A1* -1"): taken
+                // as a second operator it would leave the tokens one operand
+                // short, and a spreadsheet shows an error for the cell.
                 char p = prevSignificant(s);
-                if (p == '\0' || p == '(' || p == ';') PushOp(out, run == "+" ? kUnaryPlus : kUnaryMinus);
+                if (p == '\0' || p == '(' || p == ';' || IsOpChar(p)) PushOp(out, run == "+" ? kUnaryPlus : kUnaryMinus);
                 else binary(run);
             } else {
                 binary(run);
