@@ -47,6 +47,9 @@ TEST(FormulaCompiler, TokenBytes)
         {"A1>= +1", "44 00 00 00 C0 1E 01 00 12 0C"},
         {"50% -1", "1E 32 00 14 1E 01 00 04"},
         {"(1) -2", "1E 01 00 15 1E 02 00 04"},
+        {"--5", "1E 05 00 13 13"},
+        {"1* --2", "1E 01 00 1E 02 00 13 13 05"},
+        {"1*--2", "1E 01 00 1E 02 00 13 13 05"},
     };
     for (const Case& c : cases) {
         TwawExcelFormulaCompiler comp;

@@ -151,6 +151,7 @@ TEST(XlrdFixtures, StatementWithFormulas)
         "10-4-3",
         "-(-3)",
         "LEN(\"试算平衡\")",
+        "--明细账!B2+1",
         "明细账!B2>= -1",
     };
     int r = 0;
