@@ -134,6 +134,10 @@ void TwawExcelFormulaCompiler::CloseBracket(std::string& out)
     stack_.pop_back();
     if (!stack_.empty() && stack_.back().op == kFunc) {
         OpEntry& f = stack_.back();
+        // An empty last argument ("IF(A1;1;)") is a missing argument, as
+        // an empty one before a ";" is; without its token the call would
+        // take one operand more than the formula has.
+        if (f.argc > 0 && !f.argSeen) out.push_back(static_cast<char>(0x16));
         if (f.argc > 0 || f.argSeen) ++f.argc;
     } else {
         out.push_back(static_cast<char>(0x15));

@@ -152,6 +152,7 @@ TEST(XlrdFixtures, StatementWithFormulas)
         "-(-3)",
         "LEN(\"试算平衡\")",
         "--明细账!B2+1",
+        "IF(明细账!C4>0;1;)+5",
         "明细账!B2>= -1",
     };
     int r = 0;
