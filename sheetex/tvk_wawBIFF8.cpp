@@ -503,6 +503,17 @@ private:
         Record(out_, rec::EXTSST, e.b);
     }
 
+    // The sheet a formula names: a spreadsheet finds a sheet whatever the
+    // case of the letters in its name ("sheet1!A1" is Sheet1's A1).
+    int SheetNamed(const std::string& name) const
+    {
+        const int exact = book_.IndexOfSheet(name);
+        if (exact >= 0) return exact;
+        for (int i = 0; i < book_.SheetCount(); ++i)
+            if (AsciiLower(book_.Sheet(i)->Name()) == AsciiLower(name)) return i;
+        return -1;
+    }
+
     void WriteExternals()
     {
         const TwawExtRefs& refs = compiler_.ExtRefs();
@@ -535,7 +546,7 @@ private:
         for (std::size_t s = 0; s < refs.Sheets.size(); ++s) {
             const TwawExtSheet& sh = refs.Sheets[s];
             int sb = supbookOf[static_cast<std::size_t>(sh.Workbook)];
-            int idx = sb == 0 ? book_.IndexOfSheet(sh.Name) : posInBook[s];
+            int idx = sb == 0 ? SheetNamed(sh.Name) : posInBook[s];
             if (idx < 0) idx = 0xFFFE;   // a sheet of that name does not exist: #REF!
             x.u16(static_cast<unsigned>(sb));
             x.u16(static_cast<unsigned>(idx));
@@ -696,10 +707,20 @@ private:
         Record16(out_, rec::GRIDSET, 1);
         Record(out_, rec::GUTS, std::string(8, '\0'));
         { Buf d; d.u16(0); d.u16(285); Record(out_, rec::DEFAULTROWHEIGHT, d.b); }
-        if (sh->PageBreakCount() > 0) {
+        // A spreadsheet holds at most 1,026 manual breaks on a sheet, in row
+        // order, and reads them from one record: a report of more pages
+        // stacked on one sheet keeps the breaks of its first pages. A break
+        // before row 0 or past the last row of a sheet breaks nothing.
+        std::vector<int> breaks;
+        for (int i = 0; i < sh->PageBreakCount(); ++i)
+            if (sh->PageBreak(i) > 0 && sh->PageBreak(i) < kMaxRows) breaks.push_back(sh->PageBreak(i));
+        std::sort(breaks.begin(), breaks.end());
+        breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+        if (breaks.size() > static_cast<std::size_t>(kMaxPageBreaks)) breaks.resize(static_cast<std::size_t>(kMaxPageBreaks));
+        if (!breaks.empty()) {
             Buf pb;
-            pb.u16(static_cast<unsigned>(sh->PageBreakCount()));
-            for (int i = 0; i < sh->PageBreakCount(); ++i) { pb.u16(static_cast<unsigned>(sh->PageBreak(i))); pb.u16(0); pb.u16(255); }
+            pb.u16(static_cast<unsigned>(breaks.size()));
+            for (int row : breaks) { pb.u16(static_cast<unsigned>(row)); pb.u16(0); pb.u16(255); }
             Record(out_, rec::HORIZONTALPAGEBREAKS, pb.b);
         }
         Record16(out_, rec::WSBOOL, 0x04C1);

@@ -14,6 +14,7 @@ inline constexpr int kRowBlockSize = 32;          // rows per DBCELL block
 inline constexpr int kSstBucketSize = 8;          // least strings per EXTSST entry
 inline constexpr int kSstMaxBuckets = 128;        // most EXTSST entries
 inline constexpr int kMaxCellChars = 32767;       // UTF-16 units of one cell text
+inline constexpr int kMaxPageBreaks = 1026;       // manual row page breaks of one sheet
 
 // Model limits (characters).
 inline constexpr int kMaxTitleChars = 66;

@@ -6,6 +6,7 @@
 #include "platform/core/Exceptions.h"
 #include "tvk_wawExcel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -133,6 +134,10 @@ void TwawExcelFormulaCompiler::CloseBracket(std::string& out)
     stack_.pop_back();
     if (!stack_.empty() && stack_.back().op == kFunc) {
         OpEntry& f = stack_.back();
+        // An empty last argument ("IF(A1;1;)") is a missing argument, as
+        // an empty one before a ";" is; without its token the call would
+        // take one operand more than the formula has.
+        if (f.argc > 0 && !f.argSeen) out.push_back(static_cast<char>(0x16));
         if (f.argc > 0 || f.argSeen) ++f.argc;
     } else {
         out.push_back(static_cast<char>(0x15));
@@ -266,15 +271,25 @@ std::string TwawExcelFormulaCompiler::Compile(std::string_view f)
                     if (t == kOps[k].text) { PushOp(out, k); return; }
                 throw Exception("Unknown operator [" + t + "]");
             };
-            if (run.size() >= 2 && (run.back() == '+' || run.back() == '-')) {
-                binary(run.substr(0, run.size() - 1));
-                PushOp(out, run.back() == '+' ? kUnaryPlus : kUnaryMinus);
-            } else if (run == "+" || run == "-") {
-                char p = prevSignificant(s);
-                if (p == '\0' || p == '(' || p == ';') PushOp(out, run == "+" ? kUnaryPlus : kUnaryMinus);
-                else binary(run);
+            auto isSign = [](char ch) { return ch == '+' || ch == '-'; };
+            // A sign stands before its operand: it is stacked without
+            // writing anything stacked before it ("--5" is 5, minus, minus).
+            auto sign = [&](char ch) { stack_.push_back({ch == '+' ? kUnaryPlus : kUnaryMinus, 0, 0, false}); };
+            // Signs are unary at the start, after "(" or ";", and after an
+            // operator set apart by blanks ("1 - -2", "A1* -1", "--A1"):
+            // taken as operators they would leave the tokens an operand
+            // short, and a spreadsheet shows an error for the cell.
+            const char p = prevSignificant(s);
+            const bool operandExpected = p == '\0' || p == '(' || p == ';' || IsOpChar(p);
+            if (operandExpected && std::all_of(run.begin(), run.end(), isSign)) {
+                for (char ch : run) sign(ch);
             } else {
-                binary(run);
+                // A binary operator, then the signs of the operand after it
+                // ("*-", ">=-", "*--").
+                std::size_t e = run.size();
+                while (e > 1 && isSign(run[e - 1])) --e;
+                binary(run.substr(0, e));
+                for (std::size_t k = e; k < run.size(); ++k) sign(run[k]);
             }
             continue;
         }

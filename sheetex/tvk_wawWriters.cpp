@@ -49,13 +49,27 @@ const char* LineText(int style)
     return style >= 0 && style <= 13 ? t[style] : "none";
 }
 
+// A font name as it stands in the page's style sheet, between single
+// quotes: characters that would end the quotes, the rule or the STYLE
+// element ("'", "\"", "\\", "<", ">", "{", "}", ";") and control
+// characters are left out, so a name read from a page file cannot put
+// markup or script into the page.
+std::string FontFamily(std::string_view name)
+{
+    static const std::string_view unsafe = "'\"\\<>{};";
+    std::string r;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F && unsafe.find(c) == std::string_view::npos) r += c;
+    return r;
+}
+
 std::string FontStyle(const TwawXLSFont& f)
 {
     std::string deco = f.Underline && f.StrikeOut ? "underline line-through "
                        : f.Underline             ? "underline"
                        : f.StrikeOut             ? "line-through "
                                                  : "none";
-    return "font-family : '" + f.Name + "'; font-size : " + std::to_string(f.Size) + "pt; font-weight : " +
+    return "font-family : '" + FontFamily(f.Name) + "'; font-size : " + std::to_string(f.Size) + "pt; font-weight : " +
            (f.Bold ? "bold" : "normal") + "; font-style : " + (f.Italic ? "italic" : "normal") +
            ";  text-decoration : " + deco + " ; color : " + ColorText(f.Color);
 }

@@ -22,6 +22,34 @@ except ImportError:
 
 failures = []
 
+# The statement of XlrdFixtures.StatementWithFormulas: each formula and its
+# value worked out by hand from the ledger (debits 1000.5, 0, 1234.56;
+# credits 0, 2345.67, -10.25) and the stock sheet (12 at 3.5).
+STATEMENT = [
+    ("SUM(明细账!B2:B4)", 2235.06),
+    ("SUM('明细账'!C2:C4)", 2335.42),
+    ("SUM(明细账!B2:B4)-SUM(明细账!C2:C4)", -100.36),
+    ("stock!A1*Stock!B1", 42),
+    ("1* -2", -2),
+    ("100 - -2.5", 102.5),
+    ("ROUND(明细账!C3/3;2)", 781.89),
+    ('IF(明细账!C4<0;"红字";"蓝字")', "红字"),
+    ('"合计："&明细账!B2', "合计：1000.5"),
+    ("'明细账'!$B$2+明细账!B4", 2235.06),
+    ("-明细账!B2^2", 1001000.25),
+    ("2+3*4^2", 50),
+    ("(2+3)*4", 20),
+    ("明细账!B2*10%", 100.05),
+    ("MAX(明细账!B2:B4;Stock!A1)-MIN(明细账!C2:C4)", 1244.81),
+    ("AVERAGE(明细账!B2:B4)", 745.02),
+    ("10-4-3", 3),
+    ("-(-3)", 3),
+    ('LEN("试算平衡")', 4),
+    ("--明细账!B2+1", 1001.5),
+    ("IF(明细账!C4>0;1;)+5", 5),
+    ("明细账!B2>= -1", 1),     # TRUE, in the general format
+]
+
 
 def check(cond, what):
     if not cond:
@@ -102,6 +130,25 @@ def main():
     for r in (0, 31, 32, 40000, 65535):
         check(s.row_values(r) == [r * 10 + c + 0.001 for c in range(7)], "full row %d" % r)
 
+    # formulas.xls: the formulas are there for a spreadsheet program to
+    # compute (below); xlrd reads the sheets around them.
+    b = xlrd.open_workbook(os.path.join(out, "formulas.xls"))
+    check(b.sheet_names() == ["明细账", "Stock", "试算平衡表"], "formula sheets %r" % b.sheet_names())
+    s = b.sheet_by_index(2)
+    check(s.nrows == len(STATEMENT) and all(s.cell_value(r, 0) == STATEMENT[r][0] for r in range(s.nrows)),
+          "formula texts beside the formulas")
+
+    # pages.xls: a spreadsheet keeps at most 1,026 page breaks on a sheet,
+    # and readers refuse a sheet whose breaks overflow their record.
+    try:
+        b = xlrd.open_workbook(os.path.join(out, "pages.xls"), formatting_info=True)
+        s = b.sheet_by_index(0)
+        check(s.nrows == 44000 and s.cell_value(43999, 0) == 1100, "pages.xls rows")
+        rows = [r for r, _, _ in s.horizontal_page_breaks]
+        check(rows == [40 * (p + 1) for p in range(1026)], "pages.xls breaks %r" % rows[-3:])
+    except Exception as e:
+        check(False, "xlrd reads a sheet of 1,100 pages: %r" % e)
+
     sys.dont_write_bytecode = True    # keep the source folder clean
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     import check_exports
@@ -167,6 +214,27 @@ def main():
                   "LibreOffice reads bold and normal weights only: %r" % weights)
         else:
             check(False, "LibreOffice converted page_formats.xls to fods")
+        # The statement's formulas as a spreadsheet program computes them.
+        subprocess.run(office + ["--headless", "--convert-to",
+                        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,false,false,false,false,3",
+                        "--outdir", conv, os.path.join(out, "formulas.xls")], capture_output=True, timeout=120)
+        csv = os.path.join(conv, "formulas-试算平衡表.csv")
+        if os.path.exists(csv):
+            import csv as csvmod
+            with open(csv, encoding="utf-8", newline="") as f:
+                rows = list(csvmod.reader(f))
+            for r, (formula, want) in enumerate(STATEMENT):
+                got = rows[r][1] if r < len(rows) and len(rows[r]) > 1 else None
+                if isinstance(want, str):
+                    ok = got == want
+                else:
+                    try:
+                        ok = abs(float(got) - want) < 1e-9
+                    except (TypeError, ValueError):
+                        ok = False
+                check(ok, "LibreOffice computes %s as %r, not %r" % (formula, want, got))
+        else:
+            check(False, "LibreOffice converted formulas.xls")
     else:
         print("LibreOffice not installed: conversion check skipped")
 

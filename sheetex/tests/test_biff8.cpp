@@ -626,3 +626,28 @@ TEST(Biff8Writer, TextsBeyondACellsLimitAreCut)
         EXPECT_TRUE(got[BiffCellKey(0, r, 2)].text == U16Text(Repeat("长", 120) + std::to_string(r))) << r;
     }
 }
+
+TEST(Biff8Writer, PageBreaksInRowOrderAtMostASpreadsheetHolds)
+{
+    // 1,100 breaks added last to first: a spreadsheet keeps 1,026 on a
+    // sheet, in row order, in one record; rows 0 and 65,536 break nothing.
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    s->GetRange(0, 0, 0, 0)->SetFloat(1);
+    for (int p = 1100; p >= 1; --p) s->AddPageBreak(p * 40);
+    s->AddPageBreak(0);
+    s->AddPageBreak(65536);
+    auto r = Build(b);
+    auto pb = OfId(r, rec::HORIZONTALPAGEBREAKS);
+    ASSERT_EQ(pb.size(), 1u);
+    ASSERT_EQ(pb[0].data.size(), 2u + 6u * 1026u);
+    EXPECT_EQ(U16(pb[0].data, 0), 1026u);
+    for (unsigned k = 0; k < 1026; ++k) {
+        ASSERT_EQ(U16(pb[0].data, 2 + 6 * k), 40 * (k + 1)) << k;
+        EXPECT_EQ(U16(pb[0].data, 4 + 6 * k), 0u);
+        EXPECT_EQ(U16(pb[0].data, 6 + 6 * k), 255u);
+    }
+    // the record after the breaks is the sheet's own, no continuation
+    for (std::size_t i = 0; i + 1 < r.size(); ++i)
+        if (r[i].id == rec::HORIZONTALPAGEBREAKS) EXPECT_EQ(r[i + 1].id, rec::WSBOOL);
+}

@@ -41,6 +41,17 @@ TEST(FormulaCompiler, TokenBytes)
         {"\"ab\"&\"c\"", "17 02 01 61 00 62 00 17 01 01 63 00 08"},
         {"2*-3", "1E 02 00 1E 03 00 13 05"},
         {"1>=2", "1E 01 00 1E 02 00 0C"},
+        // a sign set apart from the operator before it is that operand's sign
+        {"1* -2", "1E 01 00 1E 02 00 13 05"},
+        {"1 - -2", "1E 01 00 1E 02 00 13 04"},
+        {"A1>= +1", "44 00 00 00 C0 1E 01 00 12 0C"},
+        {"50% -1", "1E 32 00 14 1E 01 00 04"},
+        {"(1) -2", "1E 01 00 15 1E 02 00 04"},
+        {"--5", "1E 05 00 13 13"},
+        {"IF(A1;1;)", "44 00 00 00 C0 1E 01 00 16 42 03 01 00"},
+        {"IF(A1;;)", "44 00 00 00 C0 16 16 42 03 01 00"},
+        {"1* --2", "1E 01 00 1E 02 00 13 13 05"},
+        {"1*--2", "1E 01 00 1E 02 00 13 13 05"},
     };
     for (const Case& c : cases) {
         TwawExcelFormulaCompiler comp;
@@ -115,4 +126,24 @@ TEST(FormulaCompiler, WriterDeclaresExternalSheets)
     // a bad formula stops the save
     s1->GetRange(1, 0, 1, 0)->SetFormula("SUM(");
     EXPECT_THROW(w.BuildStream(b), Exception);
+}
+
+TEST(FormulaCompiler, SheetNamesMatchWhateverTheCase)
+{
+    // A spreadsheet finds Sheet2 for "sheet2!A1"; a name no sheet has is
+    // the invalid sheet (#REF!).
+    TwawXLSWorkbook b;
+    b.AddSheet();
+    b.AddSheet();
+    b.Sheet(0)->GetRange(0, 0, 0, 0)->SetFormula("sheet2!A1+SHEET1!A2+Sheet9!A1");
+    TwawExcelWriter w;
+    auto ext = OfId(SplitRecords(w.BuildStream(b)), wawfmt::rec::EXTERNSHEET);
+    ASSERT_EQ(ext.size(), 1u);
+    ASSERT_EQ(U16(ext[0].data, 0), 3u);
+    const unsigned want[3] = {1, 0, 0xFFFE};
+    for (unsigned k = 0; k < 3; ++k) {
+        EXPECT_EQ(U16(ext[0].data, 2 + 6 * k), 0u) << k;      // the workbook itself
+        EXPECT_EQ(U16(ext[0].data, 4 + 6 * k), want[k]) << k;
+        EXPECT_EQ(U16(ext[0].data, 6 + 6 * k), want[k]) << k;
+    }
 }

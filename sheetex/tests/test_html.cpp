@@ -177,3 +177,21 @@ TEST(HtmlWriter, FramesLinkTheirPagesWhateverTheFileName)
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST(HtmlWriter, AFontNameCannotPutMarkupIntoThePage)
+{
+    // A face name read from a page file goes into the page's style sheet:
+    // it cannot close the quotes, the rule or the STYLE element there.
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    TwawXLSRange* r = s->GetRange(0, 0, 0, 0);
+    r->SetText("x");
+    r->Font().Name = "宋体'}</STYLE><SCRIPT>alert(\"1\");</SCRIPT>";
+    const std::string t = TwawHTMLWriter::SheetText(*s);
+    EXPECT_EQ(t.find("<SCRIPT"), std::string::npos) << t;
+    EXPECT_EQ(t.find("</STYLE><"), std::string::npos) << t;
+    EXPECT_NE(t.find(".c1 { font-family : '宋体/STYLESCRIPTalert(1)/SCRIPT'; font-size : 10pt;"), std::string::npos) << t;
+    // ordinary names stay as they are
+    r->Font().Name = "Times New Roman";
+    EXPECT_NE(TwawHTMLWriter::SheetText(*s).find("font-family : 'Times New Roman';"), std::string::npos);
+}

@@ -105,3 +105,73 @@ TEST(XlrdFixtures, TextsInEveryForm)
     }
     SaveTo(b, "texts.xls");
 }
+
+// A statement of formulas over a ledger sheet and a stock sheet: check_workbooks.py
+// has a spreadsheet program compute every formula and compares the results
+// with the figures worked out by hand there. Keep the two lists in step.
+TEST(XlrdFixtures, StatementWithFormulas)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* ledger = b.AddSheet();
+    ledger->SetName("明细账");
+    const char* titles[] = {"摘要", "借方", "贷方"};
+    for (int c = 0; c < 3; ++c) ledger->GetRange(c, 0, c, 0)->SetText(titles[c]);
+    struct Line {
+        const char* memo;
+        double debit, credit;
+    } lines[] = {{"期初余额", 1000.5, 0}, {"销售", 0, 2345.67}, {"进货", 1234.56, -10.25}};
+    for (int r = 0; r < 3; ++r) {
+        ledger->GetRange(0, r + 1, 0, r + 1)->SetText(lines[r].memo);
+        ledger->GetRange(1, r + 1, 1, r + 1)->SetFloat(lines[r].debit);
+        ledger->GetRange(2, r + 1, 2, r + 1)->SetFloat(lines[r].credit);
+    }
+    TwawXLSWorksheet* stock = b.AddSheet();
+    stock->SetName("Stock");
+    stock->GetRange(0, 0, 0, 0)->SetInteger(12);
+    stock->GetRange(1, 0, 1, 0)->SetFloat(3.5);
+    TwawXLSWorksheet* s = b.AddSheet();
+    s->SetName("试算平衡表");
+    const char* formulas[] = {
+        "SUM(明细账!B2:B4)",
+        "SUM('明细账'!C2:C4)",
+        "SUM(明细账!B2:B4)-SUM(明细账!C2:C4)",
+        "stock!A1*Stock!B1",
+        "1* -2",
+        "100 - -2.5",
+        "ROUND(明细账!C3/3;2)",
+        "IF(明细账!C4<0;\"红字\";\"蓝字\")",
+        "\"合计：\"&明细账!B2",
+        "'明细账'!$B$2+明细账!B4",
+        "-明细账!B2^2",
+        "2+3*4^2",
+        "(2+3)*4",
+        "明细账!B2*10%",
+        "MAX(明细账!B2:B4;Stock!A1)-MIN(明细账!C2:C4)",
+        "AVERAGE(明细账!B2:B4)",
+        "10-4-3",
+        "-(-3)",
+        "LEN(\"试算平衡\")",
+        "--明细账!B2+1",
+        "IF(明细账!C4>0;1;)+5",
+        "明细账!B2>= -1",
+    };
+    int r = 0;
+    for (const char* f : formulas) {
+        s->GetRange(0, r, 0, r)->SetText(f);
+        s->GetRange(1, r, 1, r)->SetFormula(f);
+        ++r;
+    }
+    SaveTo(b, "formulas.xls");
+}
+
+TEST(XlrdFixtures, ManyPagesOnOneSheet)
+{
+    // 1,100 pages of 40 rows stacked on one sheet, a break after each.
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    for (int p = 0; p < 1100; ++p) {
+        for (int r = 0; r < 40; ++r) s->GetRange(0, p * 40 + r, 0, p * 40 + r)->SetInteger(p + 1);
+        s->AddPageBreak((p + 1) * 40);
+    }
+    SaveTo(b, "pages.xls");
+}
