@@ -898,10 +898,37 @@ void hideCosts(const std::vector<std::string_view>& columns, karst::sql::ProcRes
 // shows none of its figures an operator without 成本查看 could not see in
 // its window (its grid masks the cost, and of the goods taken in their
 // amount as well; before the start he keys them, and its dialog shows
-// them); the settlements of a bill by the side of the bill.
+// them); the settlements of a bill by the side of the bill; the prices
+// the bill windows take their lines' prices from, where the window neither
+// posts nor keeps the price given (below).
 std::vector<std::string_view> stateCostColumns(Session& s, const std::string& key,
-                                               const std::vector<std::pair<std::string, Variant>>& args)
+                                               const std::vector<std::pair<std::string, Variant>>& args,
+                                               int returnValue)
 {
+    if (key == "D_GETONECOSTPRICE") {
+        // The issue cost ("G") prices the lines of the stock bills (a gain
+        // posts at it, an assembly shares its cost by it) and the sale-cost
+        // check weighs the sale price against it: the windows need it and
+        // mask it themselves. The sale check ("C") needs only the answer:
+        // the cost it gives, or the last purchase price it tells a doubtful
+        // cost by, is shown to no one without the right; the stock a sale
+        // goes beyond (-1) is no cost.
+        if (SameText(Trim(argText(args, "@ckind")), "C") && returnValue != -1)
+            return {"@Price"};
+        return {};
+    }
+    if (key == "D_BILGOODSPRICE") {
+        // The stock cost a transfer, an assembly or a loss is picked at:
+        // their posting prices the lines at the cost of the issue (and the
+        // window at the quantity), and a price-change transfer starts from
+        // no price. A gain and a price adjustment post at the price picked.
+        switch (StrToInt64Def(Trim(argText(args, "@biltype")), 0)) {
+        case 21: case 22: case 23: case 25: case 28:
+            return {"@Price"};
+        default:
+            return {};
+        }
+    }
     if (key == "D_LOADBIL") {
         if (UpperCase(argText(args, "@cMode")) != "D")
             return {};
@@ -946,7 +973,7 @@ karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName
         return r;
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
     hideCosts(CostColumnsOf(key, [&args](std::string_view name) { return argText(args, name); }), r);
-    hideCosts(stateCostColumns(session(), key, args), r);
+    hideCosts(stateCostColumns(session(), key, args, r.returnValue), r);
     return r;
 }
 

@@ -668,7 +668,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    s.exec("update d_GD_CapitalDisCount set BilId = ? where BilId = ?", ids);
                    s.exec("update d_CW_Bilndx set RedBilId = ? where RedBilId = ? and BilId <> ?",
                           {Variant(newId), Variant(oldId), Variant(newId)});
-                   PayPaymentVoucherStored(s, oldId, newId);
+                   PayVoucherStored(s, oldId, old.period, newId);
                    return 0;
                });
                c.set("@ErrorMessage", Variant(LedgerCodeMessage(rc)));

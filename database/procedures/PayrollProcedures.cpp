@@ -1043,12 +1043,20 @@ std::string PayWagesAccount(Session& s)
     return id.empty() ? std::string("0000200005") : id;
 }
 
-void PayPaymentVoucherStored(Session& s, long long oldId, long long newId)
+void PayVoucherStored(Session& s, long long oldId, int period, long long newId)
 {
-    s.exec("update d_GZ_BaseSalary set PayItemId = ?, Amount = (select round(coalesce(sum(a.debit - a.lend), 0), 2)"
-           " from d_cw_Account a where a.BilId = ? and a.BId = ?) where Eid = '-4' and PayItemId = ?",
-           {Variant(std::to_string(-newId)), Variant(newId), Variant(PayWagesAccount(s)),
-            Variant(std::to_string(-oldId))});
+    // What the voucher now books on the wages payable account: a payment
+    // pays its debit, an allocation allocates its credit.
+    const std::string payable = PayWagesAccount(s);
+    const std::string booked = "(select round(coalesce(sum(a.debit - a.lend), 0), 2) from d_cw_Account a"
+                               " where a.BilId = ? and a.BId = ?)";
+    s.exec("update d_GZ_BaseSalary set PayItemId = ?, Amount = " + booked + " where Eid = '-4' and PayItemId = ?",
+           {Variant(std::to_string(-newId)), Variant(newId), Variant(payable), Variant(std::to_string(-oldId))});
+    // The allocation's mark is the month's, found by the month it books.
+    s.exec("update d_GZ_BaseSalary set Amount = -" + booked + " where Eid = '-1' and PayItemId = '-1' and Date ="
+           " (select substr(m.StartDate, 1, 10) from d_MonthProc m where m.period = ?)"
+           " and exists (select 1 from d_CW_Bilndx v where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
+           {Variant(newId), Variant(payable), Variant(period), Variant(newId)});
 }
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)

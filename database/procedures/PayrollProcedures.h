@@ -19,10 +19,12 @@ namespace karst::database {
 // (应付工资): the account the chart names for wages payable.
 std::string PayWagesAccount(karst::sql::Session& s);
 
-// After a payment voucher of the payroll was stored anew as `newId` (changed
-// in the voucher window), its payment mark names it and holds what it now
-// pays: its debit less its credit on the wages payable account.
-void PayPaymentVoucherStored(karst::sql::Session& s, long long oldId, long long newId);
+// After a voucher of the payroll was stored anew as `newId` (changed in the
+// voucher window; `period` the period the old one booked), its mark holds
+// what it now books on the wages payable account: a payment's mark names
+// the new voucher and holds its debit less its credit there, the
+// allocation's mark of the month its credit less its debit.
+void PayVoucherStored(karst::sql::Session& s, long long oldId, int period, long long newId);
 
 // Adds "d_GZ_TaxSetup", "D_GZ_PayData" and "D_GZ_PayPutOut" (replacing
 // procedures of those names).

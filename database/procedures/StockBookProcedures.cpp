@@ -490,9 +490,20 @@ int stockWarnSet(ProcCall& c)
     return 0;
 }
 
+// The ids of the leaves of a tree table at or under the id (?1 in `leaf`):
+// the record itself when it is a leaf, every leaf under it when it is a
+// class.
+ResultSet sbLeavesOf(Session& s, const char* table, const std::string& id, const char* leaf)
+{
+    return s.query(std::string("select Id from ") + table + " where (Id = ?1 or (Id > ?1 and Id < ?2)) and " + leaf,
+                   {Variant(id), Variant(id + "~")});
+}
+
 // Sets the limits of a goods, or of every goods under a class, in one
-// warehouse. -1: no single warehouse (empty or "00000") or a lower limit
-// above the upper one; -2: no such goods. Nothing is written then.
+// warehouse, or in every warehouse under a class (a class holds no stock of
+// its own). -1: no single warehouse or class (empty or "00000"), or a lower
+// limit above the upper one; -2: no such goods or warehouse. Nothing is
+// written then.
 int stockWarnSetAdd(ProcCall& c)
 {
     Session& s = c.session();
@@ -501,16 +512,18 @@ int stockWarnSetAdd(ProcCall& c)
     const double up = procFloat(c["@dup"]), down = procFloat(c["@dDown"]);
     if (sbAll(sid) || down > up)
         return -1;
-    const ResultSet goods = s.query("select Id from d_Goods where (Id = ? or (Id > ? and Id < ?)) and SonNum <= 0",
-                                    {Variant(gid), Variant(gid), Variant(gid + "~")});
-    if (gid.empty() || goods.empty())
+    const ResultSet goods = sbLeavesOf(s, "d_Goods", gid, "SonNum <= 0");
+    // A stopped warehouse under a class keeps what it had.
+    const ResultSet stocks = sbLeavesOf(s, "d_Stock", sid, "SonNum = 0 and (deleted = 0 or Id = ?1)");
+    if (gid.empty() || goods.empty() || stocks.empty())
         return -2;
-    for (const auto& g : goods.rows) {
-        if (s.exec("update d_StockWarn set UpLimit = ?, DownLimit = ? where Gid = ? and Sid = ?",
-                   {Variant(up), Variant(down), g[0], Variant(sid)}) == 0)
-            s.exec("insert into d_StockWarn (Gid, Sid, UpLimit, DownLimit) values (?, ?, ?, ?)",
-                   {g[0], Variant(sid), Variant(up), Variant(down)});
-    }
+    for (const auto& st : stocks.rows)
+        for (const auto& g : goods.rows) {
+            if (s.exec("update d_StockWarn set UpLimit = ?, DownLimit = ? where Gid = ? and Sid = ?",
+                       {Variant(up), Variant(down), g[0], st[0]}) == 0)
+                s.exec("insert into d_StockWarn (Gid, Sid, UpLimit, DownLimit) values (?, ?, ?, ?)",
+                       {g[0], st[0], Variant(up), Variant(down)});
+        }
     return 0;
 }
 

@@ -755,6 +755,90 @@ TEST_F(Rights, ThePriceListGivesTheClerkNoCostOfTheGoods)
     EXPECT_TRUE(found);
 }
 
+// The prices the bill windows ask for their lines: the clerk without
+// 成本查看 gets no cost the window neither posts nor keeps (the sale check's
+// cost and last purchase price, the stock cost a transfer, assembly or loss
+// is picked at), and the figures the windows work with as the
+// administrator (the issue cost, the stock a sale goes beyond, the prices
+// of a purchase, a sale, a gain and a price adjustment). Given 成本查看 he
+// gets them all.
+TEST_F(Rights, TheBillPricesGiveTheClerkNoCostHisWindowDoesNotUse)
+{
+    GrantClerkTheTrade();
+    const std::string goods = "0000100002";
+    // The stock cost of the goods in 总仓 as its movements make it.
+    const double num = Scalar("select sum(Num) from d_StockMove where Gid = '" + goods + "' and Sid = '00001'").toDouble();
+    const double value =
+        Scalar("select sum(Amount) from d_StockMove where Gid = '" + goods + "' and Sid = '00001'").toDouble();
+    ASSERT_GT(num, 0);
+    const double unit = value / num;
+    struct Answer {
+        int rc = 0;
+        Variant price;
+    };
+    auto cost = [&goods](Workstation& w, const char* kind, double qty) {
+        auto active = w.Activate();
+        TParams out;
+        Answer a;
+        a.rc = DmExecuteProc("D_GetOneCostPrice;1", {"@ckind", "@Gid", "@Sid", "@Num", "@costmode", "@Price"},
+                             {Variant(kind), Variant(goods), Variant("00001"), Variant(qty), Variant(0), Variant(0)}, &out);
+        if (TParam* p = out.FindParam("@Price"))
+            a.price = p->Value();
+        return a;
+    };
+    auto picked = [&goods](Workstation& w, int type) {
+        auto active = w.Activate();
+        TParams out;
+        DmExecuteProc("D_bilgoodsprice;1", {"@biltype", "@Sid", "@Uid", "@GID", "@price"},
+                      {Variant(type), Variant("00001"), Variant(""), Variant(goods), Variant(0)}, &out);
+        TParam* p = out.FindParam("@Price");
+        return p ? p->Value() : Variant();
+    };
+    struct Pick {
+        int type;
+        bool masked;
+        double price;   // the administrator's
+    };
+    const double buy = Scalar("select recBuyPrice from d_Goods where Id = '" + goods + "'").toDouble();
+    const double sale = Scalar("select Price1 from d_Goods where Id = '" + goods + "'").toDouble();
+    const Pick picks[] = {{21, true, unit}, {22, true, unit},   {23, true, unit},  {25, true, unit}, {28, true, unit},
+                          {24, false, unit}, {27, false, unit}, {29, false, unit}, {2, false, buy},  {12, false, sale}};
+    auto admin = OpenWorkstation("00000", "boss");
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "with 成本查看" : "without 成本查看");
+        if (granted)
+            GrantClerkCostView(*admin);
+        auto clerk = OpenWorkstation("00001");
+        for (const Pick& p : picks) {
+            const Variant boss = picked(*admin, p.type), mine = picked(*clerk, p.type);
+            EXPECT_NEAR(boss.toDouble(), p.price, 0.005) << p.type;
+            if (p.masked && !granted)
+                EXPECT_TRUE(mine.isEmptyOrNull()) << p.type;
+            else
+                EXPECT_NEAR(mine.toDouble(), p.price, 0.005) << p.type;
+        }
+        // The issue cost: the same to both.
+        const Answer bossIssue = cost(*admin, "G", 1), myIssue = cost(*clerk, "G", 1);
+        EXPECT_NEAR(bossIssue.price.toDouble(), unit, 0.005);
+        EXPECT_NEAR(myIssue.price.toDouble(), unit, 0.005);
+        // The sale check: the cost (0) or the last purchase price (-2), and
+        // beyond the stock (-1) the stock.
+        const Answer bossCheck = cost(*admin, "C", 1), myCheck = cost(*clerk, "C", 1);
+        ASSERT_TRUE(bossCheck.rc == 0 || bossCheck.rc == -2) << bossCheck.rc;
+        EXPECT_EQ(myCheck.rc, bossCheck.rc);
+        EXPECT_NEAR(bossCheck.price.toDouble(), bossCheck.rc == 0 ? unit : buy, 0.005);
+        if (granted)
+            EXPECT_NEAR(myCheck.price.toDouble(), bossCheck.price.toDouble(), 0.005);
+        else
+            EXPECT_TRUE(myCheck.price.isEmptyOrNull());
+        const Answer bossBeyond = cost(*admin, "C", num + 1), myBeyond = cost(*clerk, "C", num + 1);
+        EXPECT_EQ(bossBeyond.rc, -1);
+        EXPECT_EQ(myBeyond.rc, -1);
+        EXPECT_NEAR(bossBeyond.price.toDouble(), num, 1e-6);
+        EXPECT_NEAR(myBeyond.price.toDouble(), num, 1e-6);
+    }
+}
+
 // The opening consigned stock, once the books are started, shows an
 // operator without 成本查看 none of the figures its window masks (the cost,
 // and of the goods taken in their amount as well): the clerk gets them

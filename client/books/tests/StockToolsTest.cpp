@@ -100,7 +100,7 @@ TEST_F(StockTools, LimitsAreRefusedForAllWarehousesOrLowerAboveUpperAndNothingIs
     };
     const Case cases[] = {
         {Monitor, "", 10, 5, -1},       {Monitor, "00000", 10, 5, -1}, {Monitor, MainStock, 5, 10, -1},
-        {"", MainStock, 10, 5, -2},     {"99999", MainStock, 10, 5, -2},
+        {"", MainStock, 10, 5, -2},     {"99999", MainStock, 10, 5, -2}, {Monitor, "99999", 10, 5, -2},
     };
     const long long limits = Count("select count(*) from d_StockWarn");
     const double total = Real("select coalesce(sum(UpLimit + DownLimit), 0) from d_StockWarn");
@@ -294,6 +294,66 @@ TEST_F(StockTools, AStoppedGoodsRaisesNoAlarm)
                 EXPECT_FALSE(rows(sid, k)) << "[" << sid << "] " << k;
         Exec("update d_Goods set deleted = 0 where Id = '0000300003'");
     }
+}
+
+// A limit set on a warehouse class is each warehouse's under it (a class
+// holds no stock of its own), as a limit on a goods class is each goods':
+// the alarms of each warehouse, of the class and of all warehouses then
+// count them. A stopped warehouse under the class is left as it was.
+TEST_F(StockTools, ALimitOnAWarehouseClassIsEachWarehousesUnderIt)
+{
+    const char* east = "0000300001";
+    const char* west = "0000300002";
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('00003', '00000', 3, '03', '分仓'),"
+         " ('0000300001', '00003', 0, '0301', '东区仓'), ('0000300002', '00003', 0, '0302', '西区仓')");
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName, deleted) values"
+         " ('0000300003', '00003', 0, '0303', '旧区仓', 1)");
+    // 液晶显示器: 30 bought into 东区仓, 2 into 西区仓; 总仓's 36 have no limit.
+    ASSERT_EQ(Post(2, "03-20", east, "", Supplier, {{Monitor, 30, 700}}), 0);
+    ASSERT_EQ(Post(2, "03-20", west, "", Supplier, {{Monitor, 2, 700}}), 0);
+    ASSERT_EQ(SetLimits(Monitor, "00003", 20, 5), 0);
+    EXPECT_EQ(Count("select count(*) from d_StockWarn where Gid = '0000200001' and Sid like '00003%'"), 2);
+    for (const char* sid : {east, west}) {
+        EXPECT_DOUBLE_EQ(Real(std::string("select UpLimit from d_StockWarn where Gid = '0000200001' and Sid = '") + sid + "'"),
+                         20) << sid;
+        EXPECT_DOUBLE_EQ(
+            Real(std::string("select DownLimit from d_StockWarn where Gid = '0000200001' and Sid = '") + sid + "'"), 5)
+            << sid;
+    }
+    // 东区仓 10 above its 20, 西区仓 3 below its 5; over the class and over
+    // all warehouses each alarm counts the one warehouse beyond its limit.
+    struct Case {
+        const char* sid;
+        const char* kind;
+        bool shown;
+        double num, limit, adjust;
+    };
+    const Case cases[] = {
+        {east, "U", true, 30, 20, 10}, {east, "D", false, 0, 0, 0},   {west, "U", false, 0, 0, 0},
+        {west, "D", true, 2, 5, 3},    {"00003", "U", true, 30, 20, 10}, {"00003", "D", true, 2, 5, 3},
+        {"", "U", true, 30, 20, 10},   {"", "D", true, 2, 5, 3},      {MainStock, "U", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto ds = Proc("d_jxc_StockWarn;1", {"@szSid", "@cKind"}, {Variant(c.sid), Variant(c.kind)});
+        const bool shown = ds->Locate("ID", Variant(Monitor));
+        EXPECT_EQ(shown, c.shown) << "[" << c.sid << "] " << c.kind;
+        if (!shown || !c.shown)
+            continue;
+        const bool up = std::string(c.kind) == "U";
+        const double num = ds->FieldByName("Num")->AsFloat(), limit = ds->FieldByName(up ? "up" : "down")->AsFloat();
+        EXPECT_NEAR(num, c.num, 1e-9) << "[" << c.sid << "] " << c.kind;
+        EXPECT_NEAR(limit, c.limit, 1e-9) << "[" << c.sid << "] " << c.kind;
+        EXPECT_NEAR(up ? num - limit : limit - num, c.adjust, 1e-9) << "[" << c.sid << "] " << c.kind;
+    }
+    // The stock the alarms read is the sum of the movements.
+    for (const char* sid : {east, west, MainStock})
+        EXPECT_NEAR(Real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = '0000200001' and Sid = '" +
+                         std::string(sid) + "'"),
+                    Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '0000200001' and Sid = '" +
+                         std::string(sid) + "'"),
+                    1e-9)
+            << sid;
+    EXPECT_NEAR(Real("select sum(Num) from d_stockGoods where Gid = '0000200001' and Sid like '00003%'"), 30 + 2, 1e-9);
 }
 
 TEST_F(StockTools, ADraftSaveThatIsRefusedSaysSo)

@@ -457,6 +457,62 @@ TEST_F(PayrollWindowTest, APaymentChangedInTheVoucherWindowPaysWhatItBooks)
     CheckBooks();
 }
 
+// An allocation changed in the voucher window allocates what it books: the
+// wages payable credited 1,000 less, and one employee's cost line with it.
+// The month's mark, the pay-out dialog and the wages payable account all
+// hold the net pay less 1,000, which is then paid in full.
+TEST_F(PayrollWindowTest, AnAllocationChangedInTheVoucherWindowAllocatesWhatItBooks)
+{
+    PrepareMarch();
+    const MonthModel m = ModelMonth({}, {{"00001", 255}});
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    const int id =
+        static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -1 and period = 3"));
+    ASSERT_GT(id, 0);
+    karst::ledger::TfrmBilCount* w = karst::ledger::OpenBilCount(id, 0);
+    ASSERT_NE(w, nullptr);
+    // Line 1 credits the wages payable with the whole pay; the first line
+    // with a debit is an employee's cost.
+    ASSERT_NEAR(w->Grid->Cells_Lend(1), m.gross, 0.005);
+    int cost = 2;
+    while (cost <= w->Grid->RowCount() && !(w->Grid->Cells_Debit(cost) > 1000))
+        ++cost;
+    ASSERT_LE(cost, w->Grid->RowCount());
+    const double costBefore = w->Grid->Cells_Debit(cost);
+    w->Grid->SetCells_Lend(1, m.gross - 1000);
+    w->Grid->SetCells_Debit(cost, costBefore - 1000);
+    ExpectMsgDlg("保存成功!");
+    Click(w->tbtSave);
+    Modal.Verify();
+    w->Close();
+    const double allocated = ModelR2(m.net() - 1000);
+    EXPECT_NEAR(Net(PayableId, -1), -allocated, 0.005);
+    EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date = '2026-03-01'"),
+                allocated, 0.005);
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        EXPECT_NEAR(p.Payable, allocated, 0.005);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "银行存款";
+        p.EdtAccount->Typeid = BankId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        p.EdtAmount->Text = PayAmountText(allocated);
+        ExpectMsgDlg("过账成功!");
+        Click(p.btnVoucher);
+        EXPECT_NEAR(p.Payable, 0, 0.005);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -allocated, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.selling + m.admin - 1000, 0.005);
+    CheckBooks();
+}
+
 // The payment voucher opened from the modal pay-out dialog is a dialog over
 // it, in the middle of the main window, that takes input at once (a window
 // beside a running modal dialog would take none until the dialog closed).
