@@ -1028,6 +1028,68 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
     EXPECT_TRUE(Scalar("select Password from d_LoginUser where eid = '00001'").isEmptyOrNull());
 }
 
+// A member of the system group who is no chief accountant holds every
+// right but that of making one: neither his call (as the rights window's
+// 设置会计主管 makes it) nor a text of his naming the procedure makes him
+// or a colleague chief accountant. Made one, he kept every right once the
+// administrator took him out of the group, and cleared the others'
+// passwords. The chief accountant makes one.
+TEST_F(Rights, OnlyAChiefAccountantMakesOneNotTheSystemGroup)
+{
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
+    auto member = OpenWorkstation("00002");
+    TDispatch d = member->Dm().AppServerDisp;
+    const auto call = [](const char* eid) {
+        return [eid](TDispatch& by) {
+            Variant out;
+            by.Call(DISPID_ExecuteProc,
+                    {"d_AddLoginUser;1", ProcParams({{"@cMode", Variant("S")}, {"@szID", Variant(eid)}}), ByRef(out)});
+        };
+    };
+    const auto text = [](const char* sql) { return [sql](TDispatch& by) { by.Call(DISPID_ExecuteSQL, {Variant(sql)}); }; };
+    const std::vector<std::pair<const char*, std::function<void(TDispatch&)>>> ways = {
+        {"himself, as the window calls", call("00002")},
+        {"a colleague, as the window calls", call("00001")},
+        {"himself, lower case", [](TDispatch& by) {
+             Variant out;
+             by.Call(DISPID_ExecuteProc,
+                     {"d_AddLoginUser;1", ProcParams({{"@cMode", Variant("s")}, {"@szID", Variant("00002")}}), ByRef(out)});
+         }},
+        {"a text naming the arguments", text("exec d_AddLoginUser;1 @cMode = 'S', @szID = '00002'")},
+        {"a text giving them by position", text("exec d_AddLoginUser 'S', '00001'")},
+    };
+    const auto managers = [this] { return rowsText(*this, "select eid from d_LoginUser where IsManager = 1 order by eid"); };
+    const std::string before = managers();
+    ASSERT_EQ(before, "00000|00003|");
+    for (const auto& [way, make] : ways) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(errorOf([&] { make(d); }), ChiefAccountantOnlyText);
+        EXPECT_EQ(managers(), before);
+    }
+    // Every other right of the group he still holds: he adds an operator.
+    EXPECT_EQ(errorOf([&] {
+                  Variant out;
+                  EXPECT_EQ(d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1",
+                                                        ProcParams({{"@cMode", Variant("A")}, {"@szID", Variant("00004")}}),
+                                                        ByRef(out)}),
+                            Variant(0));
+              }),
+              "");
+    // Taken out of the group, he holds no more than his own group gives.
+    auto admin = OpenWorkstation("00000", "boss");
+    text("Delete from d_UserGroup  where Eid= '00002' Insert Into d_UserGroup(Eid,GroupId) values('00002',3)")(
+        admin->Dm().AppServerDisp);
+    Variant out;
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00002", "JH-M1"), saleLine(2), "D", 0, ByRef(out)});
+              }).find("没有【进货单】的权限。"),
+              std::string::npos);
+    // The chief accountant makes one, through his window's call.
+    auto chief = OpenWorkstation("00003");
+    EXPECT_EQ(errorOf([&] { call("00001")(chief->Dm().AppServerDisp); }), "");
+    EXPECT_EQ(managers(), "00000|00001|00003|");
+}
+
 TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnection)
 {
     Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
