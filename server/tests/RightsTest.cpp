@@ -1178,6 +1178,104 @@ TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
     }
 }
 
+// 更换操作员 on a workstation: every call after it is the new operator's,
+// with his rights and in his name; a password refused leaves the operator
+// who was there.
+TEST_F(Rights, AnOperatorSwitchCarriesTheNewOperatorsRightsOnTheSameConnection)
+{
+    auto station = OpenWorkstation("00001");
+    TDispatch d = station->Dm().AppServerDisp;
+    Variant out;
+    const auto purchase = [&](const char* maker, const std::string& number) {
+        return errorOf(
+            [&] { d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", maker, number), saleLine(2), "D", 0, ByRef(out)}); });
+    };
+    EXPECT_NE(purchase("00001", "JH-S1").find("没有【进货单】的权限。"), std::string::npos);
+    ASSERT_EQ(karst::testing::WireCheckPassword(d, "00000", "boss"), Variant(1));
+    EXPECT_EQ(purchase("00000", "JH-S2"), "");
+    EXPECT_NE(purchase("00001", "JH-S3").find("只能以登录的操作员本人的名义"), std::string::npos);
+    ASSERT_EQ(karst::testing::WireCheckPassword(d, "00001", ""), Variant(1));
+    EXPECT_NE(purchase("00001", "JH-S4").find("没有【进货单】的权限。"), std::string::npos);
+    EXPECT_EQ(karst::testing::WireCheckPassword(d, "00000", "wrong"), Variant(0));
+    EXPECT_NE(purchase("00000", "JH-S5").find("没有【进货单】的权限。"), std::string::npos);
+    EXPECT_EQ(rowsText(*this, "select Number, InputId from d_Bilndx where Number like 'JH-S%' order by Number"),
+              "JH-S2|00000|");
+}
+
+// What the administrator takes away from the clerk at his workstation,
+// with the calls and texts of the rights window, holds on the clerk's next
+// call of the connection he keeps working on, whatever his window shows:
+// each way, then the call it stops, refused and nothing written; given
+// back, the same call goes through.
+TEST_F(Rights, WhatTheAdministratorTakesAwayStopsAtTheNextCall)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto text = [&admin](const std::string& sql) {
+        return [&admin, sql] { admin->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); };
+    };
+    const std::string all(51, '1');
+    std::string noSaveDetail = all;
+    noSaveDetail[1] = '0';   // 保存单据 (detail 1) unticked
+    int n = 0;
+    Variant out;
+    const auto sale = [&](const char* kind) {
+        return [&, kind] {
+            d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00001", "XS-W" + std::to_string(++n)), saleLine(12), kind, 0,
+                                    ByRef(out)});
+        };
+    };
+    // The stock's value, which 成本查看 shows.
+    const auto stockValue = [&] {
+        TClientDataSet ds;
+        {
+            auto active = clerk->Activate();
+            DmOpenSQL("select sum(Amount) as v from d_stockGoods", &ds);
+        }
+        if (ds.FieldByName("v")->AsVariant().isEmptyOrNull())
+            throw Exception("no value");
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> takeAway, giveBack, call;
+        const char* refusal;
+    };
+    const std::vector<Way> ways = {
+        {"moved to a group without bills (设置权限)",
+         text("Delete from d_UserGroup  where Eid= '00001' Insert Into d_UserGroup(Eid,GroupId) values('00001',2)"),
+         text("Delete from d_UserGroup  where Eid= '00001' Insert Into d_UserGroup(Eid,GroupId) values('00001',3)"),
+         sale("D"), "的权限。"},
+        {"the save detail unticked",
+         text("UPDATE d_Right SET  Detail='" + noSaveDetail + "' WHERE  GroupId=3 And ModuleNO=40009"),
+         text("UPDATE d_Right SET  Detail='" + all + "' WHERE  GroupId=3 And ModuleNO=40009"), sale("S"),
+         "没有【销售单】的权限。"},
+        {"成本查看 taken from his group", text("delete from d_Right where GroupId = 3 and ModuleNO = 9901"),
+         [&] { GrantClerkCostView(*admin); }, stockValue, "no value"},
+        {"his group deleted",
+         [&] {
+             auto active = admin->Activate();
+             ASSERT_EQ(DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
+                                     {Variant(""), Variant(3), Variant(""), Variant("D")}),
+                       0);
+         },
+         nullptr, sale("D"), "的权限。"},
+    };
+    GrantClerkCostView(*admin);
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(errorOf(w.call), "");
+        w.takeAway();
+        const std::string before = fingerprint(*this);
+        EXPECT_NE(errorOf(w.call).find(w.refusal), std::string::npos);
+        EXPECT_TRUE(fingerprint(*this) == before);
+        if (!w.giveBack)
+            continue;
+        w.giveBack();
+        EXPECT_EQ(errorOf(w.call), "");
+    }
+}
+
 } // namespace rights_test
 
 namespace rights_test {
