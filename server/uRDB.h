@@ -320,6 +320,8 @@ private:
     void checkProcedureRight(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                              bool fromText = false);
     void checkTextProcedure(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args);
+    void checkChiefAccountantMade(const std::string& key, const std::string& procedureName,
+                                  const std::vector<std::pair<std::string, Variant>>& args);
     void checkBillRight(karst::sql::Session& s, long long bilId, const char* table, bool post, bool existing);
     // The operators a saved bill or voucher header records (its maker, its
     // approvals, a voucher's auditor, cashier and poster).
@@ -388,6 +390,8 @@ inline constexpr const char* CatalogProcedureText = "账套目录的过程只能
 inline constexpr const char* SystemOperatorOnlyText = "只有系统管理员组的操作员登录后才能新建账套。";
 inline constexpr const char* RenameRightText = "只有登录了这个账套的系统管理员组操作员才能修改它的名称。";
 inline constexpr const char* NoSuchSetText = "账套目录中没有这个账套，请刷新账套列表。";
+// The refusal of a chief accountant made by an operator who is none.
+inline constexpr const char* ChiefAccountantOnlyText = "只有会计主管才能把会计主管授予其它人！";
 inline constexpr const char* UpgradeRightText = "当前操作员没有升级补丁的权限，服务器拒绝运行升级脚本。";
 inline constexpr const char* OtherSetBackupText = "只有同时登录了两个账套的系统管理员组操作员才能把一个账套的备份恢复到另一个账套。";
 // The refusal of a call that ran past the time limit.

@@ -361,11 +361,33 @@ char baseRecordKind(Session& s, const std::string& key, const std::vector<std::p
 }
 } // namespace
 
+// Making a chief accountant is a chief accountant's alone: a member of the
+// system group, who holds every other right, makes none either (he would
+// make himself one, keep every right once taken out of the group, and
+// clear the others' passwords), whether his call or a text of his names the
+// procedure.
+void TKarstServer::checkChiefAccountantMade(const std::string& key, const std::string& procedureName,
+                                            const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const TOperatorRights* r = rightsNow();
+    if (key != "D_ADDLOGINUSER" || !r || r->manager)
+        return;
+    // The mode as the procedure takes it (a text may give it by position).
+    std::string mode = argText(args, "@cMode");
+    if (const auto bound = boundArguments(key, args))
+        for (const auto& p : *bound)
+            if (SameText(p.name, "@cMode"))
+                mode = p.value.isEmptyOrNull() ? std::string() : Trim(p.value.toString());
+    if (UpperCase(mode) == "S")
+        refuse(ChiefAccountantOnlyText, procedureName);
+}
+
 void TKarstServer::checkProcedureRight(const std::string& procedureName,
                                        const std::vector<std::pair<std::string, Variant>>& args, bool fromText)
 {
     checkProcedureNeed(procedureName, args, fromText);
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
+    checkChiefAccountantMade(key, procedureName, args);
     checkOperatorArg(key, procedureName, args, fromText);
     checkOpenWritingMode(key, procedureName, args);
 }
@@ -395,6 +417,7 @@ void TKarstServer::checkTextProcedure(const std::string& procedureName,
         return;
     }
     checkProcedureNeed(procedureName, {}, true);
+    checkChiefAccountantMade(key, procedureName, args);
     checkOperatorArg(key, procedureName, args, true);
     // The rules window writes its rules in one text.
     checkOpenWritingMode(key, procedureName, args);
@@ -497,9 +520,8 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         return;
     }
     if (key == "D_ADDLOGINUSER") {
+        // Its chief accountant's mode: checkChiefAccountantMade.
         needFunction(RightsAdminFunction, procedureName);
-        if (UpperCase(argText(args, "@cMode")) == "S")
-            refuse("只有会计主管才能把会计主管授予其它人！", procedureName);
         return;
     }
     if (key == "D_LOADBIL") {

@@ -3,6 +3,7 @@
 #include "uAdminServer.h"
 #include "uAdminUi.h"
 #include "uClientDM.h"
+#include "uSessionLoads.h"
 #include "uPasswordLimit.h"
 #include "uSysComn.h"
 
@@ -169,7 +170,7 @@ void TfrChangOperator::btnOkClick(TObject*)
     OperatorName = user->FullName;
     OperatorCode = user->UserCode;
     OperatorIsManager = user->IsManager;
-    LoadSystemSwitches();
+    LoadSessionSwitches();
     if (Hooks().RefreshStatusBar)
         Hooks().RefreshStatusBar();
     CanViewCost = CheckRight("成本查看");

@@ -4,6 +4,7 @@
 #include "KarstOther.h"
 #include "KarstVibGrids.h"
 #include "uClientDM.h"
+#include "uSessionLoads.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
@@ -628,15 +629,6 @@ bool CheckOperatorPassword(const std::string& operatorId, const std::string& pas
 {
     return DmExecuteProc("d_CheckPassword;1", {"@szOperatorID", "@szPassword"},
                          {Variant(operatorId), Variant(password)}) == 1;
-}
-
-void LoadSessionSwitches()
-{
-    LoadSystemSwitches();
-    LoadCurrentPeriod();
-    std::string v;
-    GetSystemData("Iniover", v);
-    BooksOpened = Trim(v) == "1";
 }
 
 bool RunLoginWizard()

@@ -105,8 +105,6 @@ bool RunLoginWizard();
 // The wizard's message for a connection that could not be made: the address
 // and port tried, and whether they refused (`why` is the transport's text).
 std::string ConnectFailedText(const std::string& address, int port, const std::string& why);
-// The session loads of the finish step: switches, period, books' state.
-void LoadSessionSwitches();
 // True when the server accepts the password of the operator.
 bool CheckOperatorPassword(const std::string& operatorId, const std::string& password);
 

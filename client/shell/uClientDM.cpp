@@ -1,6 +1,7 @@
 // The data module and its wrappers. Every SQL text built here from values
 // quotes them with QuotedSQL, which doubles inner quotes.
 #include "uClientDM.h"
+#include "uSessionLoads.h"
 
 #include "KarstOther.h"
 #include "SystemMessage.h"
@@ -301,6 +302,15 @@ void LoadSystemSwitches()
         if (id >= 1 && id <= SystemSwitchCount)
             SystemSwitches[id] = q.ds.FieldByName("stats")->AsBoolean();
     }
+}
+
+void LoadSessionSwitches()
+{
+    LoadSystemSwitches();
+    LoadCurrentPeriod();
+    std::string v;
+    GetSystemData("Iniover", v);
+    BooksOpened = Trim(v) == "1";
 }
 
 // ---- rights and event log ---------------------------------------------------------------------------

@@ -1112,6 +1112,68 @@ TEST_F(Rights, TheRightsAdministratorWhoIsNoChiefAccountantMakesNone)
     EXPECT_TRUE(Scalar("select Password from d_LoginUser where eid = '00001'").isEmptyOrNull());
 }
 
+// A member of the system group who is no chief accountant holds every
+// right but that of making one: neither his call (as the rights window's
+// 设置会计主管 makes it) nor a text of his naming the procedure makes him
+// or a colleague chief accountant. Made one, he kept every right once the
+// administrator took him out of the group, and cleared the others'
+// passwords. The chief accountant makes one.
+TEST_F(Rights, OnlyAChiefAccountantMakesOneNotTheSystemGroup)
+{
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
+    auto member = OpenWorkstation("00002");
+    TDispatch d = member->Dm().AppServerDisp;
+    const auto call = [](const char* eid) {
+        return [eid](TDispatch& by) {
+            Variant out;
+            by.Call(DISPID_ExecuteProc,
+                    {"d_AddLoginUser;1", ProcParams({{"@cMode", Variant("S")}, {"@szID", Variant(eid)}}), ByRef(out)});
+        };
+    };
+    const auto text = [](const char* sql) { return [sql](TDispatch& by) { by.Call(DISPID_ExecuteSQL, {Variant(sql)}); }; };
+    const std::vector<std::pair<const char*, std::function<void(TDispatch&)>>> ways = {
+        {"himself, as the window calls", call("00002")},
+        {"a colleague, as the window calls", call("00001")},
+        {"himself, lower case", [](TDispatch& by) {
+             Variant out;
+             by.Call(DISPID_ExecuteProc,
+                     {"d_AddLoginUser;1", ProcParams({{"@cMode", Variant("s")}, {"@szID", Variant("00002")}}), ByRef(out)});
+         }},
+        {"a text naming the arguments", text("exec d_AddLoginUser;1 @cMode = 'S', @szID = '00002'")},
+        {"a text giving them by position", text("exec d_AddLoginUser 'S', '00001'")},
+    };
+    const auto managers = [this] { return rowsText(*this, "select eid from d_LoginUser where IsManager = 1 order by eid"); };
+    const std::string before = managers();
+    ASSERT_EQ(before, "00000|00003|");
+    for (const auto& [way, make] : ways) {
+        SCOPED_TRACE(way);
+        EXPECT_EQ(errorOf([&] { make(d); }), ChiefAccountantOnlyText);
+        EXPECT_EQ(managers(), before);
+    }
+    // Every other right of the group he still holds: he adds an operator.
+    EXPECT_EQ(errorOf([&] {
+                  Variant out;
+                  EXPECT_EQ(d.Call(DISPID_ExecuteProc, {"d_AddLoginUser;1",
+                                                        ProcParams({{"@cMode", Variant("A")}, {"@szID", Variant("00004")}}),
+                                                        ByRef(out)}),
+                            Variant(0));
+              }),
+              "");
+    // Taken out of the group, he holds no more than his own group gives.
+    auto admin = OpenWorkstation("00000", "boss");
+    text("Delete from d_UserGroup  where Eid= '00002' Insert Into d_UserGroup(Eid,GroupId) values('00002',3)")(
+        admin->Dm().AppServerDisp);
+    Variant out;
+    EXPECT_NE(errorOf([&] {
+                  d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", "00002", "JH-M1"), saleLine(2), "D", 0, ByRef(out)});
+              }).find("没有【进货单】的权限。"),
+              std::string::npos);
+    // The chief accountant makes one, through his window's call.
+    auto chief = OpenWorkstation("00003");
+    EXPECT_EQ(errorOf([&] { call("00001")(chief->Dm().AppServerDisp); }), "");
+    EXPECT_EQ(managers(), "00000|00001|00003|");
+}
+
 TEST_F(Rights, AnOperatorTakenOutOfTheSystemGroupCreatesNoSetWithHisOpenConnection)
 {
     Exec("insert into d_UserGroup (Eid, GroupId) values ('00002', 1)");
@@ -1197,6 +1259,104 @@ TEST_F(Rights, ARightTakenAwayHoldsAtOnceForAConnectionAlreadyOpen)
                   }).find("没有【销售单】的权限。"),
                   std::string::npos);
         EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = '" + refused + "'").toInt(), 0);
+    }
+}
+
+// 更换操作员 on a workstation: every call after it is the new operator's,
+// with his rights and in his name; a password refused leaves the operator
+// who was there.
+TEST_F(Rights, AnOperatorSwitchCarriesTheNewOperatorsRightsOnTheSameConnection)
+{
+    auto station = OpenWorkstation("00001");
+    TDispatch d = station->Dm().AppServerDisp;
+    Variant out;
+    const auto purchase = [&](const char* maker, const std::string& number) {
+        return errorOf(
+            [&] { d.Call(DISPID_SaveBil, {saleTitle(2, "0000100001", maker, number), saleLine(2), "D", 0, ByRef(out)}); });
+    };
+    EXPECT_NE(purchase("00001", "JH-S1").find("没有【进货单】的权限。"), std::string::npos);
+    ASSERT_EQ(karst::testing::WireCheckPassword(d, "00000", "boss"), Variant(1));
+    EXPECT_EQ(purchase("00000", "JH-S2"), "");
+    EXPECT_NE(purchase("00001", "JH-S3").find("只能以登录的操作员本人的名义"), std::string::npos);
+    ASSERT_EQ(karst::testing::WireCheckPassword(d, "00001", ""), Variant(1));
+    EXPECT_NE(purchase("00001", "JH-S4").find("没有【进货单】的权限。"), std::string::npos);
+    EXPECT_EQ(karst::testing::WireCheckPassword(d, "00000", "wrong"), Variant(0));
+    EXPECT_NE(purchase("00000", "JH-S5").find("没有【进货单】的权限。"), std::string::npos);
+    EXPECT_EQ(rowsText(*this, "select Number, InputId from d_Bilndx where Number like 'JH-S%' order by Number"),
+              "JH-S2|00000|");
+}
+
+// What the administrator takes away from the clerk at his workstation,
+// with the calls and texts of the rights window, holds on the clerk's next
+// call of the connection he keeps working on, whatever his window shows:
+// each way, then the call it stops, refused and nothing written; given
+// back, the same call goes through.
+TEST_F(Rights, WhatTheAdministratorTakesAwayStopsAtTheNextCall)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto text = [&admin](const std::string& sql) {
+        return [&admin, sql] { admin->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); };
+    };
+    const std::string all(51, '1');
+    std::string noSaveDetail = all;
+    noSaveDetail[1] = '0';   // 保存单据 (detail 1) unticked
+    int n = 0;
+    Variant out;
+    const auto sale = [&](const char* kind) {
+        return [&, kind] {
+            d.Call(DISPID_SaveBil, {saleTitle(12, "0000200001", "00001", "XS-W" + std::to_string(++n)), saleLine(12), kind, 0,
+                                    ByRef(out)});
+        };
+    };
+    // The stock's value, which 成本查看 shows.
+    const auto stockValue = [&] {
+        TClientDataSet ds;
+        {
+            auto active = clerk->Activate();
+            DmOpenSQL("select sum(Amount) as v from d_stockGoods", &ds);
+        }
+        if (ds.FieldByName("v")->AsVariant().isEmptyOrNull())
+            throw Exception("no value");
+    };
+    struct Way {
+        const char* what;
+        std::function<void()> takeAway, giveBack, call;
+        const char* refusal;
+    };
+    const std::vector<Way> ways = {
+        {"moved to a group without bills (设置权限)",
+         text("Delete from d_UserGroup  where Eid= '00001' Insert Into d_UserGroup(Eid,GroupId) values('00001',2)"),
+         text("Delete from d_UserGroup  where Eid= '00001' Insert Into d_UserGroup(Eid,GroupId) values('00001',3)"),
+         sale("D"), "的权限。"},
+        {"the save detail unticked",
+         text("UPDATE d_Right SET  Detail='" + noSaveDetail + "' WHERE  GroupId=3 And ModuleNO=40009"),
+         text("UPDATE d_Right SET  Detail='" + all + "' WHERE  GroupId=3 And ModuleNO=40009"), sale("S"),
+         "没有【销售单】的权限。"},
+        {"成本查看 taken from his group", text("delete from d_Right where GroupId = 3 and ModuleNO = 9901"),
+         [&] { GrantClerkCostView(*admin); }, stockValue, "no value"},
+        {"his group deleted",
+         [&] {
+             auto active = admin->Activate();
+             ASSERT_EQ(DmExecuteProc("d_AddGroup;1", {"@Name", "@Id", "@Memo", "@Kind"},
+                                     {Variant(""), Variant(3), Variant(""), Variant("D")}),
+                       0);
+         },
+         nullptr, sale("D"), "的权限。"},
+    };
+    GrantClerkCostView(*admin);
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        EXPECT_EQ(errorOf(w.call), "");
+        w.takeAway();
+        const std::string before = fingerprint(*this);
+        EXPECT_NE(errorOf(w.call).find(w.refusal), std::string::npos);
+        EXPECT_TRUE(fingerprint(*this) == before);
+        if (!w.giveBack)
+            continue;
+        w.giveBack();
+        EXPECT_EQ(errorOf(w.call), "");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "uSysComn.h"
 
 #include "KarstOther.h"
+#include "platform/core/StrUtils.h"
 
 using namespace karst::testing;
 using AdminTest = ClientUiTest;
@@ -158,6 +159,33 @@ TEST_F(PasswordTest, SwitchFindsTheOperatorByCodeOrName)
     std::string last;
     ReadServerConfig(CurrentDBName, "", last);
     EXPECT_EQ(last, "002");
+}
+
+// The operator who takes over a workstation works in the period and the
+// books' state the set has now: another workstation closed the month and
+// restarted the books while the previous operator sat here.
+TEST_F(PasswordTest, TheSwitchLoadsThePeriodAndTheBooksStateAsTheyAreNow)
+{
+    // The session as the previous operator's login loaded it.
+    ASSERT_TRUE(LoadCurrentPeriod());
+    const int before = CurrentPeriod;
+    ASSERT_GT(before, 0);
+    const std::string wasOpened = Trim(Scalar("select SValue from d_SystemData where SName = 'Iniover'").toString());
+    const int next = before + 1;
+    Exec("update d_SystemData set SValue = '" + std::to_string(next) + "' where SName = 'Period'");
+    Exec("update d_SystemData set SValue = '" + std::string(wasOpened == "1" ? "0" : "1") + "' where SName = 'Iniover'");
+    BooksOpened = wasOpened == "1";
+    Modal.ExpectForm("TfrChangOperator", [](TForm& f) {
+        auto& dlg = static_cast<TfrChangOperator&>(f);
+        dlg.cbUser->Text = "李娜";
+        Click(dlg.btnOk);
+    });
+    ASSERT_TRUE(OpenChangOperator());
+    EXPECT_EQ(OperatorID, "00002");
+    EXPECT_EQ(CurrentPeriod, next);
+    EXPECT_EQ(PeriodStartDate, Trim(Scalar("select StartDate from d_MonthProc where period = " + std::to_string(next)).toString()).substr(0, 10));
+    EXPECT_EQ(PeriodEndDate, Trim(Scalar("select EndDate from d_MonthProc where period = " + std::to_string(next)).toString()).substr(0, 10));
+    EXPECT_EQ(BooksOpened, wasOpened != "1");
 }
 
 TEST_F(PasswordTest, ThreeRefusalsCloseTheSwitchAndThePreviousOperatorStays)
