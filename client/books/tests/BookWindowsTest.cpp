@@ -26,13 +26,6 @@ namespace {
 
 class BookWindows : public BooksTest {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     void Choose(int option)
     {
         Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {

@@ -26,6 +26,15 @@ class BooksTest : public karst::testing::ClientMdiTest {
 protected:
     void PrepareClient() override;
 
+    // The latest open window of the kind, or null.
+    template <class F> F* Child()
+    {
+        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
+            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
+                return f;
+        return nullptr;
+    }
+
     // Posts a bill of one or more goods lines through the server's bill
     // save; returns the save's answer, `id` the new bill id.
     struct Line {

@@ -47,13 +47,6 @@ struct TaxLine {
 
 class MonthProfit : public BooksTest {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     // The figure of the grid's 合计 row (NAN without one).
     static double Total(TVibGrid* g, const char* column)
     {

@@ -50,13 +50,6 @@ inline constexpr const char* AllInOne = "0000100003";  // 启明一体机: 5 in 
 
 class StockTools : public BooksTest {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     void Choose(int option)
     {
         Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {

@@ -43,13 +43,6 @@ protected:
         EXPECT_EQ(rc, 0);
         return ds;
     }
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
 };
 
 TEST_F(SummaryAnalysis, ProfitPerBillSumsItsLinesAndAgreesWithTheSalesSummary)

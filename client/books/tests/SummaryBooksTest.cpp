@@ -370,13 +370,6 @@ TEST(GroupSubtotals, EmptySourceAndBadArguments)
 
 class SummaryWindows : public SummaryBooks {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     void AcceptConditions(std::size_t editors = 0)
     {
         Modal.ExpectForm("TfrmCondBox", [editors](TForm& f) {

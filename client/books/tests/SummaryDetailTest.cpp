@@ -36,13 +36,6 @@ namespace {
 
 class SummaryDetail : public BooksTest {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     void AcceptConditions(std::size_t editors)
     {
         Modal.ExpectForm("TfrmCondBox", [editors](TForm& f) {

@@ -43,13 +43,6 @@ using karst::uitest::Click;
 
 class TradeWindows : public BooksTest {
 protected:
-    template <class F> F* Child()
-    {
-        for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
-            if (auto* f = dynamic_cast<F*>(Main->MDIChildren(i)))
-                return f;
-        return nullptr;
-    }
     // The next condition box, answered OK or 取消.
     void Conditions(bool ok = true)
     {
