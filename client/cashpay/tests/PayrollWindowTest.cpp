@@ -38,6 +38,7 @@
 
 #include <QCursor>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -153,6 +154,28 @@ protected:
         return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId "
                     "where h.Type = '2' and h.SourceBilId = " + std::to_string(source) +
                     " and h.period = 3 and a.BId = '" + bid + "'");
+    }
+    // Pays `amount` out of the bank at 支付工资 on `date`, the window
+    // offering `payable` before and `left` after (when given).
+    void PayOut(double payable, const std::string& amount, const char* date = "2026-03-31", double left = NAN)
+    {
+        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+            EXPECT_NEAR(p.Payable, payable, 0.005);
+            p.LbDate->Date = StrToDate(date);
+            p.EdtAccount->Text = "银行存款";
+            p.EdtAccount->Typeid = BankId;
+            p.EdtEname->Text = "王芳";
+            p.EdtEname->Typeid = "00003";
+            p.EdtAmount->Text = amount;
+            ExpectMsgDlg("过账成功!");
+            Click(p.btnVoucher);
+            if (!std::isnan(left))
+                EXPECT_NEAR(p.Payable, left, 0.005);
+            Click(p.btnClose);
+        });
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+        Modal.Verify();
     }
     std::vector<std::pair<int, int>> Opened;
 };
@@ -419,24 +442,7 @@ TEST_F(PayrollWindowTest, APaymentChangedInTheVoucherWindowPaysWhatItBooks)
     TfrmPaySet* f = OpenPaySet();
     ASSERT_NE(f, nullptr);
     MakeAllocation(f);
-    const auto payOut = [this](double expected, const char* amount) {
-        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
-            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
-            EXPECT_NEAR(p.Payable, expected, 0.005);
-            p.LbDate->Date = StrToDate("2026-03-31");
-            p.EdtAccount->Text = "银行存款";
-            p.EdtAccount->Typeid = BankId;
-            p.EdtEname->Text = "王芳";
-            p.EdtEname->Typeid = "00003";
-            p.EdtAmount->Text = amount;
-            ExpectMsgDlg("过账成功!");
-            Click(p.btnVoucher);
-            Click(p.btnClose);
-        });
-        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
-        Modal.Verify();
-    };
-    payOut(m.net(), "10000");
+    PayOut(m.net(), "10000");
     const int id =
         static_cast<int>(Real("select BilId from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"));
     ASSERT_GT(id, 0);
@@ -451,7 +457,7 @@ TEST_F(PayrollWindowTest, APaymentChangedInTheVoucherWindowPaysWhatItBooks)
     EXPECT_NEAR(Net(PayableId, -2), 9000, 0.005);
     const double left = m.net() - 9000;
     EXPECT_NEAR(-(Net(PayableId, -1) + Net(PayableId, -2)), left, 0.005);
-    payOut(left, PayAmountText(left).c_str());
+    PayOut(left, PayAmountText(left));
     EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
     EXPECT_NEAR(Net(BankId, -2), -m.net(), 0.005);
     CheckBooks();
@@ -491,22 +497,7 @@ TEST_F(PayrollWindowTest, AnAllocationChangedInTheVoucherWindowAllocatesWhatItBo
     EXPECT_NEAR(Net(PayableId, -1), -allocated, 0.005);
     EXPECT_NEAR(Real("select Amount from d_GZ_BaseSalary where Eid = '-1' and PayItemId = '-1' and Date = '2026-03-01'"),
                 allocated, 0.005);
-    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
-        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
-        EXPECT_NEAR(p.Payable, allocated, 0.005);
-        p.LbDate->Date = StrToDate("2026-03-31");
-        p.EdtAccount->Text = "银行存款";
-        p.EdtAccount->Typeid = BankId;
-        p.EdtEname->Text = "王芳";
-        p.EdtEname->Typeid = "00003";
-        p.EdtAmount->Text = PayAmountText(allocated);
-        ExpectMsgDlg("过账成功!");
-        Click(p.btnVoucher);
-        EXPECT_NEAR(p.Payable, 0, 0.005);
-        Click(p.btnClose);
-    });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
-    Modal.Verify();
+    PayOut(allocated, PayAmountText(allocated), "2026-03-31", 0);
     EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
     EXPECT_NEAR(Net(BankId, -2), -allocated, 0.005);
     EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.selling + m.admin - 1000, 0.005);
@@ -748,23 +739,7 @@ TEST_F(PayrollWindowTest, MarchIsClosedAndAprilTakesItsPayOver)
         MakeAllocation(f, date);
         f->Close();
     };
-    const auto payOut = [this](const char* date, double amount) {
-        Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
-            auto& p = dynamic_cast<TfrmPaymentPay&>(form);
-            EXPECT_NEAR(p.Payable, amount, 0.005);
-            p.LbDate->Date = StrToDate(date);
-            p.EdtAccount->Text = "银行存款";
-            p.EdtAccount->Typeid = BankId;
-            p.EdtEname->Text = "王芳";
-            p.EdtEname->Typeid = "00003";
-            p.EdtAmount->Text = PayAmountText(amount);
-            ExpectMsgDlg("过账成功!");
-            Click(p.btnVoucher);
-            Click(p.btnClose);
-        });
-        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
-        Modal.Verify();
-    };
+    const auto payOut = [this](const char* date, double amount) { PayOut(amount, PayAmountText(amount), date); };
     // Debit less credit of an account on the payroll's vouchers of a month.
     const auto net = [this](const char* bid, int source, int period) {
         return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
