@@ -163,6 +163,15 @@ protected:
         Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + std::string(51, '1') +
              "' from d_MenuList where OnClick in (" + functions + ")");
     }
+    // Graded review on, a sale in three levels: the clerk 00004 signs
+    // level 2, the administrator level 3.
+    void GradedSaleReview()
+    {
+        Exec("update d_SystemCon set Stats = 1 where ConId = 40");
+        Exec("update d_Biltype set Inputn = 3 where Biltype = 12");
+        Exec("delete from d_Bilcheck where Biltype = 12");
+        Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00004'), (12, 3, '00000')");
+    }
 
     // The clerk's group (业务组) holds every right of the trade the
     // administrators' group holds, but 成本查看.
@@ -2501,10 +2510,7 @@ TEST_F(Rights, GradedReviewIsHeldByTheServer)
 {
     AddOperatorOfOwnGroup("门市");
     GrantOwnGroup("'销售单', '允许修改他人草稿'");
-    Exec("update d_SystemCon set Stats = 1 where ConId = 40");
-    Exec("update d_Biltype set Inputn = 3 where Biltype = 12");
-    Exec("delete from d_Bilcheck where Biltype = 12");
-    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00004'), (12, 3, '00000')");
+    GradedSaleReview();
     auto clerk = OpenWorkstation("00004");
     auto admin = OpenWorkstation("00000", "boss");
     Variant out;
@@ -2565,10 +2571,7 @@ TEST_F(Rights, TheReviewListIsTheOperatorsOwn)
 {
     AddOperatorOfOwnGroup("门市");
     GrantOwnGroup("'销售单', '需要审核的单据'");
-    Exec("update d_SystemCon set Stats = 1 where ConId = 40");
-    Exec("update d_Biltype set Inputn = 3 where Biltype = 12");
-    Exec("delete from d_Bilcheck where Biltype = 12");
-    Exec("insert into d_Bilcheck (Biltype, Level, Eid) values (12, 2, '00004'), (12, 3, '00000')");
+    GradedSaleReview();
     auto clerk = OpenWorkstation("00004");
     auto admin = OpenWorkstation("00000", "boss");
     Variant out;
