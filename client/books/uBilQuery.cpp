@@ -99,7 +99,7 @@ void TfrmBilQuery::DeclareColumns()
     c.SetRedColumn("Num", true);
     c.SetRedColumn("Amount", true);
     GrdMain->RedDisplay = true;
-    GrdMain->RedEitherMark = true;
+    GrdMain->RedOnReversal = true;
     GrdMain->CostColumns.Clear();
     GrdMain->CostColumns.Add("Amount");
     GrdMain->ApplyColumns();

@@ -105,10 +105,9 @@ void TfrmGatherDetailBase::DeclareColumns()
         c.SetSum(f, true);
     c.SetFixed("FIX", true);
     GrdMain->CostColumns.Clear();
-    // Purchases: a reversed bill's lines (RedOld) and its reversal's (Red)
-    // are red.
+    // Purchases: a reversal's lines (Red) are red.
     GrdMain->RedDisplay = !Sales;
-    GrdMain->RedEitherMark = true;
+    GrdMain->RedOnReversal = true;
     if (!Sales) {
         for (const char* f : {"Num", "TaxAmount", "Amount"})
             c.SetRedColumn(f, true);

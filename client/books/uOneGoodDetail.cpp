@@ -93,7 +93,7 @@ void TfrmOneGoodDetail::DeclareColumns()
     GrdMain->SetTopHead(head);
     GrdMain->ShowTwoHead = true;
     GrdMain->RedDisplay = true;
-    GrdMain->RedEitherMark = true;
+    GrdMain->RedOnReversal = true;
     GrdMain->DispTotal = false;
     GrdMain->ApplyColumns();
     btnPrint->Visible = CanPrint;

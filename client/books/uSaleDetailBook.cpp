@@ -130,9 +130,9 @@ void TfrmSaleDetailBook::DeclareColumns()
     c.SetFixed("FIX", true);
     for (const char* f : {"Num", "Amount", "TaxAmount"})
         c.SetRedColumn(f, true);
-    // A reversed bill's lines (RedOld) and its reversal's (Red) are red.
+    // A reversal's lines (Red) are red.
     GrdMain->RedDisplay = !byGoods;
-    GrdMain->RedEitherMark = true;
+    GrdMain->RedOnReversal = true;
     GrdMain->CostColumns.Clear();
     if (Sales())
         GrdMain->CostColumns.Add("CostAmount");

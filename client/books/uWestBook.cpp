@@ -96,7 +96,7 @@ void TfrmWestBook::DeclareColumns()
     for (const char* f : {"TaxAmount", "Amount", "Num"})
         c.SetRedColumn(f, true);
     GrdMain->RedDisplay = true;
-    GrdMain->RedEitherMark = true;
+    GrdMain->RedOnReversal = true;
     GrdMain->CostColumns.Clear();
     if (Kind != 'C')
         GrdMain->CostColumns.Add("Amount");

@@ -264,11 +264,12 @@ public:
     int RowNumberCol = -1;
     void FitRowNumberColumn();
 
+    // The text the cell painter draws (red display and masking applied).
+    std::string DisplayText(int ACol, int ARow);
+
 protected:
     bool event(QEvent* e) override;
     void Paint() override;
-    // The text the cell painter draws (red display and masking applied).
-    std::string DisplayText(int ACol, int ARow);
 
 private:
     template <class E>

@@ -107,13 +107,13 @@ TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
             ++moves;
     const std::string begin = ledger->Params->GetParamValue(18);
     const std::string end = ledger->Params->GetParamValue(19);
-    // The reversed sale and its reversal are both drawn red, nothing else.
+    // The reversal of the reversed sale is drawn red, nothing else.
     const int outNum = ledger->GrdMain->Columns->ColumnIndex("dNum");
     int redRows = 0;
     for (int r = 2; r < last; ++r) {
         const std::string id = Cell(ledger->GrdMain, "BilID", r);
         const bool marked =
-            !id.empty() && Real("select count(*) from d_Bilndx where BilId = " + id + " and (Red = 'T' or RedOld = 'T')") > 0;
+            !id.empty() && Real("select count(*) from d_Bilndx where BilId = " + id + " and Red = 'T'") > 0;
         EXPECT_EQ(ledger->GrdMain->IsRedCell(outNum, r), marked) << r;
         redRows += marked;
     }

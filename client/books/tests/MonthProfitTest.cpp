@@ -419,28 +419,39 @@ TEST_F(MonthProfit, APurchaseEnteredLateCostsTheSalesAgainInEveryBook)
 }
 
 
-// A reversed bill and its reversal are drawn red in the books that list
-// bills or their lines (the reversed one carries RedOld, the reversal Red),
-// every other row black: the detail book, the running accounts and the
-// purchase detail account.
-TEST_F(MonthProfit, ReversedBillsAndTheirReversalsAreDrawnRed)
+// A reversal is drawn red in the books that list bills or their lines,
+// its negated figures shown as red ink; the bill it reverses (RedOld) and
+// every other row stand black as they are: the detail book, the running
+// accounts and the purchase detail account.
+TEST_F(MonthProfit, ReversalsAreDrawnRedAndTheBillsTheyReverseAsTheyStand)
 {
     ASSERT_NO_FATAL_FAILURE(PostMonth());
     const int bought = PostTaxed(2, "03-31", Maker, "00002", {{Mouse, 3, 90}});
     ASSERT_GT(bought, 0);
     ASSERT_EQ(Red(bought, "03-31"), 0);
     SetLoginDate(karst::database::DemoYear, 3, 31);
-    // Every row of a bill: red exactly when the bill is reversed or a
-    // reversal; returns how many rows are red.
+    // Every row of a bill: red exactly when the bill is a reversal, and
+    // then drawn as the figure negated (a reversal's figures are stored
+    // negative); a reversed bill's rows show their figures as stored.
+    // Returns how many rows are red.
     auto check = [this](TVibGrid* g, const char* idColumn, const char* figure) {
         const int col = g->Columns->ColumnIndex(figure);
         EXPECT_GE(col, 0) << figure;
         int red = 0;
         for (int r = 1; r < g->RowCount; ++r) {
             const std::string id = Cell(g, idColumn, r);
-            const bool marked = !id.empty() && id != "0" &&
-                                Real("select count(*) from d_Bilndx where BilId = " + id + " and (Red = 'T' or RedOld = 'T')") > 0;
+            const bool known = !id.empty() && id != "0";
+            const bool marked = known && Real("select count(*) from d_Bilndx where BilId = " + id + " and Red = 'T'") > 0;
+            const bool reversed = known && Real("select count(*) from d_Bilndx where BilId = " + id + " and RedOld = 'T'") > 0;
             EXPECT_EQ(g->IsRedCell(col, r), marked) << "row " << r << " bill " << id;
+            const double stored = StrToFloatLoose(Trim(g->Grid()->GetCells(col, r)), "0.00");
+            const std::string shown = g->Grid()->DisplayText(col, r);
+            if (marked)
+                EXPECT_NEAR(StrToFloatLoose(shown, "0.00"), -stored, 0.005) << "row " << r << " bill " << id;
+            if (reversed) {
+                EXPECT_EQ(shown, g->Grid()->GetCells(col, r)) << "row " << r << " bill " << id;
+                EXPECT_GE(stored, 0) << "row " << r << " bill " << id;
+            }
             red += marked;
         }
         return red;
@@ -449,17 +460,17 @@ TEST_F(MonthProfit, ReversedBillsAndTheirReversalsAreDrawnRed)
     auto* detail = OpenMonth<TfrmSaleDetailBook>("客户销售明细表");
     ASSERT_NE(detail, nullptr);
     detail->LoadData();
-    EXPECT_EQ(check(detail->GrdMain, "BILID", "Amount"), 2);   // S3 and its reversal
+    EXPECT_EQ(check(detail->GrdMain, "BILID", "Amount"), 1);   // S3's reversal
 
     auto* running = OpenMonth<TfrmWestBook>("客户流水账");
     ASSERT_NE(running, nullptr);
     running->LoadData();
-    EXPECT_EQ(check(running->GrdMain, "BILID", "Amount"), 2);
+    EXPECT_EQ(check(running->GrdMain, "BILID", "Amount"), 1);
 
     auto* all = OpenMonth<TfrmWestBook>("时间段流水账");
     ASSERT_NE(all, nullptr);
     all->LoadData();
-    EXPECT_EQ(check(all->GrdMain, "BILID", "Amount"), 4);   // and the purchase and its reversal
+    EXPECT_EQ(check(all->GrdMain, "BILID", "Amount"), 2);   // and the purchase's reversal
 
     auto* bought2 = OpenMonth<TfrmBuyGatherBook>("供应商进货汇总表");
     ASSERT_NE(bought2, nullptr);
@@ -471,7 +482,7 @@ TEST_F(MonthProfit, ReversedBillsAndTheirReversalsAreDrawnRed)
     bought2->DetailClick();
     auto* account = dynamic_cast<TfrmBuyGatherDetail*>(bought2->LastDetail);
     ASSERT_NE(account, nullptr);
-    EXPECT_EQ(check(account->GrdMain, "BilID", "Amount"), 2);
+    EXPECT_EQ(check(account->GrdMain, "BilID", "Amount"), 1);
     EXPECT_EQ(Modal.Pending(), 0);
 }
 

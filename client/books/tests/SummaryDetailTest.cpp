@@ -554,15 +554,17 @@ TEST_F(BillSearch, WindowReversesASaleRestoringStockRefusesOrdersAndHidesRedBill
     // hide every red bill.
     March(f, Date("03-01"), Date("12-31"));
     f->LoadData();
-    // The reversed sale and its reversal are drawn red.
+    // The reversal is drawn red, the reversed sale as it stands.
     int red = 0;
     const int num = g->Columns->ColumnIndex("Num");
     for (int r = 1; r < g->RowCount; ++r) {
-        const bool marked = Cell(g, "Red", r) == "T" || Cell(g, "RedOld", r) == "T";
+        const bool marked = Cell(g, "Red", r) == "T";
         red += marked;
         EXPECT_EQ(g->IsRedCell(num, r), marked) << r;
+        if (Cell(g, "RedOld", r) == "T")
+            EXPECT_EQ(g->Grid()->DisplayText(num, r), g->Grid()->GetCells(num, r)) << r;
     }
-    EXPECT_GE(red, 2);
+    EXPECT_GE(red, 1);
     f->cbpassred->Checked = true;
     f->LoadData();
     for (int r = 1; r < g->RowCount; ++r) {

@@ -890,7 +890,7 @@ bool TVibGrid::IsRedCell(int ACol, int ARow) const
 
 bool TVibGrid::isRedMarked(const std::string& red, const std::string& redOld) const
 {
-    return RedEitherMark ? red == "T" || redOld == "T" : red == "T" && redOld == "T";
+    return red == "T" && (RedOnReversal || redOld == "T");
 }
 
 void TVibGrid::addRedRow(int row)

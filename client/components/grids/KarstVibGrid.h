@@ -80,10 +80,12 @@ public:
     // ---- published properties ----
     bool UserRedFilter = false;
     bool RedDisplay = false;
-    // A red row is one with Red and RedOld "T"; with this on, either mark
-    // makes it red (bill lists: the reversed bill, RedOld, and its
-    // reversal, Red, are both drawn red).
-    bool RedEitherMark = false;
+    // A red row is one with Red and RedOld "T". Bills keep a reversal with
+    // Red "T" alone (its figures stored negated) and the bill it reverses
+    // with RedOld "T" alone (its figures as they were); with this on, the
+    // bill lists draw the reversal red, its figures negated back as red ink,
+    // and the reversed bill as it stands.
+    bool RedOnReversal = false;
     bool UserZeroFileter = false;
     bool DispTotal = true;
     bool ShowCost = false;
