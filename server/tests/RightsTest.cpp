@@ -1215,6 +1215,9 @@ TEST_F(Rights, AnOperatorDeletedWhileLoggedInIsLoggedOut)
         auto active = admin->Activate();
         ASSERT_EQ(DmExecuteProc("d_AddLoginUser;1", {"@cMode", "@szID"}, {Variant("D"), Variant("00001")}), 0);
     }
+    // The first call after it, be it the workstation's heartbeat, is told
+    // what happened.
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_Refresh); }), OperatorDeletedText);
     Variant out;
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"read the books", [&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }},
