@@ -548,7 +548,7 @@ Variant TKarstServer::Invoke(int dispId, std::vector<Variant>& a)
     beginCall();
     CallEnd end{session_};
     if (refreshRights())
-        CheckCallAllowed(dispId, a);
+        throw Exception(OperatorDeletedText);
     RightsRenewal renewal{policy_.get(), replacesRights(dispId)};
     trailed_ = false;
     try {
@@ -884,7 +884,7 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
     beginCall();
     CallEnd end{session_};
     if (refreshRights() && !openBeforeLogin(key))
-        throw Exception(NotLoggedInText);
+        throw Exception(OperatorDeletedText);
     RightsRenewal renewal{policy_.get(), false};
     try {
         return records(providerName, params);
@@ -988,7 +988,7 @@ int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& de
     beginCall();
     CallEnd end{session_};
     if (refreshRights())
-        throw Exception(NotLoggedInText);
+        throw Exception(OperatorDeletedText);
     RightsRenewal renewal{policy_.get(), false};
     try {
         // The rows hold the set's write turn no longer than a text may.

@@ -384,6 +384,9 @@ inline constexpr const char* PasswordInTextText = "核对密码的过程只能�
 
 // The text of a call refused before the login.
 inline constexpr const char* NotLoggedInText = "没有登录账套，服务器拒绝了这个调用。请先登录。";
+// The answer of the first call of a connection whose operator was deleted
+// since his login: the server logged it out (and ends it soon after).
+inline constexpr const char* OperatorDeletedText = "当前操作员已被系统管理员删除，服务器已将其退出登录。";
 // The texts of the other refusals of the login gate.
 inline constexpr const char* MasterRefusedText = "在账套目录中只能读取账套列表和维护账套，服务器拒绝了这个调用。";
 inline constexpr const char* CatalogProcedureText = "账套目录的过程只能由服务器自己调用。";

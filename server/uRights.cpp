@@ -155,6 +155,11 @@ constexpr std::string_view SignsBillMark = "#signs-bill:";
 constexpr std::string_view OperatorMark = "#is-operator:";
 } // namespace
 
+std::string TableRightText(std::string_view table)
+{
+    return "没有改写数据表【" + std::string(table) + "】的权限。";
+}
+
 std::string DerivedTableText(std::string_view table)
 {
     return "账簿表【" + std::string(table) + "】只能由服务器的过账过程改写，服务器拒绝了这条语句。";
@@ -176,7 +181,7 @@ bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
     if (!rule) {
         if (r->all)
             return true;
-        refusal = "没有改写数据表【" + std::string(table) + "】的权限。";
+        refusal = TableRightText(table);
         return false;
     }
     switch (rule->kind) {
@@ -203,7 +208,12 @@ bool TRightsPolicy::mayWrite(std::string_view table, std::string& refusal)
         for (std::string_view f : rule->functions)
             if (r->Holds(f))
                 return true;
-        refusal = NoRightText(rule->functions.empty() ? std::string_view(table) : rule->functions.front());
+        // A bill table is written by every bill type's function: which of
+        // them the text was meant for is not known here.
+        if (rule->refusalNamesTable)
+            refusal = TableRightText(table);
+        else
+            refusal = NoRightText(rule->functions.empty() ? std::string_view(table) : rule->functions.front());
         return false;
     }
     return false;

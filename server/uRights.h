@@ -52,6 +52,8 @@ std::string NoRightText(std::string_view function);
 // are started.
 extern const char* const CashierStartedText;
 // The refusal of a write to one of the books' derived tables.
+// The refusal of a text writing `table`, named itself.
+std::string TableRightText(std::string_view table);
 std::string DerivedTableText(std::string_view table);
 // The refusal of a text that signs a bill at an approval level in another
 // name than the operator's own at a level he approves, but in the save of

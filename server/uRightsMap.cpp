@@ -319,7 +319,7 @@ const std::unordered_map<std::string, TTableRule>& tables()
             add(n, {TTableRule::Rights, {}});
         // Bills: drafts and orders of the bill windows.
         for (const char* n : {"d_Bilndx", "d_BakDly", "d_Order", "d_OrderDetail"})
-            add(n, by(join({&BillFunctions, &BillSearch, &BillTools})));
+            add(n, {TTableRule::AnyOf, join({&BillFunctions, &BillSearch, &BillTools}), true});
         // Settlements: the payment and receipt windows re-settle with a text
         // of their own; every other window records them through
         // d_SaveGathering.

@@ -95,6 +95,9 @@ struct TTableRule {
     };
     Kind kind = AnyOf;
     std::vector<std::string_view> functions;
+    // An AnyOf refusal names the table, not the first of `functions` (the
+    // bill tables, which every bill type's function writes).
+    bool refusalNamesTable = false;
 };
 // The rule of a table (name compared without regard to case); null for a
 // table no client window writes: only an operator with every right may.

@@ -1215,6 +1215,9 @@ TEST_F(Rights, AnOperatorDeletedWhileLoggedInIsLoggedOut)
         auto active = admin->Activate();
         ASSERT_EQ(DmExecuteProc("d_AddLoginUser;1", {"@cMode", "@szID"}, {Variant("D"), Variant("00001")}), 0);
     }
+    // The first call after it, be it the workstation's heartbeat, is told
+    // what happened.
+    EXPECT_EQ(errorOf([&] { d.Call(DISPID_Refresh); }), OperatorDeletedText);
     Variant out;
     const std::vector<std::pair<const char*, std::function<void()>>> calls = {
         {"read the books", [&] { d.Call(DISPID_OpenSQL, {Variant(read)}); }},
@@ -1366,6 +1369,39 @@ TEST_F(Rights, WhatTheAdministratorTakesAwayStopsAtTheNextCall)
             continue;
         w.giveBack();
         EXPECT_EQ(errorOf(w.call), "");
+    }
+}
+
+// A clerk moved to 会计组, which holds no bill, saving a bill of one type
+// or another: refused and nothing written; the refusal names no function of
+// another bill type (as the first bill type of the bill tables).
+TEST_F(Rights, ABillRefusedOnItsTablesNamesNoOtherBillType)
+{
+    auto clerk = OpenWorkstation("00001");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    auto admin = OpenWorkstation("00000", "boss");
+    admin->Dm().AppServerDisp.Call(
+        DISPID_ExecuteSQL,
+        {Variant("Delete from d_UserGroup  where Eid= '00001' Insert Into d_UserGroup(Eid,GroupId) values('00001',2)")});
+    std::vector<std::string> billTypes;
+    for (const auto& row : Query("select Trim(Name) from d_Biltype").rows)
+        billTypes.push_back(row[0].toString());
+    ASSERT_GT(billTypes.size(), 20u);
+    const std::vector<std::tuple<int, const char*, const char*>> saves = {
+        {12, "销售单", "D"}, {12, "销售单", "S"}, {2, "进货单", "D"}, {28, "报损单", "S"}};
+    int n = 0;
+    Variant out;
+    for (const auto& [type, own, kind] : saves) {
+        SCOPED_TRACE(std::string(own) + " " + kind);
+        const std::string number = "XX-G" + std::to_string(++n);
+        const std::string refusal = errorOf([&] {
+            d.Call(DISPID_SaveBil, {saleTitle(type, "0000200001", "00001", number), saleLine(type), kind, 0, ByRef(out)});
+        });
+        EXPECT_NE(refusal.find("的权限。"), std::string::npos) << refusal;
+        for (const std::string& other : billTypes)
+            if (other != own)
+                EXPECT_EQ(refusal.find("【" + other + "】"), std::string::npos) << refusal;
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = '" + number + "'").toInt(), 0);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "testing/TestServer.h"
+#include "uRights.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,38 @@ TEST_F(MainRoad, AdministratorLogsInAndTheMenuComesFromTheDatabase)
     // A server that has gone: the message, and the program ends.
     dm->scTillane.Close();
     Modal.ExpectMessage("服务器已经退出，本系统不能再使用，系统将被强制关闭。");
+    main->Timer1->Trigger();
+    EXPECT_TRUE(terminated);
+    EXPECT_FALSE(main->Timer1->Enabled);
+}
+
+// An operator deleted by the administrator while his workstation is open:
+// the server logs his connection out, and the heartbeat says so (not that
+// the server has gone) and ends the program.
+TEST_F(MainRoad, TheHeartbeatOfAnOperatorDeletedSinceHisLoginSaysSo)
+{
+    using namespace karst::testing;
+    static const bool made = [] {
+        CreateAccountSet(Host().Context(), "deleted", AccountSetKind::Demo);
+        return true;
+    }();
+    (void)made;
+    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        toPasswordPage(w, "deleted");
+        w.cbUser->Text = "张伟";
+        Click(w.btnNext);
+        EXPECT_EQ(f.ModalResult, mrOk);
+    });
+    main->RunLogin();
+    ASSERT_EQ(OperatorID, "00001");
+    main->Timer1->Trigger();
+    ASSERT_FALSE(terminated);
+
+    ExecOn(Host().Context(), "deleted", "delete from d_UserGroup where Eid = '00001'");
+    ExecOn(Host().Context(), "deleted", "delete from d_LoginUser where eid = '00001'");
+    BumpRightsGeneration();
+    Modal.ExpectMessage("当前操作员已被系统管理员删除，服务器已将其退出登录。\n\n本系统不能再使用，系统将被强制关闭。");
     main->Timer1->Trigger();
     EXPECT_TRUE(terminated);
     EXPECT_FALSE(main->Timer1->Enabled);
