@@ -56,6 +56,18 @@ protected:
         return NAN;
     }
     static double Cents(double x) { return std::round(x * 100) / 100; }
+    // 按单毛利查询's bills of the month (sales and returns), by goods,
+    // client, employee and department (empty: all); `rc` the answer.
+    std::unique_ptr<TSClientDataSet> ProfitBook(int* rc, const std::string& gid = "", const std::string& uid = "",
+                                                const std::string& eid = "", const std::string& did = "")
+    {
+        return Proc("D_Jxc_BilProfitBook;1",
+                    {"@nMode", "@BilID", "@szBeginDate", "@szEndDate", "@GId", "@UId", "@EId", "@DId", "@Number ",
+                     "@Custom1"},
+                    {Variant(0), Variant(0), Variant(begin), Variant(end), Variant(gid), Variant(uid), Variant(eid),
+                     Variant(did), Variant(""), Variant("12,13")},
+                    rc);
+    }
     void AcceptConditions()
     {
         Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btnOk); });
@@ -180,11 +192,7 @@ TEST_F(MonthProfit, ProfitPerBillIsTheSaleLessTheCostAsPosted)
         EXPECT_NEAR(-Real("select sum(Amount) from d_StockMove where BilId = " + std::to_string(id)), f.cost, 0.005);
     }
     int rc = -9;
-    auto bills = Proc("D_Jxc_BilProfitBook;1",
-                      {"@nMode", "@BilID", "@szBeginDate", "@szEndDate", "@GId", "@UId", "@EId", "@DId", "@Number ", "@Custom1"},
-                      {Variant(0), Variant(0), Variant(begin), Variant(end), Variant(""), Variant(""), Variant(""), Variant(""),
-                       Variant(""), Variant("12,13")},
-                      &rc);
+    auto bills = ProfitBook(&rc);
     ASSERT_EQ(rc, 0);
     EXPECT_EQ(bills->RecordCount(), 5);
     double profit = 0;
@@ -400,11 +408,7 @@ TEST_F(MonthProfit, APurchaseEnteredLateCostsTheSalesAgainInEveryBook)
         cost += f.cost;
     }
     int rc = -9;
-    auto bills = Proc("D_Jxc_BilProfitBook;1",
-                      {"@nMode", "@BilID", "@szBeginDate", "@szEndDate", "@GId", "@UId", "@EId", "@DId", "@Number ", "@Custom1"},
-                      {Variant(0), Variant(0), Variant(begin), Variant(end), Variant(""), Variant(""), Variant(""), Variant(""),
-                       Variant(""), Variant("12,13")},
-                      &rc);
+    auto bills = ProfitBook(&rc);
     double booked = 0;
     for (bills->First(); !bills->Eof(); bills->Next())
         booked += bills->FieldByName("costamount")->AsFloat();
@@ -518,12 +522,7 @@ TEST_F(MonthProfit, ConditionsKeepExactlyTheirBills)
         SCOPED_TRACE(c.what);
         // The profit book has no warehouse condition.
         int rc = -9;
-        auto bills = Proc("D_Jxc_BilProfitBook;1",
-                          {"@nMode", "@BilID", "@szBeginDate", "@szEndDate", "@GId", "@UId", "@EId", "@DId", "@Number ",
-                           "@Custom1"},
-                          {Variant(0), Variant(0), Variant(begin), Variant(end), Variant(c.gid), Variant(c.uid),
-                           Variant(c.eid), Variant(c.did), Variant(""), Variant("12,13")},
-                          &rc);
+        auto bills = ProfitBook(&rc, c.gid, c.uid, c.eid, c.did);
         ASSERT_EQ(rc, 0);
         double sales = 0, cost = 0;
         for (bills->First(); !bills->Eof(); bills->Next()) {
