@@ -193,7 +193,8 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
     if (!needs)
         return nullptr;
     for (const TModeNeed& n : *needs)
-        if (inMode(args, n.modeParam, n.modes, n.numbers))
+        if (inMode(args, n.modeParam, n.modes, n.numbers) &&
+            (n.kindParam.empty() || inMode(args, n.kindParam, n.kinds, {})))
             return &n;
     return nullptr;
 }

@@ -379,8 +379,8 @@ const std::unordered_map<std::string, TTableRule>& tables()
         for (const char* n : {"d_GZ_FeeSet", "d_GZ_EmployeeFee"})
             add(n, by({"分配设置"}));
         add("d_GZ_BaseSalary", by({"工资发放明细表", "工资费用分配", "支付工资"}));
-        for (const char* n : {"d_Gz_WorkClass", "d_Gz_WorkOrder"})
-            add(n, by({"计件工种", "计件工序"}));
+        add("d_Gz_WorkClass", by({"计件工种"}));
+        add("d_Gz_WorkOrder", by({"计件工序"}));
         for (const char* n : {"d_Gz_PayModel", "d_Gz_PayModelDetail"})
             add(n, by({"计件工资模板"}));
         add("d_Gz_PieceRate", by({"计件工资"}));
@@ -428,7 +428,11 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("d_GZ_PayInfo", {{"@cMode", "AEDUW", {"工资项目设置"}}});
         add("d_Gz_GetFeeSet", {{"@szMode", "RX", {"分配设置"}}});
         // Piece rates: work classes and orders, records and templates.
-        add("d_Gz_WorkList", {{"@szMode", "ARD", {"计件工种", "计件工序"}}});
+        // Work classes are 计件工种's, work orders and their unit prices
+        // 计件工序's.
+        add("d_Gz_WorkList", {{"@szMode", "ARD", {"计件工种"}, {}, "@szKind", "C"},
+                              {"@szMode", "ARD", {"计件工序"}, {}, "@szKind", "O"},
+                              {"@szMode", "ARD", {"计件工种", "计件工序"}}});
         add("d_Gz_PieceRate", {{"@szMode", "ARD", {"计件工资"}}});
         // Vouchers: auditing is 审核's (its undoing also the bulk 撤销审核's),
         // signing the cashier's; posting, undoing it and undoing audits in

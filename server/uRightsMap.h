@@ -37,11 +37,16 @@ const TProcedureNeed* ProcedureNeedOf(std::string_view key);
 // leaves a line in the trail; the other modes read. A procedure whose mode
 // is a number gives `numbers` instead (the argument as the procedure reads
 // it), with `modes` empty: its modes share their first digits (1, 11, 12).
+// A procedure that writes the records of several windows by a kind
+// argument names it in `kindParam`: the need then holds only for a call
+// whose kind (first character, without regard to case) is one of `kinds`.
 struct TModeNeed {
     std::string_view modeParam;
     std::string_view modes;
     std::vector<std::string_view> functions;
     std::vector<long long> numbers = {};
+    std::string_view kindParam = {};
+    std::string_view kinds = {};
 };
 // The writing modes of a procedure by its normalised name; null when it has
 // none of its own.

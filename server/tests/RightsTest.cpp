@@ -1835,6 +1835,73 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
               1);
 }
 
+// The keeper of the work classes sets no piece rates, and the keeper of
+// the work orders touches no class: each writes the records of his own
+// window, by its procedure as by a text, and a refused write changes
+// nothing.
+TEST_F(Rights, WorkClassesAndWorkOrdersAreEachTheirOwnWindows)
+{
+    Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
+    const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
+    Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
+         ", 'O1', '拧螺丝', 0.5)");
+    const long long oid = Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64();
+    AddOperatorOfOwnGroup("车间");
+    const auto work = [&](Workstation& w, const char* mode, char kind, long long id, const char* code, const char* name,
+                          double price) {
+        auto active = w.Activate();
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(
+                DISPID_ExecuteProc,
+                {Variant("d_Gz_WorkList"),
+                 ProcParams({{"@szMode", Variant(mode)}, {"@szKind", Variant(std::string(1, kind))},
+                             {"@szID", Variant(std::to_string(id))}, {"@szPerSonCode", Variant(code)},
+                             {"@szName", Variant(name)}, {"@szCid", Variant(std::to_string(kind == 'O' ? cid : 0))},
+                             {"@szPrice", Variant(price)}}),
+                 ByRef(out)});
+        });
+    };
+    const auto text = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto state = [this] {
+        std::string f;
+        for (const char* table : {"d_Gz_WorkClass", "d_Gz_WorkOrder"})
+            for (const auto& row : Query(std::string("select * from ") + table + " order by 1").rows)
+                for (const auto& v : row)
+                    f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string setOrderPrice = "update d_Gz_WorkOrder set Price = 9 where id = " + std::to_string(oid);
+    const std::string renameClass = "update d_Gz_WorkClass set FullName = '改名' where Id = " + std::to_string(cid);
+
+    GrantOwnGroup("'计件工种'");
+    auto classes = OpenWorkstation("00004");
+    const std::string before = state();
+    ExpectRefusedFor(work(*classes, "A", 'O', 0, "O2", "上盖", 3), "计件工序");
+    ExpectRefusedFor(work(*classes, "R", 'O', oid, "O1", "拧螺丝", 9), "计件工序");
+    ExpectRefusedFor(work(*classes, "D", 'O', oid, "", "", 0), "计件工序");
+    EXPECT_NE(text(*classes, setOrderPrice), "");
+    EXPECT_EQ(state(), before);
+    ExpectRefusedFor(work(*classes, "A", 'C', 0, "C2", "包装", 0), "");
+    EXPECT_EQ(Scalar("select count(*) from d_Gz_WorkClass where FullName = '包装'").toInt(), 1);
+
+    GrantOwnGroup("'计件工序'");
+    auto orders = OpenWorkstation("00004");
+    const std::string before2 = state();
+    ExpectRefusedFor(work(*orders, "A", 'C', 0, "C3", "质检", 0), "计件工种");
+    ExpectRefusedFor(work(*orders, "R", 'C', cid, "C1", "改名", 0), "计件工种");
+    EXPECT_NE(text(*orders, renameClass), "");
+    EXPECT_EQ(state(), before2);
+    ExpectRefusedFor(work(*orders, "R", 'O', oid, "O1", "拧螺丝", 0.6), "");
+    EXPECT_DOUBLE_EQ(Scalar("select Price from d_Gz_WorkOrder where id = " + std::to_string(oid)).toDouble(), 0.6);
+    // Reading either list stays open to both.
+    ExpectRefusedFor(work(*orders, "S", 'C', 0, "", "", 0), "");
+    ExpectRefusedFor(work(*classes, "S", 'O', 0, "", "", 0), "");
+}
+
 // A bookkeeper who enters and looks up vouchers but keeps no payroll reads
 // no one's pay: not the pay over the year through the pay report's
 // procedure, not the stored pay or the piece-rate wages through a text of
