@@ -403,6 +403,19 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
             t.push_back(guardOn(std::string("karst_bill_type_") + event, event, "d_Biltype", lacks(RightsAdminFunction),
                                 keeper, typeNeeds));
     }
+    // A voucher's cash-flow lock is its holder's: a text neither releases
+    // nor takes over the lock another operator holds, nor locks a voucher
+    // in another's name (the lock keeps the allocation of one voucher to
+    // one operator at a time).
+    {
+        const std::string other = "(OLD.FlowLock <> 0 AND trim(coalesce(OLD.MoneyflowId, '')) <> ''"
+                                  " AND trim(OLD.MoneyflowId) IS NOT karst_client_operator())";
+        const std::string othersName = "(NEW.FlowLock <> 0 AND trim(coalesce(NEW.MoneyflowId, '')) IS NOT karst_client_operator())";
+        t.push_back(guardOn("karst_flow_lock", "UPDATE OF FlowLock, MoneyflowId", "d_CW_Bilndx",
+                            "karst_client_operator() IS NOT NULL AND (" + other + " OR " + othersName + ")",
+                            refusalOf("该凭证已被其他操作员锁定！"),
+                            {{"d_CW_Bilndx", "FlowLock"}, {"d_CW_Bilndx", "MoneyflowId"}}));
+    }
     // A month's wages are allocated once and paid no further than they are
     // allocated: the pay windows check the month before they save their
     // voucher with its mark ('-1' allocated, '-4' paid), and two windows

@@ -45,6 +45,8 @@ const Fns Vouchers = {"凭证录入", "凭证查找"};
 const Fns LedgerBooks = {"总分类账", "明细分类账", "科目余额表", "科目日记账", "出纳日记账", "辅助账", "多栏账簿"};
 const Fns Statements = {"资产负债表", "利润表", "现金流量表"};
 const Fns CashFlow = {"现金流量代码设置", "现金流量初始数据", "现金流量数据准备", "现金流量表"};
+// The windows that allocate a voucher's cash flow to the items.
+const Fns CashFlowAllocation = {"现金流量数据准备", "凭证录入"};
 const Fns CashJournal = {"现金日记账", "现金流水账"};
 const Fns BankBooks = {"银行流水账", "银行对账单"};
 const Fns Cashier = {"设置启用期间", "现金期初录入", "银行期初录入", "出纳启用", "现金日记账", "现金流水账",
@@ -200,7 +202,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_cw_CashWaterSum", reads(CashFlow));
         add("d_cn_CashFlux", reads(CashFlow));
         add("d_cn_CashDataCred", writes(CashFlow));
-        add("d_cn_CashDataFlux", writes(CashFlow));
+        // The voucher window's 流量 allocates as 现金流量数据准备 does.
+        add("d_cn_CashDataFlux", writes(join({&CashFlow, &CashFlowAllocation})));
         add("d_cn_RCashInit", writes(CashFlow));
         add("d_ExportAccount", reads({"导出凭证"}));
         add("d_ImportAccountCheck", reads({"导入凭证"}));
@@ -361,8 +364,11 @@ const std::unordered_map<std::string, TTableRule>& tables()
         add("d_cw_MultiBook", by(LedgerBooks));
         add("d_CW_ReportMain", by(Statements));
         add("d_CW_ReportDetail", by(Statements));
+        // The cash-flow items and the vouchers' allocations to them are
+        // written by their procedures alone (which keep an item in use and
+        // hold an allocation to its voucher); every window only reads them.
         for (const char* n : {"d_CN_MoneyType", "D_cn_MoneyData"})
-            add(n, by(join({&Cashier, &CashFlow})));
+            add(n, {TTableRule::Procedures, {}});
         // The bank openings are rewritten by their window's text; the
         // entries, notes and cheques only through the cashier's procedures,
         // which keep the close date, the reconciliations and the numbers.
@@ -455,6 +461,8 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // those months by the opening data's.
         add("d_cn_CashFlux", {{"@szMode", "ARD", {"现金流量代码设置"}}});
         add("d_cn_RCashInit", {{"@szMode", "R", {"现金流量初始数据"}}});
+        // A voucher's allocation is made by the windows that allocate.
+        add("d_cn_CashDataFlux", {{"@szMode", "R", CashFlowAllocation}});
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});

@@ -369,6 +369,11 @@ bool TfrmCashAllot::SaveRows()
             cashInfo("数据库操作失败！");
         else if (rc == -5)
             cashInfo("项目编码为：【" + Grid->GetCellByName("MPerSonCode", r) + "】已被删除！");
+        else if (rc == -9) {
+            // Locked meanwhile by another operator: none of the rows is his.
+            cashInfo("该凭证正在被其他操作员进行现金流量分配，不能同时分配!");
+            break;
+        }
     }
     return true;
 }

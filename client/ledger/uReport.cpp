@@ -433,8 +433,9 @@ void TfrmReport::CheckUnallotted()
         return;
     const auto [first, last] = cashPeriods(Sum.ReportPeriod);
     TSClientDataSet ds;
-    // The money accounts: cash, bank and other monetary funds (货币资金).
-    const std::string money = "substr(a.BId, 1, 10) in ('0000100003', '0000100004', '0000100021')";
+    // The money accounts: those the chart marks 核算现金流量, as the
+    // allocation list reads them.
+    const std::string money = "a.BId in (select m.Id from d_Bursary m where m.CashWater <> 0)";
     DmOpenSQL("select count(*) as Vouchers, ifnull(sum(abs(x.Cash - x.Flow)), 0) as Amount from (select b.BilId,"
               " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and " + money + ") as Cash,"
               " ifnull((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m where m.BilId = b.BilId), 0) as Flow"

@@ -52,6 +52,7 @@ constexpr int kStmtGoneOnChange = -5;
 constexpr int kStmtGoneOnDelete = -6;
 constexpr int kStmtInUse = -7;
 constexpr int kStmtBadInput = -8;
+constexpr int kStmtLockedByOther = -9;
 
 const char* kStmtCells = "Mid, RowNo, A, B, C, D, E, F, G, H";
 
@@ -59,7 +60,7 @@ const char* kStmtCells = "Mid, RowNo, A, B, C, D, E, F, G, H";
 
 std::string StatementMoneyAccount(const std::string& column)
 {
-    return "substr(" + column + ", 1, 10) in ('0000100003', '0000100004', '0000100021')";
+    return column + " in (select m.Id from d_Bursary m where m.CashWater <> 0)";
 }
 
 void RegisterStatementProcedures(ProcedureRegistry& r)
@@ -300,6 +301,14 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const Variant period = s.scalar("select period from d_CW_Bilndx where BilId = ?", {Variant(bil)});
                if (period.isEmptyOrNull())
                    return kStmtDbFailed;
+               // A voucher locked for its allocation is allocated by the
+               // operator holding the lock alone.
+               const std::string who = procText(s.scalar("select karst_client_operator()"));
+               if (!who.empty() &&
+                   procInt(s.scalar("select count(*) from d_CW_Bilndx where BilId = ? and FlowLock <> 0 and"
+                                    " trim(MoneyflowId) <> '' and trim(MoneyflowId) <> ?",
+                                    {Variant(bil), Variant(who)})) > 0)
+                   return kStmtLockedByOther;
                const double in = std::round(procFloat(c["@InAmount"]) * 100.0) / 100.0;
                const double out = std::round(procFloat(c["@OutAmount"]) * 100.0) / 100.0;
                s.exec("delete from D_cn_MoneyData where BilId = ? and TypeID = ?", {Variant(bil), Variant(type)});

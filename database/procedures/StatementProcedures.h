@@ -14,9 +14,11 @@ namespace karst::database {
 // Adds the procedures, replacing any of the same names.
 void RegisterStatementProcedures(karst::sql::ProcedureRegistry& registry);
 
-// The SQL condition that the account id in `column` is a money account of
-// 货币资金 (cash, bank or other monetary funds): the lines whose movements
-// the cash-flow items take up; money moved among them is no cash flow.
+// The SQL condition that the account id in `column` is a money account:
+// one the chart marks 核算现金流量 (CashWater; cash, bank and other
+// monetary funds in the template), as the voucher window's 流量 reads its
+// lines. Its lines' movements are what the cash-flow items take up; money
+// moved among such accounts is no cash flow.
 std::string StatementMoneyAccount(const std::string& column);
 
 } // namespace karst::database

@@ -3647,6 +3647,118 @@ TEST_F(Rights, TheCashFlowItemsAndOpeningsAreWrittenByTheirWindowsAlone)
                      1234.56);
 }
 
+// A voucher's cash flow is allocated by the windows that allocate it
+// (现金流量数据准备, and the voucher window's 流量): the statement's reader
+// and a cashier allocate nothing, neither through the allocation's
+// procedure nor with a text on the allocations or the items, so the
+// statement shows what the allocation made of the vouchers.
+TEST_F(Rights, TheCashFlowIsAllocatedByTheWindowsThatAllocateIt)
+{
+    const long long bil =
+        Scalar("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where b.draft = 2"
+               " and a.BId = '0000100003'")
+            .toInt64();
+    ASSERT_GT(bil, 0);
+    AddOperatorOfOwnGroup("报表");
+    const auto flux = [bil](const char* mode, double in) -> ProcArgs {
+        return {{"@szBilId", Variant(std::to_string(bil))}, {"@szDate", Variant("")}, {"@InAmount", Variant(in)},
+                {"@OutAmount", Variant(0.0)}, {"@szTypeId", Variant("3")}, {"@szMode", Variant(mode)}};
+    };
+    const auto stored = [this] {
+        return rowsText(*this, "select * from D_cn_MoneyData order by Rec") +
+               rowsText(*this, "select ID, PerSonCode, Name, Direction, deleted from d_CN_MoneyType order by ID");
+    };
+    const std::string before = stored();
+    // The cashier holds none of the cash-flow windows; the other two read
+    // the allocations but write none.
+    const std::pair<const char*, const char*> holders[] = {
+        {"'现金流量表'", "现金流量数据准备"}, {"'现金流量代码设置'", "现金流量数据准备"}, {"'现金日记账'", "现金流量代码设置"}};
+    for (const auto& [function, refusal] : holders) {
+        SCOPED_TRACE(function);
+        GrantOwnGroup(function);
+        auto w = OpenWorkstation("00004");
+        if (std::string(refusal) == "现金流量数据准备")
+            ExpectRefusedFor(callProc(*w, "d_cn_CashDataFlux;1", flux("S", 0)), "");
+        ExpectRefusedFor(callProc(*w, "d_cn_CashDataFlux;1", flux("R", 9999)), refusal);
+        for (const std::string& sql :
+             {"insert into D_cn_MoneyData (TypeID, BilId, period, InAmount, OutAmount) values (3, " + std::to_string(bil) +
+                  ", 3, 9999, 0)",
+              std::string("update D_cn_MoneyData set InAmount = InAmount + 1000"), std::string("delete from D_cn_MoneyData"),
+              std::string("update d_CN_MoneyType set Name = '改名' where ID = 1"),
+              std::string("delete from d_CN_MoneyType where ID = 1")}) {
+            SCOPED_TRACE(sql);
+            EXPECT_NE(errorOf([&] { w->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); })
+                          .find("只能由服务器的过程改写"),
+                      std::string::npos);
+        }
+    }
+    EXPECT_EQ(stored(), before);
+    // The allocation's window and the voucher window allocate.
+    double in = 100;
+    for (const char* function : {"'现金流量数据准备'", "'凭证录入'"}) {
+        SCOPED_TRACE(function);
+        GrantOwnGroup(function);
+        auto w = OpenWorkstation("00004");
+        ExpectRefusedFor(callProc(*w, "d_cn_CashDataFlux;1", flux("S", 0)), "");
+        EXPECT_EQ(callProc(*w, "d_cn_CashDataFlux;1", flux("R", in)), "");
+        EXPECT_DOUBLE_EQ(Scalar("select InAmount from D_cn_MoneyData where TypeID = 3 and BilId = " + std::to_string(bil))
+                             .toDouble(),
+                         in);
+        in += 100;
+    }
+}
+
+// A voucher locked for its cash-flow allocation is its holder's: another
+// operator neither releases nor takes over his lock with the window's
+// text, locks no voucher in another's name, and allocates no voucher
+// another holds (the allocation's procedure answers -9 and stores nothing).
+// The administrator, held to no one's rows, can still free a lock left.
+TEST_F(Rights, AVoucherLockedForItsCashFlowIsItsHoldersAlone)
+{
+    const std::string bil =
+        Scalar("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where b.draft = 2"
+               " and a.BId = '0000100003'")
+            .toString();
+    ASSERT_FALSE(bil.empty());
+    AddOperatorOfOwnGroup("出纳");
+    GrantOwnGroup("'现金流量数据准备'");
+    auto clerk = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto lock = [&](const std::string& who) {
+        return "update d_cw_Bilndx set FlowLock = 1, MoneyflowId = '" + who + "'where BilId like '" + bil + "'";
+    };
+    const std::string release = "update d_cw_Bilndx set FlowLock = 0, MoneyflowId = ' 'where BilId like '" + bil + "'";
+    const auto allocate = [&](Workstation& w, double in) {
+        auto active = w.Activate();
+        return DmExecuteProc("d_cn_CashDataFlux;1", {"@szBilId", "@szDate", "@InAmount", "@OutAmount", "@szTypeId", "@szMode"},
+                             {Variant(bil), Variant(""), Variant(in), Variant(0.0), Variant("3"), Variant("R")});
+    };
+    const auto holder = [&] {
+        return rowsText(*this, "select FlowLock, MoneyflowId from d_CW_Bilndx where BilId = " + bil);
+    };
+    const auto allocated = [&] { return rowsText(*this, "select * from D_cn_MoneyData where BilId = " + bil); };
+    ASSERT_EQ(text(*admin, lock("00000")), "");
+    const std::string locked = holder(), before = allocated();
+    for (const std::string& sql : {release, lock("00004")}) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(text(*clerk, sql).find("该凭证已被其他操作员锁定！"), std::string::npos);
+    }
+    EXPECT_EQ(allocate(*clerk, 500), -9);
+    EXPECT_EQ(holder(), locked);
+    EXPECT_EQ(allocated(), before);
+    // Released by its holder, the voucher is the clerk's to lock, in his own
+    // name only, and then to allocate.
+    EXPECT_EQ(text(*admin, release), "");
+    EXPECT_NE(text(*clerk, lock("00000")).find("该凭证已被其他操作员锁定！"), std::string::npos);
+    EXPECT_EQ(text(*clerk, lock("00004")), "");
+    EXPECT_EQ(allocate(*clerk, 500), 0);
+    EXPECT_DOUBLE_EQ(Scalar("select InAmount from D_cn_MoneyData where TypeID = 3 and BilId = " + bil).toDouble(), 500);
+    EXPECT_EQ(text(*clerk, release), "");
+}
+
 } // namespace rights_test
 
 namespace rights_test {

@@ -236,6 +236,38 @@ TEST_F(CashFlowWindows, AllocationClosesByItsRule)
     EXPECT_NEAR(Real("select OutAmount from D_cn_MoneyData where TypeID = 4 and BilId = " + std::to_string(bil)), 30, 0.001);
 }
 
+// Another operator locked the voucher while the allocation was open (the
+// voucher window asks before it opens the dialog, not after): closing says
+// so once and stores nothing; released, the same allocation is stored.
+TEST_F(CashFlowWindows, AllocationOfAVoucherLockedMeanwhileIsRefused)
+{
+    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
+                                " b.draft = 2 and a.BId = '0000100003'");
+    ASSERT_GT(bil, 0);
+    // 张伟 given the allocation's window (the administrator is held to no
+    // one's lock).
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select g.GroupId, m.ModuleNo, '" + std::string(51, '1') +
+         "' from d_UserGroup g, d_MenuList m where g.Eid = '00001' and m.OnClick = '现金流量数据准备'");
+    LoginAs("00001");
+    ASSERT_EQ(Trim(OperatorID), "00001");
+    const std::string id = std::to_string(bil);
+    Exec("delete from D_cn_MoneyData where BilId = " + id);
+    TfrmCashAllot f(Application, static_cast<int>(bil), "2026-03-05", 70);
+    f.LoadData();
+    const int in = RowOf(f.Grid, "01");
+    ASSERT_GT(in, 0);
+    f.Grid->SetCellByName("InAmount", in, "70");
+    Exec("update d_CW_Bilndx set FlowLock = 1, MoneyflowId = '00002' where BilId = " + id);
+    ExpectMsgDlg("该凭证正在被其他操作员进行现金流量分配，不能同时分配!");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + id), 0);
+    Exec("update d_CW_Bilndx set FlowLock = 0, MoneyflowId = ' ' where BilId = " + id);
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_NEAR(Real("select InAmount from D_cn_MoneyData where TypeID = 1 and BilId = " + id), 70, 0.001);
+}
+
 TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
 {
     ExpectMsgDlg("开账期间是1月，不用做现金流量初始数据！");

@@ -495,3 +495,172 @@ TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
 
 } // namespace
 } // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+// A month of money worked by hand: a receipt from a customer, a supplier
+// paid, cash drawn and the wages paid out of it, a machine bought, a bank
+// loan, cash paid in, and a receipt less the bank's fee split by hand over
+// two items. Drawing and paying in cash are no flow. Each statement line
+// moves by what the hand figures say and the net increase by the change of
+// cash and bank; then a payment changed after its allocation (left out
+// until allocated again), a purchase reversed and the wages' voucher
+// deleted move the lines and the money alike.
+TEST_F(Statements, AMonthOfMoneyWorkedByHand)
+{
+    const std::string bank = "0000100004", cash = "0000100003";
+    const auto statement = [this] {
+        EXPECT_EQ(CashSum(3), 0);
+        TClientDataSet items;
+        EXPECT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &items));
+        auto g = Compute('C', items, 3, 3);
+        std::map<int, double> lines;
+        for (int line = 1; line <= 33; ++line)
+            lines[line] = Cell(*g, 'C', line);
+        return lines;
+    };
+    const auto money = [&] {
+        return ModelMoved(cash + "%", "debit - a.lend", 3, 3) + ModelMoved(bank + "%", "debit - a.lend", 3, 3);
+    };
+    const auto listed = [] {
+        TClientDataSet cred;
+        DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"},
+                   {Variant("3"), Variant("3"), Variant("1")}, &cred);
+        std::map<long long, std::pair<double, std::string>> out;
+        for (cred.First(); !cred.Eof(); cred.Next())
+            out[cred.FieldByName("BilID")->AsInteger()] = {cred.FieldByName("subtract")->AsFloat(),
+                                                           cred.FieldByName("IsOver")->AsString()};
+        return out;
+    };
+    const std::map<int, double> before = statement();
+    const double moneyBefore = money();
+    VHead h;
+    h.date = Day("03-28");
+    const auto save = [&](const std::vector<VLine>& lines) {
+        EXPECT_EQ(Save(h, lines), 0);
+        return Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    };
+    const long long receipt = save({{bank, 11300, 0, "收货款"}, {"0000300001", 0, 10000, "收货款"},
+                                    {"000020000700002", 0, 1300, "销项税"}});
+    const long long supplier = save({{"0000100010", 5000, 0, "付材料款"}, {"000020000700001", 650, 0, "进项税"},
+                                     {bank, 0, 5650, "付材料款"}});
+    const long long draw = save({{cash, 8000, 0, "提现"}, {bank, 0, 8000, "提现"}});
+    const long long wages = save({{"0000200005", 8000, 0, "发工资"}, {cash, 0, 8000, "发工资"}});
+    const long long machine = save({{"0000100011", 20000, 0, "购设备"}, {bank, 0, 20000, "购设备"}});
+    const long long loan = save({{bank, 50000, 0, "短期借款"}, {"0000200002", 0, 50000, "短期借款"}});
+    const long long deposit = save({{bank, 1000, 0, "存现"}, {cash, 0, 1000, "存现"}});
+    const long long lessFee = save({{bank, 970, 0, "收货款扣手续费"}, {"0000400008", 30, 0, "手续费"},
+                                    {"0000300001", 0, 1000, "收货款"}});
+    // What the list leaves to allocate, by hand; the transfers are done.
+    const std::map<long long, double> hand{{receipt, 11300}, {supplier, -5650}, {draw, 0},     {wages, -8000},
+                                           {machine, -20000}, {loan, 50000},     {deposit, 0}, {lessFee, 970}};
+    auto list = listed();
+    for (const auto& [bil, amount] : hand) {
+        ASSERT_EQ(list.count(bil), 1u) << bil;
+        EXPECT_NEAR(list[bil].first, amount, Cent) << bil;
+        EXPECT_EQ(list[bil].second, amount == 0 ? "0" : "1") << bil;
+    }
+    ASSERT_EQ(Flux(receipt, "1", 11300, 0), 0);
+    ASSERT_EQ(Flux(supplier, "4", 0, 5650), 0);
+    ASSERT_EQ(Flux(wages, "5", 0, 8000), 0);
+    ASSERT_EQ(Flux(machine, "12", 0, 20000), 0);
+    ASSERT_EQ(Flux(loan, "16", 50000, 0), 0);
+    ASSERT_EQ(Flux(lessFee, "1", 1000, 0), 0);
+    ASSERT_EQ(Flux(lessFee, "7", 0, 30), 0);
+    list = listed();
+    for (const auto& [bil, amount] : hand)
+        EXPECT_EQ(list[bil].second, "0") << bil;
+
+    // The lines' moves by hand: 2 = 11300 + 1000, 6 = 5650, 7 = 8000,
+    // 9 = 30, 18 = 20000, 25 = 50000; the subtotals and nets from them.
+    const auto expectMoved = [&](const std::map<int, double>& moved, double net) {
+        const std::map<int, double> now = statement();
+        for (int line = 1; line <= 33; ++line) {
+            const auto it = moved.find(line);
+            EXPECT_NEAR(now.at(line) - before.at(line), it == moved.end() ? 0.0 : it->second, Cent) << "line " << line;
+        }
+        EXPECT_NEAR(money() - moneyBefore, net, Cent);
+        EXPECT_NEAR(now.at(33) - before.at(33), money() - moneyBefore, Cent);
+    };
+    expectMoved({{2, 12300}, {5, 12300}, {6, 5650}, {7, 8000}, {9, 30}, {10, 13680}, {11, -1380}, {18, 20000}, {21, 20000},
+                 {22, -20000}, {25, 50000}, {27, 50000}, {32, 50000}, {33, 28620}},
+                28620);
+
+    // The supplier's payment corrected to 4000 + 520: left out at its old
+    // allocation until allocated again.
+    ASSERT_EQ(Save(h, {{"0000100010", 4000, 0, "付材料款"}, {"000020000700001", 520, 0, "进项税"}, {bank, 0, 4520, "付材料款"}},
+                   static_cast<int>(supplier)),
+              0);
+    const long long corrected = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    list = listed();
+    ASSERT_EQ(list.count(corrected), 1u);
+    EXPECT_NEAR(list[corrected].first, -4520, Cent);
+    EXPECT_EQ(list[corrected].second, "1");
+    ASSERT_EQ(Flux(corrected, "4", 0, 4520), 0);
+    // The machine returned (its purchase reversed) and the wages' voucher
+    // deleted: 18 and 7 back, 6 down by 1130.
+    std::string msg;
+    ASSERT_EQ(Red(machine, Day("03-30"), &msg), 0) << msg;
+    ASSERT_EQ(Delete(wages), 0);
+    expectMoved({{2, 12300}, {5, 12300}, {6, 4520}, {9, 30}, {10, 4550}, {11, 7750}, {25, 50000}, {27, 50000}, {32, 50000},
+                 {33, 57750}},
+                57750);
+}
+
+// The money of the cash-flow data is what the chart marks 核算现金流量:
+// an account opened for money held elsewhere (1012 外埠存款, marked) is
+// money like the bank, so a receipt into it is a flow to allocate and money
+// moved between it and the bank is none; 其他货币资金 unmarked is no longer
+// money, so money moved into it from the bank leaves the bank as a flow.
+// The list asks of each voucher what the voucher window's 流量 works out
+// from the same mark (its lines' CashWater), and the statement's note
+// counts the same vouchers.
+TEST_F(Statements, TheAccountsMarkedForCashFlowAreTheMoney)
+{
+    ASSERT_EQ(Proc("d_BAS_InsertB;1",
+                   {"@kind", "@ID", "@Parid", "@FullName", "@PersonCode", "@Memo", "@Py", "@deleted", "@Name", "@DC",
+                    "@CashWater", "@Msg"},
+                   {Variant("A"), Variant(""), Variant("00001"), Variant("外埠存款"), Variant("1012"), Variant(""),
+                    Variant(""), Variant(0), Variant("外埠存款"), Variant(0), Variant(1), Variant("")}),
+              0);
+    const std::string away = Scalar("select Id from d_Bursary where PersonCode = '1012'").toString();
+    ASSERT_EQ(away.size(), 10u);
+    ASSERT_NE(Count("select CashWater from d_Bursary where Id = '" + away + "'"), 0);
+    Exec("update d_Bursary set CashWater = 0 where Id = '0000100021'");
+    VHead h;
+    h.date = Day("03-28");
+    const auto save = [&](const std::vector<VLine>& lines) {
+        EXPECT_EQ(Save(h, lines), 0);
+        return Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    };
+    // Worked by hand: what each voucher leaves to allocate.
+    const std::map<long long, double> hand{
+        {save({{away, 2000, 0, "外地客户汇入"}, {"0000300001", 0, 2000, "外地客户汇入"}}), 2000},
+        {save({{away, 3000, 0, "汇往外地"}, {"0000100004", 0, 3000, "汇往外地"}}), 0},
+        {save({{"0000100021", 700, 0, "开银行汇票"}, {"0000100004", 0, 700, "开银行汇票"}}), -700},
+    };
+    const long long unmarked = save({{"0000100021", 500, 0, "汇票收款"}, {"0000300001", 0, 500, "汇票收款"}});
+
+    TClientDataSet cred;
+    DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant("1")},
+               &cred);
+    std::map<long long, double> listed;
+    for (cred.First(); !cred.Eof(); cred.Next())
+        listed[cred.FieldByName("BilID")->AsInteger()] = cred.FieldByName("subtract")->AsFloat();
+    EXPECT_EQ(listed.count(unmarked), 0u);
+    for (const auto& [bil, amount] : hand) {
+        ASSERT_EQ(listed.count(bil), 1u) << bil;
+        EXPECT_NEAR(listed[bil], amount, Cent) << bil;
+        // The voucher window's amount from the lines it loads.
+        double marked = 0;
+        for (const auto& line : Open("d_cw_LoadCount;1", {"@BilId", "@SourceBiLid", "@cKind"},
+                                     {Variant(bil), Variant(0), Variant("D")}))
+            if (line.at("CashWater").toString() == "True")
+                marked += line.at("debit").toDouble() - line.at("lend").toDouble();
+        EXPECT_NEAR(marked, amount, Cent) << bil;
+    }
+}
+
+} // namespace
+} // namespace ledgertest
