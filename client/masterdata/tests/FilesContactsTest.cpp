@@ -493,3 +493,60 @@ TEST_F(FilesContactsTest, NoFileIsAttachedToARecordDeletedMeanwhile)
     Modal.Verify();
     EXPECT_EQ(Scalar("select count(*) from d_File where Id = '00002' and Kind = 'd_Employee'").toInt(), 0);
 }
+
+// 打开 that opens nothing says so. A name the disk cannot take (longer than
+// a folder entry may be) was handed to the desktop unwritten, and a file
+// no program of the desktop opens was tried without a word: the operator
+// clicked and saw nothing either way.
+TEST_F(FilesContactsTest, OpeningThatOpensNothingIsTold)
+{
+    // The desktop as it is without a program for the file: every opening
+    // fails; the rest goes to the test's responder.
+    struct NoProgram : karst::ui::TModalHook {
+        explicit NoProgram(karst::ui::TModalHook& to) : to(to) {}
+        void RunModalForm(TForm& form) override { to.RunModalForm(form); }
+        int MessageBox(const karst::ui::TMessageBoxRequest& r) override { return to.MessageBox(r); }
+        bool FileDialog(karst::ui::TFileDialogRequest& r) override { return to.FileDialog(r); }
+        bool OpenDocument(const std::string& target) override
+        {
+            tried.push_back(target);
+            return false;
+        }
+        karst::ui::TModalHook& to;
+        std::vector<std::string> tried;
+    };
+    struct Case {
+        std::string stored;
+        bool program;   // a program of the desktop opens it
+    };
+    const Case cases[] = {
+        {std::string(200, 'a') + std::string("合同扫描件合同扫描件合同扫描件合同扫描件合同扫描件合同扫描件.pdf"), true},
+        {"说明.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Exec("delete from d_File");
+        Exec("insert into d_File (Id, Kind, Topic, FileName1, File1) values ('00001', 'd_Employee', 't', '" + c.stored +
+             "', 'ABCD')");
+        Modal.Reset();
+        NoProgram noProgram(Modal);
+        if (!c.program)
+            karst::ui::SetModalHook(&noProgram);
+        Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+            auto& list = dynamic_cast<Tfrmfile&>(f);
+            list.GrdMain->Row = 1;
+            ExpectMsg("无法打开此附件，请导出后查看！");
+            Click(list.btnOpen);
+            Click(list.SBitbtn5);
+        });
+        OpenAttachments("d_Employee", "00001", "张伟", 'E');
+        karst::ui::SetModalHook(&Modal);
+        Modal.Verify();
+        if (c.program) {
+            EXPECT_TRUE(Modal.OpenedDocuments().empty());
+        } else {
+            ASSERT_EQ(noProgram.tried.size(), 1u);
+            EXPECT_EQ(std::filesystem::path(noProgram.tried[0]).filename().string(), "说明.txt");
+        }
+    }
+}
