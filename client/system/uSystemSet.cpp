@@ -14,6 +14,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace karst::system;
@@ -45,6 +46,17 @@ std::string Value(std::string_view name)
 }
 
 std::string Trimmed(TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); }
+
+// Whether the stored value of an option is the one sent, as the dialog
+// reads it: a voucher kind of "0" or nothing is the first kind, which the
+// dialog shows and sends as "1" (and the server keeps as it is once the
+// books are started).
+bool SameOption(const std::string& name, const std::string& stored, const std::string& sent)
+{
+    if (name == "counttype")
+        return std::max(1, StrToIntLooseSigned(stored)) == std::max(1, StrToIntLooseSigned(sent));
+    return Trim(stored) == Trim(sent);
+}
 
 // The caption the dialog shows an option under.
 std::string OptionCaption(const std::string& name)
@@ -437,7 +449,7 @@ bool TfrmSystemSet::SaveAll()
     std::string refused;
     for (const auto* values : {&save.Values, &save.LateValues})
         for (const auto& [name, value] : *values)
-            if (Trim(Value(name)) != Trim(value))
+            if (!SameOption(name, Value(name), value))
                 refused += (refused.empty() ? "" : "、") + OptionCaption(name);
     LoadSystemSwitches();
     LoadNumberDigits();

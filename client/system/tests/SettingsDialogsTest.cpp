@@ -242,6 +242,17 @@ TEST_F(SystemTest, OptionsTheServerRefusesAreToldAndNotReportedAsSaved)
         EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'companyname'").toString(),
                   std::string("改名") + c.name);
     }
+    // A voucher kind stored as nothing is the first kind: sent as "1" and
+    // kept as it was, it is no refusal.
+    Exec("update d_SystemData set SValue = '' where SName = 'counttype'");
+    {
+        BooksOpened = true;
+        TfrmSystemSet d(nullptr);
+        d.LoadData();
+        EXPECT_EQ(d.rgCountType->ItemIndex, 0);
+        EXPECT_TRUE(d.SaveAll());
+        BooksOpened = false;
+    }
     Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
 
     // Nothing refused: OK closes, every option comes back as given.
