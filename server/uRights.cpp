@@ -450,14 +450,23 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                         attachment, {{"d_File", "Kind"}}));
     t.push_back(guardOn("karst_message_file_DELETE", "DELETE", "d_File", "OLD.Kind = 'Message'", attachment,
                         {{"d_File", "Kind"}}));
-    for (const auto& [kind, letter] :
-         {std::pair{"d_Employee", 'E'}, {"d_Department", 'D'}, {"d_Client", 'C'}, {"d_Supplier", 'U'}}) {
+    // A file is attached to a record that is there: the deletion of a
+    // record takes its files with it, and one attached after (from a list
+    // opened before) belonged to nothing, shown nowhere and never removed.
+    for (const auto& [kind, letter, owner] :
+         {std::tuple{"d_Employee", 'E', "d_Employee"}, {"d_Department", 'D', "d_Department"},
+          {"d_Client", 'C', "d_Utype"}, {"d_Supplier", 'U', "d_Utype"}}) {
         const std::string function(BaseKindFunction(letter));
         const auto ofKind = [kind = std::string(kind)](const std::string& row) { return row + ".Kind = '" + kind + "'"; };
         for (const auto& [event, rows] : rowWrites(ofKind))
             t.push_back(guardOn(std::string("karst_file_of_") + kind + "_" + event, event, "d_File",
                                 rows + " AND NOT karst_client_holds('" + function + "')", refusalOf(NoRightText(function)),
                                 {{"d_File", "Kind"}}));
+        for (const char* event : {"INSERT", "UPDATE"})
+            t.push_back(guardOn(std::string("karst_file_owner_") + kind + "_" + event, event, "d_File",
+                                ofKind("NEW") + " AND NOT EXISTS (SELECT 1 FROM main." + owner + " o WHERE o.Id = NEW.Id)",
+                                refusalOf("附件所属的记录已经不存在！"),
+                                {{"d_File", "Kind"}, {"d_File", "Id"}, {owner, "Id"}}));
     }
     // The bank openings the cashier's books were started on stay as they
     // were: after the start a text writes none. The cash openings (type 0)

@@ -263,12 +263,19 @@ void Tfrmfile::OpenClick()
     if (folder.empty())
         return;
     const std::string path = folder + "/" + name;
+    bool written = false;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.close();
+        written = static_cast<bool>(out);
     }
     chmod(path.c_str(), 0600);
-    karst::ui::OpenDocument(path);
+    // A file that could not be written (a name too long for the disk, a
+    // full disk) is not handed on half written, and one that no program
+    // of the desktop opens is not left looking as if nothing was asked.
+    if (!written || !karst::ui::OpenDocument(path))
+        fileInfo("无法打开此附件，请导出后查看！");
 }
 
 void OpenAttachments(const std::string& ownerTable, const std::string& ownerId, const std::string& shownName,

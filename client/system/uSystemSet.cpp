@@ -14,6 +14,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace karst::system;
@@ -45,6 +46,37 @@ std::string Value(std::string_view name)
 }
 
 std::string Trimmed(TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); }
+
+// Whether the stored value of an option is the one sent, as the dialog
+// reads it: a voucher kind of "0" or nothing is the first kind, which the
+// dialog shows and sends as "1" (and the server keeps as it is once the
+// books are started).
+bool SameOption(const std::string& name, const std::string& stored, const std::string& sent)
+{
+    if (name == "counttype")
+        return std::max(1, StrToIntLooseSigned(stored)) == std::max(1, StrToIntLooseSigned(sent));
+    return Trim(stored) == Trim(sent);
+}
+
+// The caption the dialog shows an option under.
+std::string OptionCaption(const std::string& name)
+{
+    static const std::pair<const char*, const char*> captions[] = {
+        {"companyname", "单位简名"}, {"companyfullname", "单位全名"}, {"address", "单位地址"},
+        {"Phone", "联系电话"}, {"taxno", "税号"}, {"Account", "开户银行"}, {"FaxNo", "传真号"},
+        {"costmode", "是否使用同一成本算法"}, {"BackDays", "自动备份天数"}, {"BarCodDel", "条码扫描去尾数"},
+        {"NumDigit", "数量保留小数位数"}, {"PriceDigit", "单价保留小数位数"}, {"AmountDigit", "金额保留小数位数"},
+        {"DefaultAccount", "销售单默认收款账户"}, {"DefaultTax", "税率统一设置"}, {"PayGetKind", "收付款结算方式"},
+        {"BuyPriceRate", "进货差价报警比例"}, {"AuToSum", "财务初始数据自动计算平衡"}, {"counttype", "凭证类型"},
+        {"Length1", "第一级"}, {"Length2", "第二级"}, {"Length3", "第三级"}, {"Length4", "第四级"},
+        {"Length5", "第五级"}, {"Length6", "第六级"}, {"Length7", "第七级"}, {"Length8", "第八级"},
+        {"Length9", "第九级"},
+    };
+    for (const auto& [n, caption] : captions)
+        if (name == n)
+            return caption;
+    return name;
+}
 
 const char* const PageCaptions[] = {"系统配置", "录账配置", "查账配置", "其它配置", "科目级长设置", "财务控制"};
 // The switch page number shown on each grid page.
@@ -403,12 +435,22 @@ TSystemSetSave TfrmSystemSet::CollectSave() const
 
 bool TfrmSystemSet::SaveAll()
 {
+    const TSystemSetSave save = CollectSave();
     try {
-        DmExecuteSQL(JoinStatements(SystemSetStatements(CollectSave())));
+        DmExecuteSQL(JoinStatements(SystemSetStatements(save)));
     } catch (const std::exception& e) {
         ShowMsgDlg(std::string("保存失败：") + e.what(), "提示", mkError, {mbOK});
         return false;
     }
+    // The server keeps an option as it was where it refuses the value (an
+    // option fixed once the books are started, started meanwhile from
+    // another workstation; a digit count beyond its limit), and the text
+    // goes on: what was not taken is read back and told.
+    std::string refused;
+    for (const auto* values : {&save.Values, &save.LateValues})
+        for (const auto& [name, value] : *values)
+            if (!SameOption(name, Value(name), value))
+                refused += (refused.empty() ? "" : "、") + OptionCaption(name);
     LoadSystemSwitches();
     LoadNumberDigits();
     GetSystemData("companyfullname", CompanyName);
@@ -417,6 +459,10 @@ bool TfrmSystemSet::SaveAll()
     GetSystemData("taxno", CompanyTaxNo);
     GetSystemData("Account", CompanyAccount);
     GetSystemData("FaxNo", CompanyFax);
+    if (!refused.empty()) {
+        ShowMsgDlg("保存失败：以下配置没有被服务器接受，仍为原值：" + refused, "提示", mkError, {mbOK});
+        return false;
+    }
     return true;
 }
 

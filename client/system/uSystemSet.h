@@ -57,7 +57,8 @@ public:
     // What OK writes, from the controls.
     karst::system::TSystemSetSave CollectSave() const;
     // OK: writes and reloads; false (after telling the operator) when the
-    // server refused, with nothing written.
+    // server refused the text, with nothing written, or kept some options
+    // as they were, naming them (the others are written).
     bool SaveAll();
 
 private:

@@ -420,3 +420,133 @@ TEST_F(FilesContactsTest, TheContactListKeepsTheWidthsTheOperatorGaveIt)
     open("d_Supplier", [&](TfrmLinkMan& l) { EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(phone(l)), 133); });
     open("d_Client", [&](TfrmLinkMan& l) { EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(phone(l)), declared); });
 }
+
+// A file is attached to a record that is there. A list opened before
+// another workstation deleted its record stored the file all the same
+// ("添加成功！"): a row that belonged to nothing, shown nowhere and never
+// removed. The server refuses it for each kind, and the dialog stays open.
+TEST_F(FilesContactsTest, NoFileIsAttachedToARecordDeletedMeanwhile)
+{
+    struct Owner {
+        const char* kind;
+        std::string id;
+        const char* table;
+    };
+    const Owner owners[] = {
+        {"d_Employee", Scalar("select max(Id) from d_Employee where SonNum = 0").toString(), "d_Employee"},
+        {"d_Department", Scalar("select max(Id) from d_Department where SonNum = 0").toString(), "d_Department"},
+        {"d_Client", Scalar("select max(Id) from d_Utype where SonNum = 0 and IsClient = 1").toString(), "d_Utype"},
+        {"d_Supplier", Scalar("select max(Id) from d_Utype where SonNum = 0 and IsClient = 0").toString(), "d_Utype"},
+    };
+    const auto store = [](const Owner& o, const std::string& topic) {
+        TSClientDataSet ds;
+        DmOpenSQL("select Id,Kind,Topic,Memo,[FileName1],[File1] from  d_File  where rec=0 ", &ds);
+        ds.Append();
+        ds.FieldByName("File1")->SetAsBytes(Bytes(10, 0x41));
+        ds.FieldByName("Topic")->SetAsString(topic);
+        ds.FieldByName("ID")->SetAsString(o.id);
+        ds.FieldByName("Kind")->SetAsString(o.kind);
+        ds.FieldByName("FileName1")->SetAsString("a.txt");
+        ds.FieldByName("Memo")->SetAsString("");
+        ds.Post();
+        return ds.ApplyUpdates(-1);
+    };
+    const auto files = [this](const Owner& o) {
+        return Scalar("select count(*) from d_File where Kind = '" + std::string(o.kind) + "' and Id = '" + o.id + "'")
+            .toInt();
+    };
+    for (const Owner& o : owners) {
+        SCOPED_TRACE(o.kind);
+        ASSERT_FALSE(o.id.empty());
+        EXPECT_EQ(store(o, "在"), 0);
+        EXPECT_EQ(files(o), 1);
+        // Gone from another workstation (its files with it).
+        Exec("delete from " + std::string(o.table) + " where Id = '" + o.id + "'");
+        Exec("delete from d_File where Kind = '" + std::string(o.kind) + "' and Id = '" + o.id + "'");
+        try {
+            store(o, "不在");
+            ADD_FAILURE() << "stored";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("附件所属的记录已经不存在！"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(files(o), 0);
+    }
+
+    // Through the list: the refusal is shown and the add dialog stays open.
+    const std::string path = MakeFile("说明.txt", 100, 4);
+    Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+        auto& list = dynamic_cast<Tfrmfile&>(f);
+        Exec("delete from d_Employee where Id = '00002'");
+        Modal.ExpectForm("TfrmAddInfoE", [&](TForm& a) {
+            auto& d = dynamic_cast<TfrmAddInfoE&>(a);
+            d.edtTopic->Text = "合同";
+            d.edtAddfile->Text = path;
+            ExpectBox("附件所属的记录已经不存在！");
+            Click(d.SBitbtn1);
+            EXPECT_EQ(a.ModalResult, mrNone);
+            Click(d.SBitbtn2);
+        });
+        Click(list.btnAdd);
+        Click(list.SBitbtn5);
+    });
+    OpenAttachments("d_Employee", "00002", "李娜", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_File where Id = '00002' and Kind = 'd_Employee'").toInt(), 0);
+}
+
+// 打开 that opens nothing says so. A name the disk cannot take (longer than
+// a folder entry may be) was handed to the desktop unwritten, and a file
+// no program of the desktop opens was tried without a word: the operator
+// clicked and saw nothing either way.
+TEST_F(FilesContactsTest, OpeningThatOpensNothingIsTold)
+{
+    // The desktop as it is without a program for the file: every opening
+    // fails; the rest goes to the test's responder.
+    struct NoProgram : karst::ui::TModalHook {
+        explicit NoProgram(karst::ui::TModalHook& to) : to(to) {}
+        void RunModalForm(TForm& form) override { to.RunModalForm(form); }
+        int MessageBox(const karst::ui::TMessageBoxRequest& r) override { return to.MessageBox(r); }
+        bool FileDialog(karst::ui::TFileDialogRequest& r) override { return to.FileDialog(r); }
+        bool OpenDocument(const std::string& target) override
+        {
+            tried.push_back(target);
+            return false;
+        }
+        karst::ui::TModalHook& to;
+        std::vector<std::string> tried;
+    };
+    struct Case {
+        std::string stored;
+        bool program;   // a program of the desktop opens it
+    };
+    const Case cases[] = {
+        {std::string(200, 'a') + std::string("合同扫描件合同扫描件合同扫描件合同扫描件合同扫描件合同扫描件.pdf"), true},
+        {"说明.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Exec("delete from d_File");
+        Exec("insert into d_File (Id, Kind, Topic, FileName1, File1) values ('00001', 'd_Employee', 't', '" + c.stored +
+             "', 'ABCD')");
+        Modal.Reset();
+        NoProgram noProgram(Modal);
+        if (!c.program)
+            karst::ui::SetModalHook(&noProgram);
+        Modal.ExpectForm("Tfrmfile", [&](TForm& f) {
+            auto& list = dynamic_cast<Tfrmfile&>(f);
+            list.GrdMain->Row = 1;
+            ExpectMsg("无法打开此附件，请导出后查看！");
+            Click(list.btnOpen);
+            Click(list.SBitbtn5);
+        });
+        OpenAttachments("d_Employee", "00001", "张伟", 'E');
+        karst::ui::SetModalHook(&Modal);
+        Modal.Verify();
+        if (c.program) {
+            EXPECT_TRUE(Modal.OpenedDocuments().empty());
+        } else {
+            ASSERT_EQ(noProgram.tried.size(), 1u);
+            EXPECT_EQ(std::filesystem::path(noProgram.tried[0]).filename().string(), "说明.txt");
+        }
+    }
+}

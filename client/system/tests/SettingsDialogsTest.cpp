@@ -208,6 +208,69 @@ TEST_F(SystemTest, OptionsDialogDisablesLevelsOnceTheBooksAreStarted)
     BooksOpened = false;
 }
 
+// The dialog was opened before another workstation started the books (its
+// session still says they are not): the server keeps the options fixed with
+// the books, and OK says so instead of closing as if they were saved. What
+// the server took stays written.
+TEST_F(SystemTest, OptionsTheServerRefusesAreToldAndNotReportedAsSaved)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TfrmSystemSet&)> change;
+        const char* name;
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"cost method", [](TfrmSystemSet& d) { d.cbCostMode->ItemIndex = 0; }, "costmode", "是否使用同一成本算法"},
+        {"second level", [](TfrmSystemSet& d) { d.sgLevels->Cells(5, 1) = "3"; }, "Length2", "第二级"},
+        {"voucher kind", [](TfrmSystemSet& d) { d.rgCountType->ItemIndex = 2; }, "counttype", "凭证类型"},
+        {"amount places", [](TfrmSystemSet& d) { d.edtAmountDigit->Text = "5"; }, "AmountDigit", "金额保留小数位数"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+        BooksOpened = false;
+        TfrmSystemSet d(nullptr);
+        d.LoadData();
+        const std::string before = Scalar(std::string("select SValue from d_SystemData where SName = '") + c.name + "'").toString();
+        Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+        c.change(d);
+        d.edtCompanyName->Text = std::string("改名") + c.name;
+        ExpectMsg(c.caption);
+        EXPECT_FALSE(d.SaveAll());
+        EXPECT_EQ(Scalar(std::string("select SValue from d_SystemData where SName = '") + c.name + "'").toString(), before);
+        EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'companyname'").toString(),
+                  std::string("改名") + c.name);
+    }
+    // A voucher kind stored as nothing is the first kind: sent as "1" and
+    // kept as it was, it is no refusal.
+    Exec("update d_SystemData set SValue = '' where SName = 'counttype'");
+    {
+        BooksOpened = true;
+        TfrmSystemSet d(nullptr);
+        d.LoadData();
+        EXPECT_EQ(d.rgCountType->ItemIndex, 0);
+        EXPECT_TRUE(d.SaveAll());
+        BooksOpened = false;
+    }
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+
+    // Nothing refused: OK closes, every option comes back as given.
+    TfrmSystemSet d(nullptr);
+    d.LoadData();
+    d.cbCostMode->ItemIndex = 1;
+    d.sgLevels->Cells(5, 1) = "3";
+    d.rgCountType->ItemIndex = 2;
+    d.edtAmountDigit->Text = "1";
+    EXPECT_TRUE(d.SaveAll());
+    TfrmSystemSet again(nullptr);
+    again.LoadData();
+    EXPECT_EQ(again.cbCostMode->ItemIndex, 1);
+    EXPECT_EQ(again.sgLevels->Cells(5, 1).str(), "3");
+    EXPECT_EQ(again.rgCountType->ItemIndex, 2);
+    EXPECT_EQ(std::string(again.edtAmountDigit->Text), "1");
+}
+
 TEST_F(SystemTest, BaseInformationRules)
 {
     TfrmBaseConfigSet d(nullptr);
