@@ -29,7 +29,7 @@ inline bool TypeIntoCell(TStringKarstGrid* grid, int col, int row, const std::st
     std::size_t first = 1;
     while (first < text.size() && (static_cast<unsigned char>(text[first]) & 0xC0) == 0x80) ++first;
     karst::uitest::TypeText(grid, text.substr(0, first));
-    // The grid hands the character to the editor it opens as a posted key.
+    // The grid hands the character to the editor it opens at once.
     karst::uitest::ProcessEvents();
     // The editor must be open over this very cell.
     auto* editor = dynamic_cast<TNewInplaceEdit*>(grid->InplaceEditor());

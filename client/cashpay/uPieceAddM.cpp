@@ -284,13 +284,22 @@ void TfrmPieceAddM::NumEdited()
     if (placeholder(row))
         return;
     const std::string num = Trim(GrdDetail->GetCellByName("Num", row));
+    // The quantity goes back to 1, in the cell and in its editor when the
+    // refused figure is still being typed there (else Enter would write the
+    // refused figure back over the 1).
+    const auto backToOne = [this, row] {
+        GrdDetail->SetCellByName("Num", row, "1");
+        TInplaceEdit* e = GrdDetail->InplaceEditor();
+        if (e && e->isVisible() && GrdDetail->Row == row && GrdDetail->Col == GrdDetail->Columns->ColumnIndex("NUM"))
+            e->UpdateContents();
+    };
     if (num.empty() || num == "0") {
         PieceRateInfo(num.empty() ? "计件数量不能为空！" : "计件数量不能为零！");
-        GrdDetail->SetCellByName("Num", row, "1");
+        backToOne();
     } else if (StrToQty(num) < 0) {
         // As the quantity of a single record and of a template line.
         PieceRateInfo("不能录入负数！");
-        GrdDetail->SetCellByName("Num", row, "1");
+        backToOne();
     }
     std::string amount;
     FloatToText(amount, StrToQty(GrdDetail->GetCellByName("Num", row)) * StrToPrice(GrdDetail->GetCellByName("Price", row)));

@@ -1047,19 +1047,15 @@ void TSCustomGrid::ShowEditorChar(char32_t Ch)
 {
     ShowEditor();
     if (inplaceEdit_ && inplaceEdit_->isVisible()) {
-        // Posted, as the system delivers a typed character.
-        QPointer<TInplaceEdit> ed = inplaceEdit_;
-        QMetaObject::invokeMethod(
-            ed, [ed, Ch] {
-                if (!ed) return;
-                QString t = Ch == 8 ? QString(QChar(8)) : QString::fromUcs4(&Ch, 1);
-                int key = Ch == 8 ? Qt::Key_Backspace : 0;
-                if (Ch >= 'a' && Ch <= 'z') key = Qt::Key_A + int(Ch - 'a');
-                else if (Ch >= '0' && Ch <= '9') key = Qt::Key_0 + int(Ch - '0');
-                QKeyEvent ke(QEvent::KeyPress, key, Qt::NoModifier, t);
-                QApplication::sendEvent(ed.data(), &ke);
-            },
-            Qt::QueuedConnection);
+        // Handed to the editor at once, before any key typed after it: a
+        // posted character came in behind the keys a fast typist had already
+        // sent, and the code "0103" typed on the grid became "1030".
+        QString t = Ch == 8 ? QString(QChar(8)) : QString::fromUcs4(&Ch, 1);
+        int key = Ch == 8 ? Qt::Key_Backspace : 0;
+        if (Ch >= 'a' && Ch <= 'z') key = Qt::Key_A + int(Ch - 'a');
+        else if (Ch >= '0' && Ch <= '9') key = Qt::Key_0 + int(Ch - '0');
+        QKeyEvent ke(QEvent::KeyPress, key, Qt::NoModifier, t);
+        QApplication::sendEvent(inplaceEdit_, &ke);
     }
 }
 

@@ -508,4 +508,34 @@ TEST_F(BillKeyboardTest, WhatAnInputMethodCommitsIsHeldToWhatCouldBeTyped)
     Modal.Verify();
 }
 
+TEST_F(BillKeyboardTest, ACodeTypedFastOnTheGridKeepsItsOrder)
+{
+    // The first key typed on the grid opens the cell editor; the keys after
+    // it go to the editor as the window system delivers them, which may be
+    // before the window has handled anything else. The code keeps the
+    // order it was typed in ("0103", not "1030").
+    const std::string gid = GoodsIdOfCode("0103");
+    ASSERT_FALSE(gid.empty());
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    Focus(f->GrdMain);
+    f->GrdMain->Row = 1;
+    f->GrdMain->Col = ColOf(f, "GPERSONCODE");
+    ProcessEvents();
+    TInplaceEdit* e = f->GrdMain->InplaceEditor();
+    ASSERT_TRUE(!e || !e->isVisible());
+    PressKey(f->GrdMain, '0');
+    e = f->GrdMain->InplaceEditor();
+    ASSERT_TRUE(e && e->isVisible());
+    TypeText(e, "103");   // already queued behind the first key
+    ProcessEvents();
+    EXPECT_EQ(e->GetText(), "0103");
+    PressKey(e, VK_RETURN);
+    ProcessEvents();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), gid);
+    EXPECT_EQ(f->GrdMain->GetCellByName("GPERSONCODE", 1), "0103");
+    Modal.Verify();
+}
+
 } // namespace

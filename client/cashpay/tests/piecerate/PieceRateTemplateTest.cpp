@@ -208,7 +208,13 @@ TEST_F(PieceRateTemplateTest, ATemplateOfThreeLinesBecomesThreeRecordsOfTheDay)
         ASSERT_TRUE(type("Num", 1, "20"));
         EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "20");
         EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 7);
-        ASSERT_TRUE(type("Num", 1, "0"));   // its message is the third queued below
+        // A 0 is refused as its key is released, before Enter (its message
+        // is the fourth queued below); whatever the editor holds then, the
+        // quantity stands at 1.
+        type("Num", 1, "0");
+        karst::uitest::ProcessEvents();
+        if (TInplaceEdit* e = d.GrdDetail->InplaceEditor(); e && e->isVisible())
+            karst::uitest::PressKey(e, VK_RETURN);
         EXPECT_EQ(d.GrdDetail->GetCellByName("Num", 1), "1");
         EXPECT_DOUBLE_EQ(Num(d.GrdDetail->GetCellByName("Amount", 1)), 0.35);
         ASSERT_TRUE(type("Num", 1, "12"));
