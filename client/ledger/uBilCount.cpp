@@ -48,6 +48,34 @@ bool voucherDateValid(const std::string& d)
     return day <= days[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
+// The cell editor of the lines left: its summary goes into the line; an
+// account emptied there empties the line's account and amounts.
+void lineEditorExit(TJovAccountGrid& g)
+{
+    const int r = g.Row();
+    if (r < 1 || r > g.RowCount() || !g.RowEditable(r))
+        return;
+    if (g.Col() == 1) {
+        g.SetCells_Abstract(r, g.EditText());
+    } else if (g.Col() == 2 && Trim(g.EditText()).empty()) {
+        g.SetCells_Subject(r, "");
+        g.SetCells_SubjectCode(r, "");
+        g.SetCells_Dept(r, "");
+        g.SetRowData(r, "");
+        g.SetCells_Lend(r, 0);
+        g.SetCells_Debit(r, 0);
+    }
+}
+
+// The summary in the open cell editor taken into its line, the editor left
+// open: the tool buttons, Ctrl+S and closing the window leave the keyboard
+// where it is, and a summary still being typed belongs to the voucher.
+void commitLineSummary(TJovAccountGrid& g)
+{
+    if (g.Editor()->Visible && g.Col() == 1)
+        lineEditorExit(g);
+}
+
 std::string fieldText(TClientDataSet& ds, const char* name)
 {
     TField* f = ds.FindField(name);
@@ -370,21 +398,7 @@ void TfrmBilCount::build()
     Grid->OnButtonClick = [this](TObject*) { LineEntry('B'); };
     Grid->OnEnterKeyDown = [this](TObject*) { LineEntry('E'); };
     Grid->OnSelectCells = [this](TObject*, int, int) { UpdateRowLabels(); };
-    Grid->OnButtonEditExit = [this](TObject*) {
-        const int r = Grid->Row();
-        if (r < 1 || r > Grid->RowCount() || !Grid->RowEditable(r))
-            return;
-        if (Grid->Col() == 1) {
-            Grid->SetCells_Abstract(r, Grid->EditText());
-        } else if (Grid->Col() == 2 && Trim(Grid->EditText()).empty()) {
-            Grid->SetCells_Subject(r, "");
-            Grid->SetCells_SubjectCode(r, "");
-            Grid->SetCells_Dept(r, "");
-            Grid->SetRowData(r, "");
-            Grid->SetCells_Lend(r, 0);
-            Grid->SetCells_Debit(r, 0);
-        }
-    };
+    Grid->OnButtonEditExit = [this](TObject*) { lineEditorExit(*Grid); };
     Grid->OnMouseDownEvent = [this](TObject*, TMouseButton b, int col, int row) {
         if (b == mbRight && row > 0 && col != 1)
             LineMenu->Popup(QCursor::pos().x(), QCursor::pos().y());
@@ -884,6 +898,7 @@ bool TfrmBilCount::CheckCountTypeRule()
 
 bool TfrmBilCount::SaveVoucher()
 {
+    commitLineSummary(*Grid);
     if (Origin == "3") {
         info("固定资产生成的凭证不能被修改！");
         return false;
@@ -1179,6 +1194,7 @@ void TfrmBilCount::NewClick()
 
 bool TfrmBilCount::AskSaveChanges()
 {
+    commitLineSummary(*Grid);
     bool filled = false;
     for (int r = 1; r < Grid->RowCount(); ++r)
         if (!Grid->RowData(r).empty())
@@ -1200,10 +1216,8 @@ bool TfrmBilCount::AskSaveChanges()
 void TfrmBilCount::LoadVoucherList(const std::string& typeId, int number)
 {
     std::string sql = "select BilId from  d_Cw_Bilndx  where  draft=2 and period=" + std::to_string(currentPeriod());
-    if (number > 0) {
+    if (number > 0)
         sql += " and No=" + std::to_string(number);
-        SelectTypeById(typeId);
-    }
     sql += " and counttype=" + std::to_string(StrToIntLoose(typeId)) + "  order by No";
     NavList.clear();
     NavIndex = -1;
@@ -1211,6 +1225,10 @@ void TfrmBilCount::LoadVoucherList(const std::string& typeId, int number)
     if (DmOpenSQL(sql, &ds))
         for (ds.First(); !ds.Eof(); ds.Next())
             NavList.push_back(StrToIntLoose(fieldText(ds, "BilId")));
+    // The type looked in becomes the window's only with a voucher found
+    // there: the voucher shown stays in its own type (a save would move it).
+    if (number > 0 && !NavList.empty())
+        SelectTypeById(typeId);
 }
 
 void TfrmBilCount::Navigate(int where)
@@ -1427,6 +1445,7 @@ void TfrmBilCount::PrintClick(int mode)
 {
     // The print data is taken before a save clears the window, so that the
     // voucher just saved is the one printed.
+    commitLineSummary(*Grid);
     PrintRows = FillPrintData();
     LoadPrintGrid();
     SetPrintConditions();

@@ -12,6 +12,7 @@
 #include "uPrintData.h"
 #include "uSelectBaseDlg.h"
 #include "KarstVibGrid.h"
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "database/procedures/LedgerProcedures.h"
 #include "uLedgerDialogs.h"
@@ -1248,6 +1249,116 @@ TEST_F(VoucherWindow, ASavedVoucherKeepsTheDimensionsOfItsLines)
     }
     EXPECT_EQ(lines(picked), want);
     EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(picked) + " and Uid <> '" + clientB + "'"), 0);
+}
+
+
+// A summary typed over a line's summary cell is part of the voucher however
+// it is saved: the 保存 button and Ctrl+S leave the keyboard in the cell,
+// and closing the window asks about the change and saves it. Each line's
+// summary is stored as it was last typed, the amounts as they stand.
+TEST_F(VoucherWindow, ASummaryStillBeingTypedIsSavedWithTheVoucher)
+{
+    OperatorID = "00000";
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    auto* g = f->Grid;
+    g->SelectCell(1, 1);
+    TypeLine(f, "收款", "1001", "100", "");
+    TypeLine(f, "", "5101", "", "100");
+    ASSERT_EQ(g->RowCount(), 3);
+    const auto typeOver = [&](int row, const std::string& text) {
+        g->SelectCell(row, 1);
+        ASSERT_TRUE(g->Editor()->Edit->Focused());
+        g->Editor()->SetText(text);
+    };
+    const auto memos = [&] {
+        std::vector<std::string> out;
+        for (const auto& r : Query("select memo, debit, lend from d_cw_Account where BilId = (select max(BilId) from"
+                                   " d_CW_Bilndx) order by LineNo")
+                                 .rows)
+            out.push_back(r[0].toString() + "|" + FloatToStr(r[1].toDouble()) + "|" + FloatToStr(r[2].toDouble()));
+        return out;
+    };
+    struct Way {
+        const char* what;
+        int row;
+        const char* text;
+        std::function<void()> save;
+        std::vector<std::string> stored;
+    };
+    const std::vector<Way> ways = {
+        {"the 保存 button, a new voucher", 1, "收到甲公司货款",
+         [&] {
+             ExpectMsgDlg("过账成功!");
+             Click(f->tbtSave);
+         },
+         {"收到甲公司货款|100|0", "收款|0|100"}},
+        {"Ctrl+S, a stored voucher", 2, "三月货款",
+         [&] {
+             ExpectMsgDlg("保存成功!");
+             Click(f->miSave);
+         },
+         {"收到甲公司货款|100|0", "三月货款|0|100"}},
+        {"closing the window", 1, "甲公司货款",
+         [&] {
+             ExpectMsgDlg("凭证已经发生改变", "Save");
+             ExpectMsgDlg("保存成功!");
+             f->Close();
+             ProcessEvents();
+         },
+         {"甲公司货款|100|0", "三月货款|0|100"}},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.what);
+        if (f->VoucherId == 0 && f->Grid->RowData(1).empty())
+            Click(f->tbtLast);
+        typeOver(w.row, w.text);
+        w.save();
+        Modal.Verify();
+        EXPECT_EQ(memos(), w.stored);
+    }
+}
+
+// A voucher number looked for in another voucher type and not found leaves
+// the voucher shown in its own type: saved afterwards, it keeps its type
+// and number, and the next and previous vouchers are those of its type.
+TEST_F(VoucherWindow, ALocateThatFindsNothingKeepsTheVoucherInItsType)
+{
+    OperatorID = "00000";
+    Exec("insert into d_cw_CountType (Id, FullName, Name, GroupNo) values (100, '转账凭证', '转', 1)");
+    VHead h;
+    h.date = Day("03-30");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 12, 0, "邮费"}, {"0000100003", 0, 12, "邮费"}}), 0);
+    const int id = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    const long long no = Count("select No from d_CW_Bilndx where BilId = " + std::to_string(id));
+    TfrmBilCount* f = Open(id);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->VoucherId, id);
+    ASSERT_EQ(f->TypeId, "1");
+    Modal.ExpectForm("TfrmCountView", [](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
+        ASSERT_EQ(d.cbType->Items->Count(), 2);
+        SelectItem(d.cbType, 1);
+        d.edtNumber->Text = "999";
+        Click(d.btnOk);
+    });
+    ExpectMsgDlg("没找到对应的凭证！");
+    f->LocateClick();
+    Modal.Verify();
+    EXPECT_EQ(f->TypeId, "1");
+    EXPECT_EQ(std::string(f->Caption), "记账凭证");
+    EXPECT_EQ(std::string(f->lblType->Caption), "记");
+    EXPECT_EQ(f->VoucherId, id);
+
+    f->edtSummary->Text = "邮费 改";
+    ExpectMsgDlg("保存成功!");
+    EXPECT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    const auto stored = Query("select counttype, No from d_CW_Bilndx where summary = '邮费 改'");
+    ASSERT_EQ(stored.rowCount(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toInt(), 1);
+    EXPECT_EQ(stored.rows[0][1].toInt64(), no);
 }
 
 } // namespace
