@@ -1,6 +1,7 @@
 // The designer's dialogs.
 #include "DesignDialogs.h"
 #include "print/C_RPTStream.h"
+#include "print/control/CellPainter.h"
 #include "print/control/ReportControl.h"
 #include "print/core/Expression.h"
 #include "print/core/PrintUtils.h"
@@ -737,8 +738,12 @@ TPropertyForm::TPropertyForm(TComponent* AOwner) : TForm(AOwner)
             ModalResult = mrNone;
             return;
         }
+        // The warning stands for every name the cell will not draw: also one
+        // that reaches out of the library folder, whose file is never read.
         const std::string pic = Trim(bmppath->GetText());
-        if (!pic.empty() && !std::filesystem::exists(ModuleDir() / pic))
+        const std::filesystem::path file = LibraryPicturePath(bmppath->GetText());
+        std::error_code ec;
+        if (!pic.empty() && (file.empty() || !std::filesystem::is_regular_file(file, ec)))
             ShowInfoBox("找不到文件\"" + ModuleDir().string() + "\\" + pic + "，文件必\n须存放在与当前打印程序相同的目录下");
     };
 }
@@ -747,6 +752,9 @@ void TPropertyForm::Preset(const TReportCell& c)
 {
     TSideControls sides[4] = {Left, Top, Right, Bottom};
     PresetSides(sides, c);
+    // The accounting box first: setting it runs its click, which clears the
+    // decimals, and the cell's own decimals must be what stays shown.
+    accounttotal->Checked = c.AccountFormat;
     if (c.DisplayFormat == -4) {
         chb_chinaData->Checked = true;
         decimal->Value = -1;
@@ -757,7 +765,6 @@ void TPropertyForm::Preset(const TReportCell& c)
         Rgb_Big->ItemIndex = 0;
         decimal->Value = c.DisplayFormat;
     }
-    accounttotal->Checked = c.AccountFormat;
     bmppath->Text = c.PictureFile;
     Edit_moneyFlag->Text = c.MoneyFlag;
     spe_CharacterExtra->Value = c.CharacterExtra;
@@ -1100,6 +1107,8 @@ Tfrm_define::Tfrm_define(TComponent* AOwner) : TForm(AOwner)
         const std::string f = ShowFieldPicker(2);
         if (f.empty()) return;
         Mm_express->Text = Mm_express->Text + f.substr(1);
+        // The caret follows the field, so that the next operator goes after it.
+        Mm_express->moveCursor(QTextCursor::End);
     };
     Mm_express->OnKeyPress = [](TObject*, char32_t& k) {
         if (!FormulaKey(k)) k = 0;

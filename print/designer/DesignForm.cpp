@@ -76,6 +76,42 @@ std::vector<std::string> FontFamilies()
     return names;
 }
 
+// Whether the table can be fitted between the side margins: a cell is
+// never narrower than 10 pixels, so the widest line needs 10 per cell.
+bool ColumnsFit(const TReportModel& m)
+{
+    long long page = m.PageWidth();
+    if (m.PageWidthMM > 0) page = std::min<long long>(page, TenthMMToPixels(m.PageWidthMM));
+    const long long room = page - m.LeftMarginPx - m.RightMarginPx;
+    long long cells = 1;
+    for (const auto& line : m.Lines) cells = std::max<long long>(cells, line->CellCount());
+    return room >= 10 * cells;
+}
+
+// A template is only written when it reads back: a row height, font size,
+// paper or margin beyond what a template may hold would otherwise be stored
+// and the style refused as damaged at the next opening and every print.
+// `why` names the setting that is out of range.
+bool TemplateReadsBack(TMemoryStream& s, std::string& why)
+{
+    TReportModel probe;
+    s.SetPosition(0);
+    try {
+        if (probe.LoadFromStream(s)) {
+            s.SetPosition(0);
+            return true;
+        }
+        why.clear();
+    } catch (const std::exception& e) {
+        why = e.what();
+        // The reader's words are for a file: keep the setting and its value.
+        if (const auto colon = why.find("："); colon != std::string::npos) why.erase(0, colon + std::string("：").size());
+        if (const auto at = why.find("（位置"); at != std::string::npos) why.erase(at);
+    }
+    s.SetPosition(0);
+    return false;
+}
+
 } // namespace
 
 TdesignForm* CurrentDesigner() { return gDesigner; }
@@ -598,12 +634,20 @@ void TdesignForm::SwitchStyle(int index)
     Cmb_printMod->ItemIndex = index;
 }
 
+bool TdesignForm::WriteTemplate(TMemoryStream& s)
+{
+    Main_RPT->EndEdit();
+    Main_RPT->Model().SaveToStream(s, kTemplateVersion);
+    std::string why;
+    if (TemplateReadsBack(s, why)) return true;
+    ShowMsgBox(std::string(SettingOutOfRangeMessage) + why, mbIconError);
+    return false;
+}
+
 void TdesignForm::StoreCurrent(int style, const std::string& name, const std::string& memo, bool& ok)
 {
     TMemoryStream s;
-    Main_RPT->EndEdit();
-    Main_RPT->Model().SaveToStream(s, kTemplateVersion);
-    ok = ModeFile->WriteRPTMode(style, name, memo, s);
+    ok = WriteTemplate(s) && ModeFile->WriteRPTMode(style, name, memo, s);
     if (ok) {
         TemplateBuffer = std::move(s);
         TemplateBuffer.SetPosition(0);
@@ -619,7 +663,8 @@ void TdesignForm::Save()
         dlg.Filter = "*.KTX|*.KTX";
         dlg.InitialDir = ModuleDataDir().string();
         dlg.DefaultExt = "KTX";
-        if (dlg.Execute()) Main_RPT->Model().SaveToFile(dlg.FileName);
+        TMemoryStream s;
+        if (dlg.Execute() && WriteTemplate(s)) Main_RPT->Model().SaveToFile(dlg.FileName);
         return;
     }
     StyleIndex = SelectedStyle();
@@ -695,8 +740,8 @@ void TdesignForm::ExportFile()
     dlg.InitialDir = ModuleDataDir().string();
     dlg.FileName = ReportName;
     if (dlg.Execute()) {
-        Main_RPT->EndEdit();
-        Main_RPT->Model().SaveToFile(dlg.FileName);
+        TMemoryStream s;
+        if (WriteTemplate(s)) Main_RPT->Model().SaveToFile(dlg.FileName);
     }
 }
 
@@ -721,11 +766,16 @@ void TdesignForm::PageSetupCommand()
     Main_RPT->UpdatePageSize();
     m.UpdateLayout();
     const int fit = RowsThatFit(m);
-    if (fit == 0) {
+    // A page between whose side margins the table cannot be fitted is
+    // refused like one that holds no row: fitting would squeeze every cell
+    // to its narrowest and push the table off the paper, and the style is
+    // written at once.
+    const char* refused = fit == 0 ? NoRowFitsMessage : !ColumnsFit(m) ? NoColumnFitsMessage : nullptr;
+    if (refused) {
         static_cast<TReportSettings&>(m) = before;
         Main_RPT->UpdatePageSize();
         m.UpdateLayout();
-        ShowInfoBox(NoRowFitsMessage);
+        ShowInfoBox(refused);
         return;
     }
     if (fit > 0) m.MaxDataLines = fit;

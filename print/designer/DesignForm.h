@@ -25,6 +25,9 @@ class TERScrollBox;
 
 namespace Print {
 
+inline constexpr const char* NoColumnFitsMessage = "打印样式的纸张太小或边距太大，页面放不下表格的各列，请重新设置报表页面！";
+inline constexpr const char* SettingOutOfRangeMessage = "样式中有超出范围的设置，没有保存：";
+
 class TdesignForm : public TForm {
 public:
     explicit TdesignForm(TComponent* AOwner);
@@ -107,6 +110,9 @@ private:
     TMenuItem* AddCommand(TMenuItem* parent, const std::string& caption, std::function<void()> run, bool tagged,
                           TShortCut key = 0);
     void StoreCurrent(int style, const std::string& name, const std::string& memo, bool& ok);
+    // The current template into `s`, or a message and false when it would
+    // not read back.
+    bool WriteTemplate(TMemoryStream& s);
     std::vector<TMenuItem*> tagged_;
     std::vector<TMenuItem*> commands_;
     int mode_ = 1;

@@ -265,8 +265,11 @@ void TCRPageSetupForm::UpdateControls()
     chkNewPage->setChecked(Setting.AutoPageLength);
     rdbPortrait->setChecked(!Setting.Landscape);
     rdbLandscape->setChecked(Setting.Landscape);
-    spnWidth->SetValue(Setting.Width / 100.0);
-    spnHeight->SetValue(Setting.Height / 100.0);
+    // A box that already reads the setting's size keeps its text: the
+    // operator may be typing in it, and writing the value back would turn
+    // "4" into "4.00" with the caret behind the decimals.
+    for (auto [box, size] : {std::pair{spnWidth, Setting.Width}, std::pair{spnHeight, Setting.Height}})
+        if (Nearest(box->Value() * 100) != size) box->SetValue(size / 100.0);
     lstBinNames->setCurrentRow(info_->IndexOfBinCode(Setting.PaperSource));
     const int paper = info_->IndexOfPaperCode(Setting.PaperCode);
     cmbPaperNames->setCurrentIndex(paper);

@@ -631,6 +631,50 @@ TEST_F(DesignerTest, UserFieldsAreCheckedAndOnlyOkKeepsThem)
     EXPECT_EQ(fields[1].FieldType, 6);
 }
 
+// An expression is built from the buttons: picked fields and operators
+// follow one another. The caret stayed at the start after a picked field,
+// so 数量, "*", 单价 gave " * 数量单价", refused as not valid.
+TEST_F(DesignerTest, PickedFieldsAndOperatorButtonsBuildTheExpressionInOrder)
+{
+    PickerFields() = {{"公司名称"}, {"商品名称", "数量", "单价"}};
+    auto pick = [&](int item) {
+        Modal.ExpectForm("Tselectfield", [item](TForm& f) {
+            auto& p = dynamic_cast<Tselectfield&>(f);
+            p.systemList->ItemIndex = item;
+            Click(p.BtOK);
+        });
+    };
+    auto button = [](Tfrm_define& d, const std::string& caption) {
+        for (TButton* b : d.OperatorButtons)
+            if (b->Caption == caption) return b;
+        ADD_FAILURE() << caption;
+        return d.OperatorButtons.front();
+    };
+    std::vector<TExpressInfo> fields;
+    Modal.ExpectForm("Tfrm_define", [&](TForm& f) {
+        auto& d = dynamic_cast<Tfrm_define&>(f);
+        d.edt_fieldname->Text = "金额";
+        d.cmb_FieldType->ItemIndex = 2;
+        Click(button(d, "("));
+        pick(1);
+        Click(d.btnField);
+        Click(button(d, "*"));
+        pick(2);
+        Click(d.btnField);
+        Click(button(d, ")"));
+        Click(button(d, ">"));
+        pick(1);
+        Click(d.btnField);
+        EXPECT_EQ(d.Mm_express->GetText(), " ( 数量 * 单价 )  > 数量");
+        d.Add();
+        Click(d.BtnOk);
+    });
+    EXPECT_TRUE(ShowUserFieldsDialog(fields));
+    Modal.Verify();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].Expression, " ( 数量 * 单价 )  > 数量");
+}
+
 TEST_F(DesignerTest, CellPropertiesGoWhereTheyBelong)
 {
     TReportControl c;
@@ -694,6 +738,84 @@ TEST_F(DesignerTest, CellPropertiesGoWhereTheyBelong)
     EXPECT_EQ(first->CellExpression, "");
     for (const auto& [formula, ok] : std::vector<std::pair<std::string, bool>>{{"", true}, {"*2", true}, {"/4+1", true}, {"*", false}, {"+(", false}})
         EXPECT_EQ(CellFormulaValid(formula), ok) << formula;
+}
+
+// The decimals of a cell shown with thousands separators come back as set:
+// presetting the accounting box ran its click, which put the decimals to -1,
+// so OK without a change lost them (30,500.00 printed as 30,500).
+TEST_F(DesignerTest, DecimalsOfAnAccountingCellSurviveTheCellProperties)
+{
+    TReportControl c;
+    TReportLine* l = c.Model().AddLine();
+    l->CreateCells(c.Model().LeftMarginPx, 1, 200);
+    c.Model().UpdateLayout();
+    TReportCell* cell = l->Cell(0);
+    struct Case {
+        int code;
+        bool accounting;
+        int shownDecimal;
+    };
+    const Case cases[] = {{2, true, 2}, {0, true, 0}, {8, true, 8}, {-2, true, -1}, {3, false, 3}, {-1, true, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        cell->DisplayFormat = k.code;
+        cell->AccountFormat = k.accounting;
+        c.ClearSelection();
+        c.SelectCell(cell);
+        Modal.ExpectForm("TPropertyForm", [&](TForm& f) {
+            auto& p = dynamic_cast<TPropertyForm&>(f);
+            EXPECT_EQ(p.decimal->Value, k.shownDecimal);
+            EXPECT_EQ(p.accounttotal->Checked, k.accounting);
+            Click(p.BtnOk);
+        });
+        EXPECT_TRUE(ShowCellProperties(c));
+        Modal.Verify();
+        EXPECT_EQ(cell->DisplayFormat, k.code);
+        EXPECT_EQ(cell->AccountFormat, k.accounting);
+    }
+}
+
+// A cell draws its picture only from the library folder; a name that leads
+// out of it (or to a folder) was taken without the warning when such a file
+// happened to exist, and the picture then never showed on the page.
+TEST_F(DesignerTest, APictureNameTheCellWillNotDrawIsWarnedAbout)
+{
+    const std::filesystem::path outside = ModuleDir().parent_path() / ("outside_" + std::to_string(::getpid()) + ".png");
+    std::ofstream(outside) << "x";
+    std::ofstream(ModuleDir() / "logo.png") << "x";
+    std::filesystem::create_directories(ModuleDir() / "pictures");
+    std::ofstream(ModuleDir() / "pictures" / "stamp.png") << "x";
+    struct Case {
+        std::string name;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"logo.png", false},
+        {"pictures/stamp.png", false},
+        {"../" + outside.filename().string(), true},
+        {outside.string(), true},
+        {"pictures", true},
+        {"missing.png", true},
+    };
+    TReportControl c;
+    TReportLine* l = c.Model().AddLine();
+    l->CreateCells(c.Model().LeftMarginPx, 1, 200);
+    c.Model().UpdateLayout();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        c.ClearSelection();
+        c.SelectCell(l->Cell(0));
+        Modal.ExpectForm("TPropertyForm", [&](TForm& f) {
+            auto& p = dynamic_cast<TPropertyForm&>(f);
+            p.bmppath->Text = k.name;
+            if (k.warned) Modal.ExpectMessage("找不到文件");
+            Click(p.BtnOk);
+        });
+        EXPECT_TRUE(ShowCellProperties(c));
+        Modal.Verify();
+        EXPECT_EQ(l->Cell(0)->PictureFile, k.name);   // stored either way
+    }
+    std::filesystem::remove(outside);
 }
 
 TEST_F(DesignerTest, SmallDialogs)
@@ -1166,6 +1288,136 @@ TEST_F(DesignerTest, PageSetupKeepsTheCellsFittedToTheNewPaper)
     EXPECT_EQ(m.PaperName, "B5");
     EXPECT_EQ(rights(m), shown);
     EXPECT_EQ(m.MaxDataLines, RowsThatFit(m));
+}
+
+// Side margins that leave no room for the table's columns are refused like
+// a page without room for a row: the style keeps its page and its cells.
+// Before, the cells were squeezed to 10 pixels and pushed past the paper's
+// edge, the style written at once, and the bill printed a blank page.
+TEST_F(DesignerTest, PageSetupRefusesSideMarginsThatLeaveNoRoomForTheColumns)
+{
+    auto previous = PrintDialogs().PageSetup;
+    int left = 0, right = 0;
+    PrintDialogs().PageSetup = [&](TReportControl& c) {
+        c.Model().PaperName = "A4";
+        c.Model().PageWidthMM = 2100;
+        c.Model().PageHeightMM = 2970;
+        c.Model().Borientation = 0;
+        c.SetMargins(left, 20, right, 20);
+        return true;
+    };
+    auto cells = [](const TReportModel& m) {
+        std::vector<std::pair<int, int>> r;
+        for (const auto& l : m.Lines)
+            for (const auto& c : l->CellList) r.emplace_back(c->CellLeft(), c->CellWidth());
+        return r;
+    };
+    // A4 is 794 pixels wide; a side margin of n mm is 10 x round(n / 10 x
+    // 0.03937 x 96) pixels: 300 mm 1130, 100 mm 380, 108 mm 410, 60 mm 230.
+    struct Case {
+        int left, right;
+        bool refused;
+    };
+    const Case cases[] = {
+        {300, 20, true},    // the left margin alone is wider than the paper
+        {20, 300, true},    // the right one
+        {100, 108, true},   // 4 pixels left between them, less than one cell
+        {60, 60, false},    // 334 pixels for the table
+    };
+    int storedLeft = 0;
+    Design("进货单", [&](TdesignForm& d) {
+        TReportModel& m = d.Main_RPT->Model();
+        storedLeft = m.LeftMarginMM;
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(k.left) + "/" + std::to_string(k.right));
+            left = k.left;
+            right = k.right;
+            const auto before = cells(m);
+            const int leftBefore = m.LeftMarginMM, rightBefore = m.RightMarginMM;
+            if (k.refused) Modal.ExpectMessage(NoColumnFitsMessage);
+            else Modal.ExpectMessage("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？", IDCANCEL);
+            d.Command("报表页面设置(&U)")->Click();
+            Modal.Verify();
+            if (k.refused) {
+                EXPECT_EQ(m.LeftMarginMM, leftBefore);
+                EXPECT_EQ(m.RightMarginMM, rightBefore);
+                EXPECT_EQ(cells(m), before);
+            } else {
+                EXPECT_EQ(m.LeftMarginMM, k.left);
+                EXPECT_EQ(m.RightMarginMM, k.right);
+                storedLeft = k.left;
+            }
+            TReportModel stored;
+            ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(stored, "进货单.KTX"));
+            EXPECT_EQ(stored.LeftMarginMM, storedLeft);
+        }
+    });
+    PrintDialogs().PageSetup = previous;
+}
+
+// What the designer writes must read back: a row height or a font size
+// beyond what a template holds was saved as success, and the style then
+// opened as damaged (an empty table in the designer) and every print of it
+// failed. Now the save is refused with the setting named, the stored style
+// stays as it was, and once the setting is put right the save goes through.
+TEST_F(DesignerTest, ASettingATemplateCannotHoldIsNotSaved)
+{
+    Config("CANSAVETO1=YES");
+    struct Case {
+        const char* what;
+        std::function<void(TdesignForm&)> spoil, mend;
+    };
+    const Case cases[] = {
+        {"行高",
+         [this](TdesignForm& d) {
+             Modal.ExpectForm("TfrmNewTable", [](TForm& f) {
+                 auto& t = dynamic_cast<TfrmNewTable&>(f);
+                 t.Edit1->Text = "2000000";
+                 Click(t.BtnOk);
+             });
+             d.Command("设置行高")->Click();
+             Modal.Verify();
+         },
+         [](TdesignForm& d) { d.Main_RPT->SetLineHeight(40); }},
+        {"字体高度",
+         [](TdesignForm& d) {
+             d.fontsize->Text = "20000";
+             d.FontFromButtons();
+         },
+         [](TdesignForm& d) {
+             d.fontsize->Text = "12";
+             d.FontFromButtons();
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TReportModel original;
+        Design("进货单", [&](TdesignForm& d) {
+            TReportModel& m = d.Main_RPT->Model();
+            Select(d, {{m.LineCount() - 1, 0}});
+            k.spoil(d);
+            Modal.ExpectMessage(std::string(SettingOutOfRangeMessage) + k.what);
+            d.Save();
+            Modal.Verify();
+            EXPECT_EQ(d.DesignResult, -1001);
+        });
+        // The stored style is the one before, and it still opens.
+        ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(original, "进货单.KTX"));
+        int height = 0;
+        Design("进货单", [&](TdesignForm& d) {
+            TReportModel& m = d.Main_RPT->Model();
+            EXPECT_EQ(m.LineCount(), original.LineCount());
+            Select(d, {{m.LineCount() - 1, 0}});
+            k.spoil(d);
+            k.mend(d);
+            d.Save();
+            EXPECT_EQ(d.DesignResult, 0);
+            height = m.Line(m.LineCount() - 1)->GetLineHeight();
+        });
+        TReportModel saved;
+        ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(saved, "进货单.KTX"));
+        EXPECT_EQ(saved.Line(saved.LineCount() - 1)->GetLineHeight(), height);
+    }
 }
 
 TEST_F(DesignerTest, ThePopupMenuSelectsTheCellAndRunsTheCellCommands)

@@ -6,7 +6,9 @@
 #include "print/dialogs/unPrintDlg.h"
 #include "print/printer/BSpinEdit.h"
 #include "UiTesting.h"
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +77,37 @@ TEST_F(DialogTest, PageSetupFindsThePaperAndLocksNamedSizes)
     g.Prepare();
     EXPECT_EQ(g.Setting.PaperCode, 256);
     EXPECT_EQ(g.lstBinNames->count(), 2);
+}
+
+// A custom paper size is typed key by key: each key took the size into the
+// setting and wrote it back into the box, so "40" became "4.00" and then
+// 4 cm, whatever was typed after the first digit.
+TEST_F(DialogTest, ACustomPaperSizeIsTypedAsTyped)
+{
+    crPrinter().SetPrinterIndex(3);   // laser
+    struct Case {
+        const char* typed;
+        int tenthMM;
+    };
+    const Case cases[] = {{"40", 4000}, {"24.5", 2450}, {"8", 800}, {"12.34", 1234}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        TCRPageSetupForm f;
+        f.Setting.Width = 1000;
+        f.Setting.Height = 1000;
+        f.Prepare();
+        ASSERT_TRUE(f.spnWidth->isEnabled());   // the custom paper
+        for (TCRSpinEdit* box : {f.spnWidth, f.spnHeight}) {
+            box->selectAll();
+            for (QChar c : QString::fromLatin1(k.typed)) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(box, &press);
+            }
+            EXPECT_EQ(box->text().toStdString(), k.typed);
+        }
+        EXPECT_EQ(f.Setting.Width, k.tenthMM);
+        EXPECT_EQ(f.Setting.Height, k.tenthMM);
+    }
 }
 
 TEST_F(DialogTest, MarginsOutsideThePrintableAreaAreRaisedOnRequest)
