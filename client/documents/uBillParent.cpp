@@ -161,6 +161,12 @@ void TfrmBillParent::buildComponents()
     edtNumber->Caption = "单据编号";
     edtNumber->SetBounds(70, 26, 200, 20);
     edtNumber->OnBtnClick = [this](TObject*) { MakeBillNumber(); };
+    // A new bill whose date the operator changes is numbered for its new
+    // day: the date in the number and the day's or month's counter follow it.
+    dtpBillDate->OnChange = [this](TObject*) {
+        if (BilId == 0 && nDraft == 3 && std::floor(double(dtpBillDate->Date)) != numberedDay_)
+            MakeBillNumber();
+    };
 
     pnlBillTitle = new TKarstkPanel(this);
     pnlBillTitle->Name = "pnlBillTitle";
@@ -762,6 +768,7 @@ void TfrmBillParent::MakeBillNumber()
         return;
     }
     std::string number;
+    numberedDay_ = std::floor(double(dtpBillDate->Date));
     const TDateTime when(std::floor(dtpBillDate->Date) + (double(LoginDate) - std::floor(double(LoginDate))));
     FormatBillNumber(BillTypeInfo, number, when);
     if (SystemSwitch(48) && BillNumberTaken(BilId, BilType, number)) {
@@ -1006,6 +1013,8 @@ void TfrmBillParent::ClearForNewBill()
             static_cast<TSLabelLabel*>(c)->CaptionValue = "";
         }
     }
+    // The new bill is dated the login date and numbered for it.
+    dtpBillDate->Date = LoginDate;
     MakeBillNumber();
     SetDispState(dNo);
     Ready = true;
@@ -1018,7 +1027,6 @@ void TfrmBillParent::ClearForNewBill()
         l->Typeid = "";
         l->CaptionValue = "";
     }
-    dtpBillDate->Date = LoginDate;
     SourceBilid = SourceBilType = 0;
     if (SystemSwitch(15) && (BilType == 2 || BilType == 12))
         SetPriceColumnsEditable(true);

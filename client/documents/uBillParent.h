@@ -268,6 +268,8 @@ protected:
     // next, so the starts are kept per cell until their ends.
     std::map<std::pair<int, int>, std::string> editStarts_;
     int ABilType_ = 0;
+    // The day the shown number was made for.
+    double numberedDay_ = -1;
 
 private:
     bool focusLinesAfterHeader();

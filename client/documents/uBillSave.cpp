@@ -507,7 +507,9 @@ int TfrmBillParent::SaveCurrentBill(char mode)
         draftGoes = ShowMsgDlg("是否要删除这张草稿？", "", mkConfirmation, {mbYes, mbNo}) == mrYes;
     if (mode == 'S' && !draftGoes)
         Header.BilId = postingDraft ? -BilId : 0;
-    const bool hadId = BilId > 0;
+    // A save that makes a new draft: a bill not stored yet, or a copy of a
+    // posted one.
+    const bool newDraft = BilId <= 0 || Header.CopyFlag;
     std::string gid, uid, bid, sid;
     int newId = 0;
     std::string serverMessage;
@@ -525,7 +527,11 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             AfterPosting(newId);
         if (!Silent)
             info("［" + GetTitle() + "］【" + Header.Number + "】过账成功，确定继续！");
-        AdvanceBillCounter(BilType, GetBillDate());
+        // A stored draft's number counted when the draft was saved, where
+        // drafts take their numbers (switch 90); counted again, the number
+        // after it would never be used.
+        if (!(postingDraft && SystemSwitch(90)))
+            AdvanceBillCounter(BilType, GetBillDate());
         if (oneOf(BilType, {2, 3, 12, 13, 43, 53}))
             SaveGathering(Header.Uid, "", newId, newId, BilType, StrToAmount(std::string(edtAmount->Text)));
         if (SystemSwitch(46) && PrintRequested) {
@@ -540,7 +546,7 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             AdvanceBillCounter(BilType, GetBillDate());
         } else {
             info("［" + GetTitle() + "］【" + Header.Number + "】存为草稿成功，确定继续！");
-            if (SystemSwitch(90) && !hadId)
+            if (SystemSwitch(90) && newDraft)
                 AdvanceBillCounter(BilType, GetBillDate());
         }
     } else if (result == -5) {

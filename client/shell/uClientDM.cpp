@@ -1,6 +1,7 @@
 // The data module and its wrappers. Every SQL text built here from values
 // quotes them with QuotedSQL, which doubles inner quotes.
 #include "uClientDM.h"
+#include "uBillNumberText.h"
 #include "uSessionLoads.h"
 
 #include "KarstOther.h"
@@ -400,6 +401,42 @@ bool AdvanceBillCounter(int billType, std::string_view date)
                          {Variant(3), Variant(billType), Variant(date), Variant(""), Variant("")}) == 0;
 }
 
+std::string ExpandBillNumber(std::string_view pattern, TDateTime date, std::string_view computer,
+                             std::string_view prefix, std::string_view operatorName, int counter)
+{
+    // The counter's place is kept through the date formatting as a quoted
+    // mark, so that date letters between its brackets stay digits.
+    constexpr char Mark = '\x01';
+    std::string p(pattern);
+    std::string digits;
+    bool counted = false;
+    char quote = 0;
+    std::size_t open = std::string::npos;
+    for (std::size_t i = 0; i < p.size() && !counted; ++i) {
+        const char ch = p[i];
+        if (quote) {
+            if (ch == quote)
+                quote = 0;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (open == std::string::npos) {
+            if (ch == '[')
+                open = i;
+        } else if (ch == ']') {
+            digits = p.substr(open + 1, i - open - 1);
+            p = p.substr(0, open) + '"' + Mark + '"' + p.substr(i + 1);
+            counted = true;
+        }
+    }
+    std::string number = FormatDateTime(p, date);
+    number = StringReplace(number, "机器名", computer);
+    number = StringReplace(number, "单据前缀", prefix);
+    number = StringReplace(number, "操作员", operatorName);
+    if (counted)
+        number = StringReplace(number, std::string(1, Mark), FormatFloat(digits, counter));
+    return number;
+}
+
 void FormatBillNumber(TBills bills, std::string& number, TDateTime date)
 {
     number.clear();
@@ -407,21 +444,10 @@ void FormatBillNumber(TBills bills, std::string& number, TDateTime date)
     GetBillCounter(bills.BilType, FormatDateTime("yyyy-mm-dd", date), counterText);
     const int counter = StrToIntLoose(counterText);
 
-    const std::string pattern = StringReplace(bills.FormatStr, "\r", "");
-    number = FormatDateTime(pattern, date);
-
     std::string computer;
     GetComputerNameText(computer);
-    number = StringReplace(number, "机器名", computer);
-    number = StringReplace(number, "单据前缀", bills.numberhead);
-    number = StringReplace(number, "操作员", OperatorName);
-
-    const auto p = number.find('[');
-    const auto q = number.find(']');
-    if (p != std::string::npos && q != std::string::npos && q > p) {
-        const std::string format = number.substr(p + 1, q - p - 1);
-        number = number.substr(0, p) + FormatFloat(format, counter + 1) + number.substr(q + 1);
-    }
+    number = ExpandBillNumber(StringReplace(bills.FormatStr, "\r", ""), date, computer, bills.numberhead, OperatorName,
+                              counter + 1);
 }
 
 void GetVoucherNumber(int work, std::string_view date, std::string_view numberIn, std::string& number,

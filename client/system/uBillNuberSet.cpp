@@ -296,6 +296,8 @@ bool TfrmBillNuberSet::Save(bool applyAll)
         ShowMsgDlg(std::string("保存失败：") + e.what(), "提示", mkError, {mbOK});
         return false;
     }
+    // The bill windows of this session number by the switches just saved.
+    LoadSystemSwitches();
     return true;
 }
 

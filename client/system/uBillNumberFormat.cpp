@@ -1,5 +1,7 @@
 #include "uBillNumberFormat.h"
 
+#include "uBillNumberText.h"
+
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
@@ -84,19 +86,8 @@ std::string BillNumberSample(const TBillNumberTokens& tokens, const TBillNumberC
     std::string joined;
     for (const auto& t : tokens)
         joined += t;
-    std::string s = FormatDateTime(joined, context.Date);
-    s = StringReplace(s, "机器名", context.ComputerName);
-    s = StringReplace(s, "单据前缀", context.Prefix);
-    s = StringReplace(s, "操作员", context.OperatorName);
-    const auto open = s.find('[');
-    if (open != std::string::npos) {
-        const auto close = s.find(']', open);
-        if (close != std::string::npos) {
-            const std::string format = s.substr(open + 1, close - open - 1);
-            s = s.substr(0, open) + FormatFloat(format, context.Counter) + s.substr(close + 1);
-        }
-    }
-    return s;
+    return ExpandBillNumber(joined, context.Date, context.ComputerName, context.Prefix, context.OperatorName,
+                            context.Counter);
 }
 
 std::string CheckBillNumberBrackets(const TBillNumberTokens& tokens)

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDateTimeEdit>
 #include <QFontMetrics>
 #include <QMdiArea>
 #include <QPointer>
@@ -653,24 +654,26 @@ TEST_F(BillOperatorTest, ARedReversalFromTheWindowShowsTheMarkAndTakesTheStockBa
     EXPECT_NEAR(StockAmount(gid, store), valueBefore, 0.005);
 }
 
+// The bill number after n: its trailing digits plus one, as wide as before.
+std::string following(const std::string& n)
+{
+    size_t p = n.size();
+    while (p > 0 && std::isdigit(static_cast<unsigned char>(n[p - 1])))
+        --p;
+    if (p == n.size())
+        return n + "?";
+    std::string digits = std::to_string(std::stoi(n.substr(p)) + 1);
+    if (digits.size() < n.size() - p)
+        digits.insert(0, n.size() - p - digits.size(), '0');
+    return n.substr(0, p) + digits;
+}
+
 // Bills posted one after another carry numbers one after another, whether a
 // number counts once its bill is saved ("Brule2" 0) or as soon as it is
 // handed out (1): a number handed out is not counted again by the post.
 TEST_F(BillOperatorTest, BillsPostedOneAfterAnotherTakeNumbersOneAfterAnother)
 {
     RegisterBaseListOpeners();
-    // The number after n: its trailing digits plus one, as wide as before.
-    auto following = [](const std::string& n) {
-        size_t p = n.size();
-        while (p > 0 && std::isdigit(static_cast<unsigned char>(n[p - 1])))
-            --p;
-        if (p == n.size())
-            return n + "?";
-        std::string digits = std::to_string(std::stoi(n.substr(p)) + 1);
-        if (digits.size() < n.size() - p)
-            digits.insert(0, n.size() - p - digits.size(), '0');
-        return n.substr(0, p) + digits;
-    };
     for (const char* rule : {"0", "1"}) {
         SCOPED_TRACE(std::string("Brule2 ") + rule);
         Exec(std::string("update d_SystemData set SValue = '") + rule + "' where SName = 'Brule2'");
@@ -1047,6 +1050,131 @@ TEST_F(BillOperatorTest, TheLinesTakenFromASourceBillHaveTheKeyboard)
     EXPECT_TRUE(w && (w == grid || grid->isAncestorOf(w))) << "the keyboard stayed in the header";
     f->OnCloseQuery = nullptr;
     delete f.data();
+}
+
+// A new bill is numbered for the date it shows: a bill date the operator
+// changes renumbers it (the day or month of a counter by day or month, and
+// the date in the number), and after a post the cleared window, back at the
+// login date, numbers the next bill for that date.
+TEST_F(BillOperatorTest, ANewBillIsNumberedForTheDateItShows)
+{
+    RegisterBaseListOpeners();
+    Exec("update d_Biltype set FormatStr = '\"单据前缀\"\r-\ryyyy\rmm\rdd\r-\r[000]' where Biltype = 2");
+    const std::string login = FormatDateTime("yyyy-mm-dd", LoginDate);
+    const std::string year = login.substr(0, 4);
+    // The number a purchase dated `date` takes: the counter of its day, its
+    // month or its year, plus one.
+    auto expected = [&](const std::string& rule, const std::string& date) {
+        double counter = 0;
+        if (rule == "2")
+            counter = Num("select coalesce(max(MaxNo), 0) from d_billdaynumber where BilType = 2 and NumDate = '" + date + "'");
+        else if (rule == "1")
+            counter = Num("select coalesce(max(MaxNo), 0) from d_billmonthnumber where BilType = 2 and NumMonth = '" +
+                          date.substr(0, 7) + "'");
+        else
+            counter = Num("select SNMax from d_Biltype where Biltype = 2");
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(counter) + 1);
+        return "JH-" + date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2) + "-" + digits;
+    };
+    auto pickDate = [](TfrmBillParent* f, const std::string& date) {
+        static_cast<QDateTimeEdit*>(f->dtpBillDate)->setDate(QDate::fromString(QString::fromStdString(date), "yyyy-MM-dd"));
+        ProcessEvents();
+    };
+    struct Case {
+        const char* rule;    // "Brule3": by year, month, day
+        const char* other;   // the date the operator picks
+        bool post;           // posted there (inside the period) or only shown
+    };
+    const Case cases[] = {{"2", "-03-06", true}, {"1", "-04-01", false}, {"1", "-03-31", true}, {"0", "-03-20", true}};
+    for (const Case& c : cases) {
+        const std::string other = year + c.other;
+        SCOPED_TRACE(std::string("Brule3 ") + c.rule + " " + other);
+        Exec(std::string("update d_SystemData set SValue = '") + c.rule + "' where SName = 'Brule3'");
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), expected(c.rule, login));
+        pickDate(f, other);
+        EXPECT_EQ(f->GetBillDate(), other);
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), expected(c.rule, other));
+        if (c.post) {
+            const std::string number = expected(c.rule, other);
+            PostPurchaseLine(f, "0101", "1", "10");
+            EXPECT_EQ(Text("select Date from d_Bilndx where BilType = 2 and Draft = 2 and Number = '" + number + "'"), other);
+            // The counter of the bill's date took the number: the next bill
+            // of that date takes the one after it.
+            EXPECT_EQ(expected(c.rule, other), following(number));
+            EXPECT_EQ(f->GetBillDate(), login);
+            EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), expected(c.rule, login));
+        } else {
+            pickDate(f, year + "-03-31");
+            EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), expected(c.rule, year + "-03-31"));
+        }
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// With numbers taken when a bill is saved as a draft, a draft's number is
+// counted once: posting the draft does not count it again, and a posted
+// bill copied as a new draft counts the copy's new number.
+TEST_F(BillOperatorTest, ADraftsNumberCountsOnceWhenDraftsTakeNumbers)
+{
+    RegisterBaseListOpeners();
+    Switch(90, true);
+    Switch(85, false);
+    for (bool unique : {false, true}) {
+        SCOPED_TRACE(unique ? "numbers unique" : "numbers may repeat");
+        Switch(48, unique);
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        const std::string first = Trim(std::string(f->edtNumber->Text));
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        TypeCell(f, "PRICE", 1, "10");
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        const int draft = LastBill(2, 3);
+        EXPECT_EQ(Text("select Number from d_Bilndx where BilId = " + std::to_string(draft)), first);
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), following(first));
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+
+        // The draft posted: the next bill still takes the number after it.
+        QPointer<TfrmBilBuySale> d = OpenBillWindow<TfrmBilBuySale>(2, draft);
+        ASSERT_TRUE(d);
+        ProcessEvents();
+        ExpectMsgDlg("过账成功");
+        Click(d->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        const int posted = LastBill(2, 2);
+        EXPECT_EQ(Text("select Number from d_Bilndx where BilId = " + std::to_string(posted)), first);
+        EXPECT_EQ(Trim(std::string(d->edtNumber->Text)), following(first));
+        d->OnCloseQuery = nullptr;
+        delete d.data();
+
+        // The posted bill copied as a draft takes that number, and the
+        // next bill the one after it.
+        QPointer<TfrmBilBuySale> p = OpenBillWindow<TfrmBilBuySale>(2, posted);
+        ASSERT_TRUE(p);
+        ProcessEvents();
+        ExpectMsgDlg("存为草稿成功");
+        Click(p->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        const int copy = LastBill(2, 3);
+        EXPECT_EQ(Text("select Number from d_Bilndx where BilId = " + std::to_string(copy)), following(first));
+        EXPECT_EQ(Trim(std::string(p->edtNumber->Text)), following(following(first)));
+        p->OnCloseQuery = nullptr;
+        delete p.data();
+        Exec("delete from d_BakDly where BilId = " + std::to_string(copy));
+        Exec("delete from d_Bilndx where BilId = " + std::to_string(copy));
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the bill-number settings.
 #include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
+#include "KarstOther.h"
 #include "KarstToolBar.h"
 #include "testing/ClientUiFixture.h"
 #include "testing/GridTyping.h"
@@ -10,6 +11,8 @@
 #include "uBaseConfigSet.h"
 #include "uBilVchConfig.h"
 #include "uBillNuberSet.h"
+#include "uBillNumberFormat.h"
+#include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uOpeners.h"
 #include "uSelectBase.h"
@@ -425,6 +428,72 @@ TEST_F(SystemTest, BillNumberSettingsSampleSaveAndReset)
     EXPECT_EQ(Scalar("select max(SNMax) from d_Biltype").toInt(), 0);
     EXPECT_EQ(Scalar("select SValue from d_SystemData where SName='SNMax'").toString(), "0");
     TfrmBillNuberSet::ChooseBillType = picker;
+}
+
+// The numbering switches saved in the dialog take effect at once: the bill
+// windows read the session's switches, which the save brings up to date.
+TEST_F(SystemTest, BillNumberSwitchesSavedTakeEffectInTheSession)
+{
+    LoadSystemSwitches();
+    const bool before[3] = {SystemSwitch(13), SystemSwitch(48), SystemSwitch(90)};
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        TfrmBillNuberSet d(nullptr);
+        d.LoadRules();
+        d.LoadBillType(2);
+        for (auto* c : d.chkSwitch)
+            c->Checked = on;
+        ASSERT_TRUE(d.Save(false));
+        int i = 0;
+        for (int n : {13, 48, 90}) {
+            EXPECT_EQ(Scalar("select Stats from d_SystemCon where ConId = " + std::to_string(n)).toBool(), on) << n;
+            EXPECT_EQ(SystemSwitch(n), on) << n;
+            SystemSwitches[n] = before[i++];
+        }
+    }
+}
+
+// The sample the dialog shows for a pattern is the number the next bill of
+// the type gets once the counters are reset: with every kind of token, and
+// with brackets the pattern quotes as text, which are not the counter.
+TEST_F(SystemTest, TheSampleIsTheNumberABillThenGets)
+{
+    const std::string year = FormatDateTime("yyyy", LoginDate), md = FormatDateTime("mmdd", LoginDate);
+    std::string computer;
+    GetComputerNameText(computer);
+    struct Case {
+        std::vector<const char*> tokens;
+        std::string number;   // worked out by hand
+    };
+    const std::vector<Case> cases = {
+        {{"\"单据前缀\"", "-", "yyyy", "mm", "dd", "-", "[00000]"}, "JH-" + year + md + "-00001"},
+        {{"\"机器名\"", "\"单据前缀\"", "-", "yy", "-", "[00]"}, computer + "JH-" + year.substr(2) + "-01"},
+        {{"\"操作员\"", "[000]"}, std::string(OperatorName) + "001"},
+        {{"\"]\"", "-", "[000]"}, "]-001"},
+        {{"\"单据前缀\"", "\"[\"", "yyyy", "\"]\"", "[0000]"}, "JH[" + year + "]0001"},
+        {{"\"单据前缀\"", "yyyy"}, "JH" + year},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        TfrmBillNuberSet d(nullptr);
+        d.LoadRules();
+        d.LoadBillType(2);
+        for (int i = 0; i < BillNumberTokenCount; ++i)
+            d.Boxes[static_cast<std::size_t>(i)]->Text = i < static_cast<int>(c.tokens.size()) ? c.tokens[static_cast<std::size_t>(i)] : "";
+        d.ShowSample();
+        const std::string sample = d.lblSample->Caption;
+        EXPECT_EQ(sample, c.number);
+        ASSERT_TRUE(d.Save(false));
+        ExpectMsg("将全部单据的编号计数器设置为'0',确定要继续吗？");
+        d.chkReset->Checked = true;
+        TBills bills;
+        bills.BilType = 2;
+        bills.numberhead = Scalar("select NumberHead from d_Biltype where Biltype = 2").toString();
+        bills.FormatStr = Scalar("select FormatStr from d_Biltype where Biltype = 2").toString();
+        std::string number;
+        FormatBillNumber(bills, number, LoginDate);
+        EXPECT_EQ(number, sample);
+    }
 }
 
 TEST(SystemOpeners, EveryWindowIsInTheOpenerTable)
