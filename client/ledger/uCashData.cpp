@@ -157,6 +157,10 @@ void TfrmCashData::SelectRow(int row)
                   " order by MPerSonCode",
               &ds);
     AllotGrid->LoadFromDataSet(&ds);
+    // A finished voucher's allocation in the colour of finished vouchers.
+    const bool done = row >= 1 && row < Grid->RowCount && Grid->GetCellByName("IsOver", row) == "0";
+    for (int r = 1; r < AllotGrid->RowCount; ++r)
+        AllotGrid->SetRowColor(r, done ? clInactiveCaption : clWindow);
 }
 
 std::string TfrmCashData::ToggleLock()

@@ -461,6 +461,56 @@ TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
     Modal.Verify();
 }
 
+// The allocation of a finished voucher stands in the finished vouchers'
+// colour, as its line in the list does; an unfinished one's does not.
+TEST_F(CashFlowWindows, AFinishedVouchersAllocationIsInTheFinishedColour)
+{
+    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+        auto& q = static_cast<TfrmCashQuery&>(form);
+        q.cbFrom->ItemIndex = 0;
+        q.FromChanged();
+        q.cbTo->ItemIndex = 2;
+        q.cbDone->Checked = true;
+        karst::uitest::Click(q.btnOk);
+    });
+    TfrmCashData* f = OpenCashData();
+    Modal.Verify();
+    ASSERT_NE(f, nullptr);
+    // Two vouchers allocated in full; the second then only half.
+    std::vector<std::string> allocated;
+    for (int r = 1; r < f->Grid->RowCount && allocated.size() < 2; ++r) {
+        const std::string bil = f->RowBilId(r);
+        if (!bil.empty() && (allocated.empty() || allocated.back() != bil) &&
+            f->Grid->GetCellByName("IsOver", r) == "0" &&
+            Real("select count(*) from D_cn_MoneyData where BilId = " + bil + " and (InAmount <> 0 or OutAmount <> 0)") > 0)
+            allocated.push_back(bil);
+    }
+    ASSERT_EQ(allocated.size(), 2u);
+    Exec("update D_cn_MoneyData set InAmount = InAmount / 2, OutAmount = OutAmount / 2 where BilId = " + allocated[1]);
+    f->RefreshData();
+    const auto rowOf = [f](const std::string& bil) {
+        for (int r = 1; r < f->Grid->RowCount; ++r)
+            if (f->RowBilId(r) == bil)
+                return r;
+        return -1;
+    };
+    const int done = rowOf(allocated[0]), open = rowOf(allocated[1]);
+    ASSERT_GT(done, 0);
+    ASSERT_GT(open, 0);
+    ASSERT_EQ(f->Grid->GetCellByName("IsOver", done), "0");
+    ASSERT_EQ(f->Grid->GetCellByName("IsOver", open), "1");
+    for (int pass = 0; pass < 2; ++pass) {   // each colour after the other
+        f->SelectRow(done);
+        ASSERT_GT(f->AllotGrid->RowCount, 1);
+        for (int r = 1; r < f->AllotGrid->RowCount; ++r)
+            EXPECT_EQ(f->AllotGrid->Grid()->GetColorRow(r), clInactiveCaption) << r;
+        f->SelectRow(open);
+        ASSERT_GT(f->AllotGrid->RowCount, 1);
+        for (int r = 1; r < f->AllotGrid->RowCount; ++r)
+            EXPECT_NE(f->AllotGrid->Grid()->GetColorRow(r), clInactiveCaption) << r;
+    }
+}
+
 class StatementWindow : public CashFlowWindows {};
 
 TEST(StatementRules, GuideComposesRowsWithCodesOnly)
