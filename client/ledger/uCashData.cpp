@@ -17,6 +17,12 @@
 namespace karst::ledger {
 namespace {
 
+// A voucher whose cash flow is allocated in full ("0" in IsOver).
+bool finishedRow(TVibGrid* g, int row)
+{
+    return row >= 1 && row < g->RowCount && g->GetCellByName("IsOver", row) == "0";
+}
+
 std::set<TfrmCashData*>& cashDataWindows()
 {
     static std::set<TfrmCashData*> open;
@@ -137,7 +143,7 @@ void TfrmCashData::RefreshData()
             Grid->SetCellByName("TypeName", r, "");
         }
     for (int r = 1; r < Grid->RowCount; ++r)
-        if (Grid->GetCellByName("IsOver", r) == "0")
+        if (finishedRow(Grid, r))
             Grid->SetRowColor(r, clInactiveCaption);
     SelectRow(CurrentRow < Grid->RowCount ? CurrentRow : 1);
 }
@@ -158,7 +164,7 @@ void TfrmCashData::SelectRow(int row)
               &ds);
     AllotGrid->LoadFromDataSet(&ds);
     // A finished voucher's allocation in the colour of finished vouchers.
-    const bool done = row >= 1 && row < Grid->RowCount && Grid->GetCellByName("IsOver", row) == "0";
+    const bool done = finishedRow(Grid, row);
     for (int r = 1; r < AllotGrid->RowCount; ++r)
         AllotGrid->SetRowColor(r, done ? clInactiveCaption : clWindow);
 }

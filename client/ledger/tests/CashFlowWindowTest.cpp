@@ -112,6 +112,21 @@ protected:
                 return r;
         return 0;
     }
+    // 现金流量数据准备 on months 1 to 3, finished vouchers included.
+    TfrmCashData* OpenFirstQuarterWithFinished()
+    {
+        Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
+            auto& q = static_cast<TfrmCashQuery&>(form);
+            q.cbFrom->ItemIndex = 0;
+            q.FromChanged();
+            q.cbTo->ItemIndex = 2;
+            q.cbDone->Checked = true;
+            karst::uitest::Click(q.btnOk);
+        });
+        TfrmCashData* f = OpenCashData();
+        Modal.Verify();
+        return f;
+    }
 };
 
 TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
@@ -407,16 +422,7 @@ TEST_F(CashFlowWindows, DataWindowListsVouchersAndLocksRaceFree)
 
 TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
 {
-    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
-        auto& q = static_cast<TfrmCashQuery&>(form);
-        q.cbFrom->ItemIndex = 0;
-        q.FromChanged();
-        q.cbTo->ItemIndex = 2;
-        q.cbDone->Checked = true;
-        karst::uitest::Click(q.btnOk);
-    });
-    TfrmCashData* f = OpenCashData();
-    Modal.Verify();
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
     ASSERT_NE(f, nullptr);
     ASSERT_GT(f->Grid->RowCount, 3);
     EXPECT_EQ(std::string(f->btnShowBill->Caption), "调阅凭证");
@@ -465,16 +471,7 @@ TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
 // colour, as its line in the list does; an unfinished one's does not.
 TEST_F(CashFlowWindows, AFinishedVouchersAllocationIsInTheFinishedColour)
 {
-    Modal.ExpectForm("TfrmCashQuery", [](TForm& form) {
-        auto& q = static_cast<TfrmCashQuery&>(form);
-        q.cbFrom->ItemIndex = 0;
-        q.FromChanged();
-        q.cbTo->ItemIndex = 2;
-        q.cbDone->Checked = true;
-        karst::uitest::Click(q.btnOk);
-    });
-    TfrmCashData* f = OpenCashData();
-    Modal.Verify();
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
     ASSERT_NE(f, nullptr);
     // Two vouchers allocated in full; the second then only half.
     std::vector<std::string> allocated;

@@ -145,18 +145,19 @@ protected:
         Click(w.btnNext);
         ASSERT_EQ(w.Page(), 0);
     }
-    // A full login of the administrator (no password) into the demo set.
-    void logIn()
+    // A full login of an operator without a password (the administrator
+    // unless named) into an account set (the demo set unless named).
+    void logIn(const std::string& set = "demo", const std::string& user = "系统管理员", const std::string& id = "00000")
     {
-        Modal.ExpectForm("TfmLogin", [this](TForm& f) {
+        Modal.ExpectForm("TfmLogin", [this, set, user](TForm& f) {
             auto& w = static_cast<TfmLogin&>(f);
-            toPasswordPage(w, "demo");
-            w.cbUser->Text = "系统管理员";
+            toPasswordPage(w, set);
+            w.cbUser->Text = user;
             Click(w.btnNext);
             EXPECT_EQ(f.ModalResult, mrOk);
         });
         main->RunLogin();
-        ASSERT_EQ(OperatorID, "00000");
+        ASSERT_EQ(OperatorID, id);
     }
     static std::vector<std::string> captions(TMenuItem* m)
     {
@@ -248,15 +249,9 @@ TEST_F(MainRoad, TheHeartbeatOfAnOperatorDeletedSinceHisLoginSaysSo)
         return true;
     }();
     (void)made;
-    Modal.ExpectForm("TfmLogin", [this](TForm& f) {
-        auto& w = static_cast<TfmLogin&>(f);
-        toPasswordPage(w, "deleted");
-        w.cbUser->Text = "张伟";
-        Click(w.btnNext);
-        EXPECT_EQ(f.ModalResult, mrOk);
-    });
-    main->RunLogin();
-    ASSERT_EQ(OperatorID, "00001");
+    logIn("deleted", "张伟", "00001");
+    if (HasFatalFailure())
+        return;
     main->Timer1->Trigger();
     ASSERT_FALSE(terminated);
 
