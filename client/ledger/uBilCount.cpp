@@ -1233,6 +1233,9 @@ void TfrmBilCount::LoadVoucherList(const std::string& typeId, int number)
 
 void TfrmBilCount::Navigate(int where)
 {
+    // A voucher being typed or changed is not dropped for another unasked.
+    if (!AskSaveChanges())
+        return;
     // The list is read afresh each time, so that vouchers saved since (by
     // anyone) are within reach; the voucher shown is the place 上张 and 下张
     // move from.
@@ -1266,7 +1269,7 @@ void TfrmBilCount::LocateClick()
 {
     std::string typeId;
     int number = 0;
-    if (!ShowVoucherLocate(typeId, number))
+    if (!ShowVoucherLocate(typeId, number) || !AskSaveChanges())
         return;
     LoadVoucherList(typeId, number);
     if (NavList.empty()) {

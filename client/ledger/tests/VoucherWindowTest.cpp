@@ -451,8 +451,11 @@ TEST_F(VoucherWindow, OtherOperatorsWorkMeetsTheWindowAsItIs)
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where summary = '邮费 改'"), 0);
 
-    // Looked at only: closes with no question and nothing stored anew.
+    // Its change refused, moving on asks about it (否 drops it); looked at
+    // only, a voucher closes with no question and nothing stored anew.
+    ExpectMsgDlg("凭证已经发生改变", "No");
     Click(f->tbtFirst);
+    Modal.Verify();
     const long long vouchers = Count("select count(*) from d_CW_Bilndx");
     const int windows = Main->MDIChildCount();
     f->Close();
@@ -1318,6 +1321,73 @@ TEST_F(VoucherWindow, ASummaryStillBeingTypedIsSavedWithTheVoucher)
         Modal.Verify();
         EXPECT_EQ(memos(), w.stored);
     }
+}
+
+// Moving to another voucher (首张, 上张, 下张, 末张, 调阅凭证) asks first
+// about a voucher being typed or changed, as 新增 and closing do: 取消
+// keeps it in the window, 否 drops it, 存盘 stores it and then moves. A
+// stored voucher only looked at moves without a question.
+TEST_F(VoucherWindow, MovingToAnotherVoucherAsksAboutTheOneBeingTyped)
+{
+    OperatorID = "00000";
+    VHead h;
+    h.date = Day("03-30");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 12, 0, "邮费"}, {"0000100003", 0, 12, "邮费"}}), 0);
+    const int stored = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 20, 0, "快递费"}, {"0000100003", 0, 20, "快递费"}}), 0);
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    f->Grid->SelectCell(1, 1);
+    TypeLine(f, "收款", "1001", "100", "");
+    TypeLine(f, "", "5101", "", "100");
+
+    // A new voucher being typed: 取消 keeps it.
+    const auto kept = [&](const char* what, const std::function<void()>& move) {
+        SCOPED_TRACE(what);
+        ExpectMsgDlg("凭证已经发生改变", "Cancel");
+        move();
+        Modal.Verify();
+        EXPECT_EQ(f->VoucherId, 0);
+        EXPECT_EQ(f->Grid->Cells_Abstract(1), "收款");
+    };
+    kept("首张", [&] { Click(f->tbtFirst); });
+    kept("末张", [&] { Click(f->tbtLast); });
+    Modal.ExpectForm("TfrmCountView", [](TForm& form) {
+        auto& d = dynamic_cast<karst::ledger::TfrmCountView&>(form);
+        d.edtNumber->Text = "1";
+        Click(d.btnOk);
+    });
+    kept("调阅凭证", [&] { f->LocateClick(); });
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+
+    // 否: the typed voucher goes, a stored one shows; looked at only, the
+    // next move asks nothing.
+    ExpectMsgDlg("凭证已经发生改变", "No");
+    Click(f->tbtLast);
+    Modal.Verify();
+    EXPECT_GT(f->VoucherId, 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    Click(f->tbtFirst);
+    Modal.Verify();
+    EXPECT_GT(f->VoucherId, 0);
+
+    // A stored voucher changed: 取消 keeps it, 存盘 stores it and moves on.
+    f = Open(stored);
+    ASSERT_EQ(f->VoucherId, stored);
+    f->Grid->SelectCell(1, 1);
+    f->Grid->Editor()->SetText("三月邮费");
+    ExpectMsgDlg("凭证已经发生改变", "Cancel");
+    Click(f->tbtNext);
+    Modal.Verify();
+    EXPECT_EQ(f->VoucherId, stored);
+    ExpectMsgDlg("凭证已经发生改变", "Save");
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtNext);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where memo = '三月邮费' and debit = 12"), 1);
 }
 
 // A voucher number looked for in another voucher type and not found leaves
