@@ -249,7 +249,7 @@ void TfrmBilBuySale::ShowBillTotals()
 {
     TfrmBillParent::ShowBillTotals();
     DiscountedTotal = amountDigits(floatText(AmountZF)) - amountDigits(std::string(edtYF->Text));
-    lblYF->Caption = "优惠后金额 : " + floatText(DiscountedTotal);
+    lblYF->Caption = "优惠后金额 : " + (TotalsMasked() ? std::string("***") : floatText(DiscountedTotal));
 }
 
 void TfrmBilBuySale::GatherRows()

@@ -389,7 +389,9 @@ void TfrmBillParent::Construct(int ABilId)
     GrdMain->DispTotal = true;
     // Step 5: cost columns masked without the cost-view right.
     if (!oneOf(BilType, {12, 13, 51, 52, 53})) {
-        for (const char* c : {"Price", "Amount", "discountprice", "discountamount", "taxprice", "taxamount"})
+        // The tax of a line is its amount times the rate: it gives the
+        // amount away as plainly as the amount itself.
+        for (const char* c : {"Price", "Amount", "discountprice", "discountamount", "taxprice", "taxamount", "taxtotal"})
             GrdMain->CostColumns.Add(UpperCase(c));
         if (BilType == 51) {
             GrdMain->CostColumns.Add("COSTPRICE");
@@ -951,12 +953,14 @@ void TfrmBillParent::ShowBillTotals()
     if (GrdMain->TaxAmount > 0)
         zf = GrdMain->TaxAmount;
     std::string zq = floatText(GrdMain->Amount), zfText = floatText(zf);
-    if (!CanViewCost && !oneOf(BilType, {12, 13, 22}))
+    if (TotalsMasked())
         zq = zfText = "***";
     lblAmountZQ->Caption = "折前金额合计 : " + zq;
     lblAmountZF->Caption = "折后金额合计 : " + zfText;
     AmountZF = zf;
 }
+
+bool TfrmBillParent::TotalsMasked() const { return !CanViewCost && !oneOf(BilType, {12, 13, 22}); }
 
 bool TfrmBillParent::RowHasKey(int row) const
 {

@@ -161,6 +161,8 @@ public:
     virtual bool ShowBillTitle();
     virtual void ShowBillRows();
     virtual void ShowBillTotals();
+    // The bill's totals are costs the operator may not see.
+    bool TotalsMasked() const;
     virtual void SetupForBillType();
     virtual void AfterPosting(int newBilId);
     virtual bool PostCurrentBill();

@@ -3,6 +3,7 @@
 // payables, receivables and settlements checked against figures worked out
 // here from the prices and quantities typed.
 #include "DocumentsFixture.h"
+#include "uPrintData.h"
 
 #include <QCloseEvent>
 
@@ -69,6 +70,35 @@ TEST_F(PurchaseSaleTest, PurchaseFromTheMenuPartPaidAndPosted)
     EXPECT_EQ(f->BilId, 0);
     EXPECT_TRUE(Trim(f->GrdMain->GetCellByName("GID", 1)).empty());
     EXPECT_EQ(f->nDraft, 3);
+}
+
+// A clerk without the right to see costs sees no figure of a purchase that
+// gives its cost away: the lines' prices and amounts, their tax (the amount
+// times the rate), and the totals under the grid, the discounted total too,
+// on screen and in print. Given the right, he sees them.
+TEST_F(PurchaseSaleTest, WithoutTheCostRightAPurchaseShowsNoFigureOfItsCost)
+{
+    CanViewCost = false;
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    Type(f, "TAX", 1, "13");
+    // 10 x 310 at 13%: tax 403.
+    ASSERT_NEAR(StrToFloatLoose(f->GrdMain->GetCellByName("TAXTOTAL", 1), "0.0000"), 403, 0.005);
+    f->ShowBillTotals();
+    auto view = karst::forms::Internal::PrintGridViewOf(f->GrdMain);
+    ASSERT_NE(view, nullptr);
+    for (const char* column : {"PRICE", "AMOUNT", "DISCOUNTPRICE", "DISCOUNTAMOUNT", "TAXPRICE", "TAXAMOUNT", "TAXTOTAL"}) {
+        const int c = f->GrdMain->Columns->ColumnIndex(column);
+        ASSERT_GE(c, 0) << column;
+        EXPECT_GE(f->GrdMain->MaskedCols.IndexOf(std::to_string(c)), 0) << column;
+        EXPECT_EQ(view->PrintedCell(c, 1), "***") << column;
+    }
+    EXPECT_EQ(std::string(f->lblAmountZF->Caption), "折后金额合计 : ***");
+    EXPECT_EQ(std::string(f->lblYF->Caption), "优惠后金额 : ***");
+    CanViewCost = true;
+    f->ShowBillTotals();
+    // 3,100 + 403 + 4 x 750.
+    EXPECT_EQ(std::string(f->lblYF->Caption), "优惠后金额 : 6503");
 }
 
 TEST_F(PurchaseSaleTest, AFigureTypedIntoARowWithoutGoodsIsNoPartOfTheBill)
