@@ -1061,6 +1061,15 @@ void PayVoucherStored(Session& s, long long oldId, int period, long long newId)
            {Variant(newId), Variant(payable), Variant(period), Variant(newId)});
 }
 
+void PayAllocationStored(Session& s, long long id)
+{
+    s.exec("delete from d_GZ_BaseSalary where Eid not like '-%'"
+           " and PayItemId in (select ID from d_GZ_PayItem where deleted = 1)"
+           " and Date = (select substr(m.StartDate, 1, 10) from d_MonthProc m join d_CW_Bilndx v on v.period = m.period"
+           " where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
+           {Variant(id)});
+}
+
 void RegisterPayrollProcedures(ProcedureRegistry& r)
 {
     r.add({"d_GZ_TaxSetup", {payStr("@cMond", 1), payStr("@id", 0)}, {}, taxSetup});
