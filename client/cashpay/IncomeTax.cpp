@@ -10,6 +10,7 @@
 #include "database/procedures/IncomeTaxBracket.h"
 #include "platform/core/StrUtils.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -53,7 +54,7 @@ TIncomeTaxCalc CalcIncomeTax(double start, const std::string& amountText, const 
         rate = brackets[static_cast<std::size_t>(out.Bracket)].Rate;
         deduction = brackets[static_cast<std::size_t>(out.Bracket)].Tax;
     }
-    out.Tax = taxable * rate - deduction;
+    out.Tax = std::max(0.0, taxable * rate - deduction);
     out.Computed = true;
     // The tax stored is the one the server checks the allocation against.
     AmountToStr(out.Result, karst::payroll::IncomeTaxDue(taxable, rate, deduction, AmountDecimals));

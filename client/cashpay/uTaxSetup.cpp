@@ -68,6 +68,10 @@ std::string ReadTaxBracketRows(const std::vector<std::vector<std::string>>& cell
             return level + "的税率必须在0到100之间！";
         if (v[3] < 0)
             return level + "的速算扣除数不能为负数！";
+        // Just above its lower bound a bracket taxes lower bound × rate less
+        // its quick deduction: a larger deduction makes the tax negative.
+        if (v[0] * v[2] / 100 - v[3] < -0.005)
+            return level + "的速算扣除数不能大于最小值×税率！";
         out.push_back({v[0], v[1], v[2] / 100, v[3]});
     }
     if (out.empty())
@@ -207,6 +211,18 @@ bool TfrmTaxSetup::btnSaveClick()
         ShowMsgDlg(fault, "", mkWarning, {mbOK});
         return false;
     }
+    // The start amount is kept as a plain figure (or nothing: no start
+    // amount), which the pay windows and the server read alike.
+    std::string start = Trim(std::string(StartAmount->Text));
+    if (!start.empty()) {
+        double v = 0;
+        if (!taxFigure(start, v) || v < 0) {
+            ShowMsgDlg("起征金额必须是不小于0的数字！", "", mkWarning, {mbOK});
+            StartAmount->SetFocus();
+            return false;
+        }
+        start = taxFigureText(v);
+    }
     std::string table;
     for (const TTaxBracket& b : brackets)
         table += taxFigureText(b.Min) + "\t" + taxFigureText(b.Max) + "\t" + taxFigureText(b.Rate * 100) + "\t" +
@@ -215,7 +231,8 @@ bool TfrmTaxSetup::btnSaveClick()
         return false;
     if (DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("B"), Variant(table)}) != 0)
         return false;
-    SetSystemData("StartAmount", Trim(std::string(StartAmount->Text)));
+    SetSystemData("StartAmount", start);
+    StartAmount->Text = start;
     ShowMsgDlg("保存设置完成！", "", mkInformation, {mbOK});
     return true;
 }

@@ -4,6 +4,7 @@
 // sessions, so both sides include it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -38,7 +39,9 @@ int IncomeTaxBracket(double taxable, std::size_t count, const Bounds& bounds)
 inline double IncomeTaxDue(double taxable, double rate, double quick, int digits = 2)
 {
     const double scale = std::pow(10.0, digits < 0 ? 0 : digits > 2 ? 2 : digits);
-    const double x = taxable * rate - quick;
+    // A table whose quick deduction outruns its rate owes no tax there, never
+    // a negative one.
+    const double x = std::max(0.0, taxable * rate - quick);
     return std::round(x * scale + (x < 0 ? -1e-7 : 1e-7)) / scale;
 }
 

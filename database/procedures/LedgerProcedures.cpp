@@ -603,7 +603,12 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
            [](ProcCall& c) {
                Session& s = c.session();
                const long long id = procInt(c["@nBilID"]);
-               return ledgerAtomically(s, [&] { return ledgerStore(s, id, 0); });
+               return ledgerAtomically(s, [&] {
+                   const int rc = ledgerStore(s, id, 0);
+                   if (rc == 0)
+                       PayAllocationStored(s, id);
+                   return rc;
+               });
            }});
 
     r.add({"D_CW_ModifyAccount",

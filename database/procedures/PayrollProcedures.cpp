@@ -123,7 +123,9 @@ int taxSetup(ProcCall& c)
             if (v.size() != 4)
                 return -1;
             const double lower = v[0], upper = v[1], rate = v[2], quick = v[3];
-            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0)
+            // A quick deduction above lower bound × rate makes the tax just
+            // above the lower bound negative.
+            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0 || lower * rate / 100 - quick < -0.005)
                 return -1;
             if (rows.empty() ? lower != 0 : std::fabs(lower - rows.back()[1]) > 1e-9)
                 return -1;
@@ -1057,6 +1059,15 @@ void PayVoucherStored(Session& s, long long oldId, int period, long long newId)
            " (select substr(m.StartDate, 1, 10) from d_MonthProc m where m.period = ?)"
            " and exists (select 1 from d_CW_Bilndx v where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
            {Variant(newId), Variant(payable), Variant(period), Variant(newId)});
+}
+
+void PayAllocationStored(Session& s, long long id)
+{
+    s.exec("delete from d_GZ_BaseSalary where Eid not like '-%'"
+           " and PayItemId in (select ID from d_GZ_PayItem where deleted = 1)"
+           " and Date = (select substr(m.StartDate, 1, 10) from d_MonthProc m join d_CW_Bilndx v on v.period = m.period"
+           " where v.BilId = ? and v.Type = '2' and v.SourceBilId = -1)",
+           {Variant(id)});
 }
 
 void RegisterPayrollProcedures(ProcedureRegistry& r)

@@ -26,6 +26,12 @@ std::string PayWagesAccount(karst::sql::Session& s);
 // allocation's mark of the month its credit less its debit.
 void PayVoucherStored(karst::sql::Session& s, long long oldId, int period, long long newId);
 
+// After the voucher `id` was first stored: when it is a month's allocation,
+// the month is paid with the items in use, and the amounts that a paused
+// item still holds in it go, so that resuming the item later adds nothing
+// to a month already booked.
+void PayAllocationStored(karst::sql::Session& s, long long id);
+
 // Adds "d_GZ_TaxSetup", "D_GZ_PayData" and "D_GZ_PayPutOut" (replacing
 // procedures of those names).
 void RegisterPayrollProcedures(karst::sql::ProcedureRegistry& registry);

@@ -261,6 +261,29 @@ TEST_F(IncomeTaxTest, TaxSetupWindowTogglesAndSavesMarksAndStartAmount)
     EXPECT_EQ(start, "3500");
     // 500 above the new start at 3 %.
     EXPECT_EQ(ComputeIncomeTax("", "4000"), "15");
+
+    // The start amount is kept as a figure the server reads as the window
+    // does (the allocation checks the taxes against it): one that is no
+    // figure, or below 0, is refused and nothing is saved.
+    struct StartCase {
+        const char* typed;
+        const char* refusal;   // empty: saved as `kept`
+        const char* kept;
+    };
+    for (const StartCase& c : {StartCase{"35-00", "起征金额必须是不小于0的数字！", "3500"},
+                               StartCase{"-3500", "起征金额必须是不小于0的数字！", "3500"},
+                               StartCase{"3500元", "起征金额必须是不小于0的数字！", "3500"},
+                               StartCase{"3,600", "", "3600"}, StartCase{"  ", "", ""}}) {
+        SCOPED_TRACE(c.typed);
+        f->StartAmount->Text = c.typed;
+        ExpectMsgDlg(*c.refusal ? c.refusal : "保存设置完成！");
+        EXPECT_EQ(f->btnSaveClick(), !*c.refusal);
+        Modal.Verify();
+        GetSystemData("StartAmount", start);
+        EXPECT_EQ(start, c.kept);
+    }
+    // No start amount: the whole amount is taxed.
+    EXPECT_EQ(ComputeIncomeTax("", "1000"), "30");
 }
 
 // A change of the law typed into the tax settings: the second bracket's
@@ -306,6 +329,13 @@ TEST_F(IncomeTaxTest, TheBracketTableIsEditedInTheTaxSettings)
     EXPECT_FALSE(f->btnSaveClick());
     Modal.Verify();
     type("min", 3, "12000");
+    // A quick deduction above lower bound × rate would make the tax just
+    // above the lower bound negative (12,000 × 20 % is 2,400).
+    type("tax", 3, "2410");
+    ExpectMsgDlg("第3级的速算扣除数不能大于最小值×税率！");
+    EXPECT_FALSE(f->btnSaveClick());
+    Modal.Verify();
+    type("tax", 3, "1410");
     type("tax", 4, "二千");
     ExpectMsgDlg("第4级的最小值、最大值、税率和速算扣除数都必须是数字！");
     EXPECT_FALSE(f->btnSaveClick());
@@ -315,7 +345,7 @@ TEST_F(IncomeTaxTest, TheBracketTableIsEditedInTheTaxSettings)
     auto save = [](const std::string& lines) {
         return DmExecuteProc("d_GZ_TaxSetup;1", {"@cMond", "@id"}, {Variant("B"), Variant(lines)});
     };
-    for (const char* bad : {"", "100\t3000\t3\t0\n", "0\t3000\t3\t0\n3001\t9000\t10\t210\n", "0\t3000\t3\n",
+    for (const char* bad : {"", "100\t3000\t3\t0\n", "0\t3000\t3\t0\n3000\t999999999\t10\t2100\n", "0\t3000\t3\t0\n3001\t9000\t10\t210\n", "0\t3000\t3\n",
                             "0\t3000\t130\t0\n", "0\t3000\t3\t-1\n", "0\t3000\tx\t0\n", "0\t0\t3\t0\n"}) {
         SCOPED_TRACE(bad);
         EXPECT_EQ(save(bad), -1);
@@ -324,6 +354,11 @@ TEST_F(IncomeTaxTest, TheBracketTableIsEditedInTheTaxSettings)
     EXPECT_EQ(save("0\t3000\t3\t0\n3000\t999999999\t10\t210\n"), 0);
     EXPECT_EQ(LoadTaxBrackets().size(), 2u);
     EXPECT_EQ(ComputeIncomeTax("", "10000"), "290");
+    // A table written past the settings whose quick deduction outruns the
+    // rate owes nothing there: 5,000 × 10 % − 2,100 is no tax of −1,600.
+    Exec("update d_GZ_TaxRate set tax = 2100 where min = 3000");
+    EXPECT_EQ(ComputeIncomeTax("", "10000"), "0");
+    EXPECT_EQ(ComputeIncomeTax("", "7000"), "60");
 }
 
 } // namespace
@@ -357,3 +392,4 @@ TEST_F(IncomeTaxTest, CalculatorShowsTheTableAndTheFormula)
 }
 
 } // namespace
+

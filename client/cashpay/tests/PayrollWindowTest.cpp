@@ -27,6 +27,7 @@
 #include "uOpeners.h"
 #include "uPayData.h"
 #include "uPayInfo.h"
+#include "uPayPutOut.h"
 #include "uPaySet.h"
 
 #include "testing/GridTyping.h"
@@ -1228,6 +1229,74 @@ TEST_F(PayrollWindowTest, CancelledConditionsOpenNoReport)
     Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) { Click(dynamic_cast<TfrmEmployeePayCond&>(form).btnCancal); });
     EXPECT_FALSE(TOpenerTable::Instance().Open("OpenEmployeePay"));
     EXPECT_EQ(Child<TfrmEmployeePay>(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// March takes February over, 岗位津贴 is paused and March allocated without
+// it (the allowances, 5,400 in all, were not paid); 岗位津贴 is then taken
+// into use again. March, allocated, stays as its voucher booked it: the
+// pay list, the slips and the pay data show no allowance and the net pay
+// the voucher credits to the wages payable.
+TEST_F(PayrollWindowTest, AnItemPausedWhenTheMonthIsAllocatedStaysOutOfItWhenResumed)
+{
+    const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+    const TProcNames info = {"@cMode", "@name", "@kind", "@deleted", "@tax", "@bid", "@id"};
+    const auto allowance = [&](int paused) {
+        return DmExecuteProc("d_GZ_PayInfo;1", info,
+                             {Variant("E"), Variant("岗位津贴"), Variant("I"), Variant(paused), Variant(1), Variant(""),
+                              Variant("0003")});
+    };
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names, {Variant("C"), Variant(""), Variant(""), Variant(0), Variant("3")}),
+              0);
+    ASSERT_EQ(allowance(1), 0);
+    TfrmPayData* data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    data->Close();
+    // Without the allowances: basic pay less the pension, each tax on it.
+    double gross = 0, net = 0;
+    std::map<std::string, double> netOf;
+    for (const StaffPay& e : ModelStaff) {
+        const double pension = ModelR2(e.basic * 0.08);
+        netOf[e.eid] = ModelR2(e.basic - pension - ModelTax(e.basic - pension));
+        gross += e.basic;
+        net += netOf[e.eid];
+    }
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), net, 0.005);
+    MakeAllocation(f);
+    f->Close();
+    EXPECT_NEAR(Net(PayableId, -1), -net, 0.005);
+    ASSERT_EQ(allowance(0), 0);
+
+    for (char kind : {'O', 'P'}) {
+        SCOPED_TRACE(kind);
+        ChoosePeriodEntry(3);
+        TOpenerArgs args;
+        args.Kind = kind;
+        ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPayPutOut", args));
+        auto* list = Child<TfrmPayPutOut>();
+        ASSERT_NE(list, nullptr);
+        TVibGrid* g = list->GrdMain;
+        for (const StaffPay& e : ModelStaff) {
+            SCOPED_TRACE(e.eid);
+            const int row = g->FindRow("eid", e.eid);
+            ASSERT_GT(row, 0);
+            EXPECT_NEAR(Num(g, "0003", row), 0, 0.005);
+            EXPECT_NEAR(Num(g, "YFtotal", row), e.basic, 0.005);
+            EXPECT_NEAR(Num(g, "SFtotal", row), netOf[e.eid], 0.005);
+        }
+        EXPECT_NEAR(Num(g, "YFtotal", g->RowCount - 1), gross, 0.005);
+        EXPECT_NEAR(Num(g, "SFtotal", g->RowCount - 1), net, 0.005);
+        list->Close();
+    }
+    data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NEAR(Num(data->GrdMain, "SFtotal", data->GrdMain->RowCount - 1), net, 0.005);
+    data->Close();
 }
 
 } // namespace
