@@ -1250,6 +1250,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             case 'D': {
                 long long id = bilId;
                 const std::vector<TRecordedName> names = storedNames(s, bilId);
+                const std::string reviewed = reviewedContent(s, bilId);
                 if (bilId == 0) {
                     if (!insertHeader()) {
                         turn.rollback();
@@ -1272,7 +1273,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 checkSignedBills(id);
                 checkRecordedNames(s, "d_Bilndx", id, names);
-                checkReviewSignatures(s, id, names, false);
+                checkReviewSignatures(s, id, names, false, bilId > 0 && reviewedContent(s, id) != reviewed);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1344,6 +1345,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 // A post of a stored draft keeps the maker and approvals it held.
                 const std::vector<TRecordedName> names = storedNames(s, draftId);
+                const std::string reviewed = reviewedContent(s, draftId);
                 if (!insertHeader()) {
                     turn.rollback();
                     return SaveFailed;
@@ -1358,7 +1360,8 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 checkSignedBills(StrToInt64Def(newId, 0));
                 checkRecordedNames(s, "d_Bilndx", StrToInt64Def(newId, 0), names);
-                checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true);
+                checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true,
+                                      draftId > 0 && reviewedContent(s, StrToInt64Def(newId, 0)) != reviewed);
                 karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                              {"@szGIDo", Variant("")},
                                                                              {"@szUIDo", Variant("")},

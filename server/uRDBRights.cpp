@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 
@@ -768,7 +769,50 @@ void TKarstServer::checkSignedBills(long long id) const
 // window opened before another approver signed shows that level empty
 // without the operator having cleared it, and the signature is kept, so
 // that two approvers signing the same draft at once both keep theirs.
-void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting)
+// What the approvers of a draft approve: its partner and warehouses and
+// each line's goods or account, warehouses, batch, unit, quantity, prices,
+// amounts, discount, tax and gift mark, in an order of their own (the
+// memos, dates and figures the post works out are not theirs).
+std::string TKarstServer::reviewedContent(Session& s, long long id)
+{
+    if (id <= 0)
+        return {};
+    std::string content;
+    karst::sql::ResultSet head, lines;
+    try {
+        head = s.query("select Uid, Sid, Sid2 from d_Bilndx where BilId = ?", {Variant(id)});
+        lines = s.query("select Gid, Bid, Sid, Sid2, Block, unit, Kind, largess, Num, Price, Amount, Discount,"
+                        " DiscountPrice, DiscountAmount, Tax, TaxPrice, TaxAmount from d_BakDly where Bilid = ?",
+                        {Variant(id)});
+    } catch (const karst::sql::SqlError&) {
+        return {};   // a set without drafts
+    }
+    for (const auto& row : head.rows)
+        for (const Variant& v : row)
+            content += Trim(v.toString()) + "|";
+    std::vector<std::string> texts;
+    for (const auto& row : lines.rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c < 8) {
+                line += Trim(row[c].toString());
+            } else {
+                char figure[64];
+                std::snprintf(figure, sizeof figure, "%.4f", row[c].isEmptyOrNull() ? 0.0 : row[c].toDouble());
+                line += std::string(figure) == "-0.0000" ? "0.0000" : figure;
+            }
+            line += "|";
+        }
+        texts.push_back(std::move(line));
+    }
+    std::sort(texts.begin(), texts.end());
+    for (const std::string& t : texts)
+        content += "\n" + t;
+    return content;
+}
+
+void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting,
+                                         bool contentChanged)
 {
     if (!rightsNow() || id <= 0 || !currentLogin())
         return;
@@ -790,8 +834,20 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
     const long long levels = r[2].isEmptyOrNull() ? 1 : r[2].toInt64();
     for (std::size_t i = 1; i < names.size() && i <= 4; ++i) {
         const Variant& v = r[3 + i];
-        const std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
+        std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
         const long long level = static_cast<long long>(i) + 1;
+        const std::string keptBy = Trim(names[i].kept);
+        if (contentChanged && !keptBy.empty() && (signedBy.empty() || signedBy == keptBy) &&
+            keptBy != currentLogin()->operatorId) {
+            // Lines changed since this approver signed: he approved other
+            // lines, and his signature goes (his own, an approver saving his
+            // change, stays).
+            s.exec("update d_Bilndx set " + std::string(names[i].column) + " = '' where BilId = ?", {Variant(id)});
+            if (posting && level <= levels)
+                throw ERightRefused("[" + typeName + "]的草稿在第" + std::to_string(level) +
+                                    "级审核之后改动过，这一级的审核签名已失效，不能过账，请重新审核！");
+            continue;
+        }
         if (signedBy.empty() && !Trim(names[i].kept).empty() &&
             !approvesLevel(s, Variant(type), level, currentLogin()->operatorId)) {
             s.exec("update d_Bilndx set " + std::string(names[i].column) + " = ? where BilId = ?",

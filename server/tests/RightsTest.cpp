@@ -3862,11 +3862,20 @@ protected:
     }
     // An approver's signature at `level` (2 or 3), written by his save of
     // the draft.
-    static std::string Sign(Workstation& by, const char* eid, int level, int draft)
+    static std::string Sign(Workstation& by, const char* eid, int level, int draft, const std::string& lines = {})
     {
         return Save(by, std::string("update d_Bilndx set InputId") + (level == 2 ? "1" : "2") + " = '" + eid +
                             "' where BilId = " + std::to_string(draft),
-                    LinesOf(draft), "D", draft);
+                    lines.empty() ? LinesOf(draft) : lines, "D", draft);
+    }
+    // Lines of a sale of two pieces at the one piece's price instead of one.
+    static std::string TwoPieces(std::string lines)
+    {
+        const std::string one = ",0,0,1,4200,4200,1,4200,4200,";
+        const std::size_t at = lines.find(one);
+        if (at != std::string::npos)
+            lines.replace(at, one.size(), ",0,0,2,4200,8400,1,4200,8400,");
+        return lines;
     }
     static std::string Text(Workstation& by, const std::string& sql)
     {
@@ -4002,6 +4011,57 @@ TEST_F(Review, AKeptDraftIsPostedWithItsSignatures)
         EXPECT_EQ(rows.rows[i][2].toString(), "00002");
         EXPECT_EQ(rows.rows[i][3].toString(), "00003");
     }
+    EXPECT_DOUBLE_EQ(Stock(), stock - 1);
+    EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
+                     Stock());
+}
+
+// An approval is of the lines the approver saw. Saved again as it was
+// signed (its summary changed) a draft keeps its signatures; posted or
+// saved with two pieces where the approvers signed one, the approvals go:
+// the post is refused, the draft saved without them, and once signed again
+// in turn it posts its two pieces. An approver who changes the lines keeps
+// his own signature and drops the other level's.
+TEST_F(Review, ApprovalsGoWhenTheApprovedLinesChange)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto lina = OpenWorkstation("00002");
+    auto wangfang = OpenWorkstation("00003");
+    ASSERT_EQ(Save(*clerk, Title(12, "XS-L", "", ""), saleLine(12), "D", 0), "1");
+    const int draft = DraftId("XS-L");
+    const std::string id = std::to_string(draft);
+    const auto signatures = [&] {
+        const auto r = Query("select InputId1, InputId2 from d_Bilndx where BilId = " + id);
+        return r.rows.empty() ? std::string("none") : r.rows[0][0].toString() + "/" + r.rows[0][1].toString();
+    };
+    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
+    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
+    ASSERT_EQ(Save(*clerk, "update d_Bilndx set Summary = 'again' where BilId = " + id, LinesOf(draft), "D", draft), "1");
+    EXPECT_EQ(signatures(), "00002/00003") << "saved again as signed";
+
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(Save(*clerk, Title(12, "XS-L", "00002", "00003"), TwoPieces(saleLine(12)), "S", draft).find("审核签名已失效"),
+              std::string::npos);
+    EXPECT_NE(Save(*clerk, Title(12, "XS-L", "00002", "00003"), TwoPieces(saleLine(12)), "S", -draft).find("审核签名已失效"),
+              std::string::npos)
+        << "the draft kept on posting";
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    const std::string two = TwoPieces(LinesOf(draft));
+    ASSERT_EQ(Save(*clerk, "update d_Bilndx set Summary = 'two' where BilId = " + id, two, "D", draft), "1");
+    EXPECT_EQ(signatures(), "/");
+    EXPECT_NE(Save(*clerk, Title(12, "XS-L", "", ""), TwoPieces(saleLine(12)), "S", draft).find("分级审核还没完成不能过账"),
+              std::string::npos);
+
+    // 李娜 signs the two pieces; 王芳 changes them back to one as she signs:
+    // hers stays, 李娜's goes.
+    ASSERT_EQ(Sign(*lina, "00002", 2, draft, two), "1");
+    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
+    EXPECT_EQ(signatures(), "/00003");
+    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
+    EXPECT_EQ(signatures(), "00002/00003");
+    const double stock = Stock();
+    EXPECT_EQ(Save(*clerk, Title(12, "XS-L", "00002", "00003"), saleLine(12), "S", draft), "0");
     EXPECT_DOUBLE_EQ(Stock(), stock - 1);
     EXPECT_DOUBLE_EQ(Scalar("select sum(Num) from d_StockMove where Gid = '0000100001' and Sid = '00001'").toDouble(),
                      Stock());
