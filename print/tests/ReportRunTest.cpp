@@ -900,6 +900,31 @@ TEST(ReportRun, TotalsInCapitalsStayCapitalsWithThousandsSeparators) {
     }
 }
 
+TEST(ReportRun, CapitalsOfATotalNameTheCentsItsFigureShows) {
+    // A bill's total of 0.125 (0.1 and 0.025) printed in figures with two
+    // decimals reads 0.13; its capitals, its 分 digit in capitals and the
+    // capitals of the line amounts say the same, where the capitals rounded
+    // the half cent to the even 壹角贰分 beside the figure 0.13.
+    PrintHome home;
+    Tpl t;
+    t.m.MaxDataLines = 10;
+    t.Line({"#名称", "#金额", "#金额"});
+    t.Line({"!金额", "!!金额", "~金额", "\\~金额0", "\\~金额1"});
+    t.Cell(0, 1)->DisplayFormat = 2;
+    t.Cell(0, 2)->DisplayFormat = -2;
+    t.Cell(1, 0)->DisplayFormat = 2;
+    TDataPacket body = Packet({Str("名称"), Num("金额")}, {{Variant(std::string("纸")), Variant(0.1)}, {Variant(std::string("笔")), Variant(0.025)}});
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    run.BuildPages();
+    const Page p = ReadPage(run.PageFile(1));
+    ASSERT_EQ(p.Lines.size(), 3u);
+    EXPECT_EQ(p.Lines[1].Texts, (std::vector<std::string>{"笔", "0.03", "叁分"}));
+    EXPECT_EQ(p.Lines[2].Texts, (std::vector<std::string>{"0.13", "壹角叁分", "壹角叁分", "叁", "壹"}));
+}
+
 TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
     // Amounts that add up to nothing total 0 in every kind of total, and
     // others their decimal sum: the binary sum of 0.1, 0.2 and -0.3 is
