@@ -1109,7 +1109,13 @@ TEST(ReportRun, DisplayFormats) {
         {"-0.125", 2, false, "*1", "-0.13"},   // the formula's result rounds away from zero too
         {"0.125", 2, false, "*1", "0.13"},
         {"12", 2, false, "*0.5", "6.00"},
-        {"12", -1, false, "*0.5", "12"},
+        // Without decimals the formula's result is shown as it is, not the
+        // value it was applied to.
+        {"12", -1, false, "*0.5", "6"},
+        {"56", -1, false, "*32/56", "32"},
+        {"10", -1, false, "*1.13", "11.3"},
+        {"0.1", -1, false, "*3", "0.3"},
+        {"12", -1, false, "/0", "12"},
         {"abc", 2, true, "", "abc"},
         {"", 2, true, "", ""},
         {"2", -3, false, "", "贰"},
