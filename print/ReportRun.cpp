@@ -166,6 +166,10 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     summaryBuilt_ = false;
     try {
         header_.ClearExpressionFields();
+        // The user fields of an earlier run (a designer previews again and
+        // again) go before the new packet comes: one that failed on the
+        // data would otherwise fail again while the packet is attached.
+        if (body_.ExpressionFieldCount() > 0) body_.ClearExpressionFields();
         LoadPacket(header_, header, "无表头数据");
         LoadPacket(body_, body, "无表体数据");
     } catch (const std::exception&) {

@@ -1161,3 +1161,35 @@ TEST(ReportRun, UserFieldsAreComputedOnTheBody) {
     run.BuildPages();
     EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
 }
+
+TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
+    // The designer keeps one run: a user field whose expression fails on
+    // the data (a division by 0) is refused, and once the operator mends
+    // or deletes it the next data print again, where the failed field was
+    // still computed while the packet was attached and every later preview
+    // said 非法数据，无法执行打印！.
+    PrintHome home;
+    TReportRun run;
+    TDataPacket body = ListReport::Bodies(2);
+    auto attach = [&](const std::vector<TExpressInfo>& fields) {
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.m.Expressions = fields;
+        auto s = t.Stream();
+        EXPECT_TRUE(run.LoadTemplate(s));
+        home.messages.clear();
+        EXPECT_TRUE(run.SetData(nullptr, &body));
+    };
+    const int ft = static_cast<int>(TFieldType::ftFloat);
+    attach({{"半", "金额/0", ft}});
+    EXPECT_TRUE(run.DataInvalid);
+    EXPECT_TRUE(home.Saw("添加表达式错误!"));
+    attach({{"半", "金额/2", ft}});
+    EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
+    EXPECT_DOUBLE_EQ(run.BodyDataSet().FieldByName("半")->AsFloat(), 0.5);
+    attach({{"半", "金额/0", ft}});
+    attach({});
+    EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
+    run.BuildPages();
+    EXPECT_EQ(ReadPage(run.PageFile(1)).FirstColumn(), (std::vector<std::string>{"R1", "R2"}));
+}
