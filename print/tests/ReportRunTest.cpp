@@ -1184,6 +1184,8 @@ TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
     attach({{"半", "金额/0", ft}});
     EXPECT_TRUE(run.DataInvalid);
     EXPECT_TRUE(home.Saw("添加表达式错误!"));
+    // The field picker still offers the body's columns to mend it with.
+    EXPECT_EQ(run.FieldsOf(true), (std::vector<std::string>{"名称", "金额"}));
     attach({{"半", "金额/2", ft}});
     EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
     EXPECT_DOUBLE_EQ(run.BodyDataSet().FieldByName("半")->AsFloat(), 0.5);
