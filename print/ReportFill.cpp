@@ -229,7 +229,11 @@ std::string TReportRun::FormatCellValue(const TReportCell& cell, const std::stri
     switch (cell.DisplayFormat) {
     case -3: return QuantityToCapitals(exact);
     case -2: return AmountToCapitals(value);
-    case -1: return cell.AccountFormat ? FormatFloat("#,##0.00", value) : text;
+    // Unformatted, a figure is shown as it is; a computed one as its
+    // result, or the cell's formula would not show on the page at all.
+    case -1:
+        if (cell.AccountFormat) return FormatFloat("#,##0.00", value);
+        return cell.CellExpression.empty() ? text : FloatToStr(exact);
     default: {
         const int n = std::clamp(cell.DisplayFormat, 0, 18);
         std::string pattern = cell.AccountFormat ? "#,##0" : "0";

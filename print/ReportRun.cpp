@@ -166,6 +166,10 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     summaryBuilt_ = false;
     try {
         header_.ClearExpressionFields();
+        // The user fields of an earlier run (a designer previews again and
+        // again) go before the new packet comes: one that failed on the
+        // data would otherwise fail again while the packet is attached.
+        if (body_.ExpressionFieldCount() > 0) body_.ClearExpressionFields();
         LoadPacket(header_, header, "无表头数据");
         LoadPacket(body_, body, "无表体数据");
     } catch (const std::exception&) {
@@ -175,10 +179,11 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     }
     PrepareRuns();
     // User-defined fields are declared on the body in memory.
+    TDataPacket data;
     try {
         if (body_.ExpressionFieldCount() > 0) body_.ClearExpressionFields();
         if (template_->ExpressionCount() > 0) {
-            const TDataPacket data = body_.Data();
+            data = body_.Data();
             body_.Close();
             for (const auto& e : template_->Expressions)
                 body_.AddExpressionField(e.FieldName, e.Expression, static_cast<TFieldType>(e.FieldType));
@@ -188,6 +193,13 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     } catch (const std::exception& e) {
         ShowInfoBox(std::string("添加表达式错误!") + e.what());
         DataInvalid = true;
+        // The body keeps its own columns without the failed fields, so that
+        // the designer's field picker still offers them to mend the field.
+        try {
+            body_.ClearExpressionFields();
+            if (!body_.Active() && !data.Columns.empty()) body_.SetData(data);
+        } catch (const std::exception&) {
+        }
         return true;
     }
     bool ok = true;

@@ -561,67 +561,94 @@ private:
     };
     static constexpr int kMaxDepth = 3000;
 
+    // Operators of one level group to the left, as arithmetic is read:
+    // 10-4-3 is (10-4)-3 and 8/4/2 is (8/4)/2. Each link of a chain counts
+    // as a level of nesting, since the tree it builds is as deep.
+    struct ChainGuard {
+        int& depth;
+        int links = 0;
+        explicit ChainGuard(int& d) : depth(d) {}
+        void Link() {
+            if (depth + 1 > kMaxDepth) Fail("表达式嵌套太深");
+            ++depth;
+            ++links;
+        }
+        ~ChainGuard() { depth -= links; }
+    };
+
     TgpExpressionPtr SimpleExpression() {
         DepthGuard guard(depth_);
+        ChainGuard chain(depth_);
         TgpExpressionPtr left = Term();
-        SkipBlanks();
-        if (p_ >= t_.size()) return left;
-        const char c = t_[p_];
-        if (c == '+' || c == '-') {
-            ++p_;
-            TgpExpressionPtr right = SimpleExpression();
-            return std::make_unique<TgpBinaryOp>(c == '+' ? Op::opPlus : Op::opMinus, std::move(left), std::move(right));
-        }
-        std::string name;
-        Op op{};
-        std::size_t end = 0;
-        switch (PeekWord(name, op, end)) {
-        case Word::Operator:
-            if (op == Op::opOr || op == Op::opXor) {
-                p_ = end;
+        for (;;) {
+            SkipBlanks();
+            if (p_ >= t_.size()) return left;
+            const char c = t_[p_];
+            if (c == '+' || c == '-') {
+                chain.Link();
+                ++p_;
                 TgpExpressionPtr right = Term();
-                return std::make_unique<TgpBinaryOp>(op, std::move(left), std::move(right));
+                left = std::make_unique<TgpBinaryOp>(c == '+' ? Op::opPlus : Op::opMinus, std::move(left), std::move(right));
+                continue;
+            }
+            std::string name;
+            Op op{};
+            std::size_t end = 0;
+            switch (PeekWord(name, op, end)) {
+            case Word::Operator:
+                if (op == Op::opOr || op == Op::opXor) {
+                    p_ = end;
+                    TgpExpressionPtr right = Term();
+                    return std::make_unique<TgpBinaryOp>(op, std::move(left), std::move(right));
+                }
+                return left;
+            case Word::Name: Fail(Fmt("标识符 %s 在此处不被许可", name));
+            case Word::True:
+            case Word::False: Fail("逻辑型 数据此处不被许可");
+            case Word::None: break;
             }
             return left;
-        case Word::Name: Fail(Fmt("标识符 %s 在此处不被许可", name));
-        case Word::True:
-        case Word::False: Fail("逻辑型 数据此处不被许可");
-        case Word::None: break;
         }
-        return left;
     }
 
     TgpExpressionPtr Term() {
         DepthGuard guard(depth_);
+        ChainGuard chain(depth_);
         TgpExpressionPtr left = Factor();
-        SkipBlanks();
-        if (p_ >= t_.size()) return left;
-        const char c = t_[p_];
-        if (c == '*' || c == '/') {
-            ++p_;
-            TgpExpressionPtr right = Term();
-            return std::make_unique<TgpBinaryOp>(c == '*' ? Op::opMult : Op::opDivide, std::move(left), std::move(right));
-        }
-        std::string name;
-        Op op{};
-        std::size_t end = 0;
-        switch (PeekWord(name, op, end)) {
-        case Word::Operator:
-            if (op == Op::opDiv || op == Op::opMod || op == Op::opAnd || op == Op::opShl || op == Op::opShr) {
-                p_ = end;
-                TgpExpressionPtr right = Term();
-                return std::make_unique<TgpBinaryOp>(op, std::move(left), std::move(right));
+        for (;;) {
+            SkipBlanks();
+            if (p_ >= t_.size()) return left;
+            const char c = t_[p_];
+            if (c == '*' || c == '/') {
+                chain.Link();
+                ++p_;
+                TgpExpressionPtr right = Factor();
+                left = std::make_unique<TgpBinaryOp>(c == '*' ? Op::opMult : Op::opDivide, std::move(left), std::move(right));
+                continue;
             }
-            return left;
-        case Word::Name: Fail(Fmt("标识符 %s 在此处不被许可", name));
-        case Word::True:
-        case Word::False: Fail("逻辑型 此处不被允许");
-        case Word::None: break;
+            std::string name;
+            Op op{};
+            std::size_t end = 0;
+            switch (PeekWord(name, op, end)) {
+            case Word::Operator:
+                if (op == Op::opDiv || op == Op::opMod || op == Op::opAnd || op == Op::opShl || op == Op::opShr) {
+                    chain.Link();
+                    p_ = end;
+                    TgpExpressionPtr right = Factor();
+                    left = std::make_unique<TgpBinaryOp>(op, std::move(left), std::move(right));
+                    continue;
+                }
+                return left;
+            case Word::Name: Fail(Fmt("标识符 %s 在此处不被许可", name));
+            case Word::True:
+            case Word::False: Fail("逻辑型 此处不被允许");
+            case Word::None: break;
+            }
+            // Bytes that may follow a term: operators of the outer levels, the
+            // end of an expression, and the start of the next step.
+            if (c == '+' || c == '-' || IsCmp(c) || AtEnd() || IsDigit(c) || c == '\'' || c == '(') return left;
+            Fail(Fmt("字符 %s 在输入流中", std::string(1, c)));
         }
-        // Bytes that may follow a term: operators of the outer levels, the
-        // end of an expression, and the start of the next step.
-        if (c == '+' || c == '-' || IsCmp(c) || AtEnd() || IsDigit(c) || c == '\'' || c == '(') return left;
-        Fail(Fmt("字符 %s 在输入流中", std::string(1, c)));
     }
 
     TgpExpressionPtr Factor() {

@@ -232,11 +232,15 @@ std::string LastErrorText() { return std::strerror(errno); }
 std::string AmountToCapitals(double value) {
     if (std::fabs(value) <= 1e-12) return "零元";
     const std::string sign = value < 0 ? "负" : "";
-    const double cents = std::nearbyint(std::fabs(value) * 100.0);   // halves to even
+    // The cents as the amount is written in figures beside its capitals
+    // ("0.00"): a half cent rounds up as the figure does, so 0.125 is
+    // 壹角叁分 beside 0.13 and 1.005 is 壹圆零壹分 beside 1.01.
+    std::string digits = FormatFloat("0.00", std::fabs(value));
+    std::erase(digits, '.');
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
     // Past 14 digits the unit letters run out; such amounts do not occur in
     // documents, and they are written as plain numbers rather than misspelt.
-    if (cents >= 1e14) return FormatFloat("0.00", value);
-    const std::string digits = FormatFloat("0", cents);
+    if (digits.size() > 14 || !std::isfinite(value)) return FormatFloat("0.00", value);
     // Places from 分 upwards; above 亿 the places run 拾, 佰, 仟 again.
     static const char kUnits[] = "FJYSBQWSBQZSBQ";
     const std::size_t L = digits.size();

@@ -5,6 +5,7 @@
 // of the record being calculated.
 #include "RptClientDataSet.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/StrUtils.h"
 
 namespace {
 
@@ -16,6 +17,11 @@ std::string Fmt(std::string pattern, const std::string& a, const std::string& b 
     p = pattern.find("%s", p == std::string::npos ? 0 : p + a.size());
     if (p != std::string::npos) pattern.replace(p, 2, b);
     return pattern;
+}
+
+bool IsTextType(TFieldType t) {
+    return t == TFieldType::ftString || t == TFieldType::ftFixedChar || t == TFieldType::ftWideString || t == TFieldType::ftMemo ||
+           t == TFieldType::ftFmtMemo;
 }
 
 bool IsExpressionType(TFieldType t) {
@@ -91,6 +97,14 @@ TgpExpressionPtr TRptClientDataSet::GetFieldValue(const std::string& name, TgpPa
     if (args) throw EExpression(Fmt("Identifier %s does not require parameters", name));
     TField* f = FindField(name);
     if (!f) throw Exception(Fmt("表达式 %s 计算出错，不能使用不存在的字段 %s", CurrentExpression, name));
+    // A blank text counts nothing in a figure, as it does in the totals: a
+    // bill line whose 折扣 or 单价 is left empty computes with 0 instead of
+    // refusing the whole print.
+    if (CurrentFieldType != TFieldType::ftString && IsTextType(f->DataType()) && Trim(f->AsString()).empty()) {
+        if (CurrentFieldType == TFieldType::ftBoolean) return std::make_unique<TgpBooleanLiteral>(false);
+        if (CurrentFieldType == TFieldType::ftInteger) return std::make_unique<TgpIntegerLiteral>(0);
+        return std::make_unique<TgpFloatLiteral>(0.0);
+    }
     switch (CurrentFieldType) {
     case TFieldType::ftString:
     case TFieldType::ftDate:

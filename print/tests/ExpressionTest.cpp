@@ -39,8 +39,14 @@ TgpExpressionPtr Fields(const std::string& name, TgpParameterListPtr) {
 
 TEST(Expression, ValuesTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"10-4-3", "Integer:9"},
-        {"8/4/2", "Float:4"},
+        // Operators of one level group to the left, as arithmetic reads.
+        {"10-4-3", "Integer:3"},
+        {"8/4/2", "Float:1"},
+        {"10-4+3", "Integer:9"},
+        {"2-3-4-5", "Integer:-10"},
+        {"100/10*2", "Float:20"},
+        {"7*3 DIV 2", "Integer:10"},
+        {"17 MOD 5 * 2", "Integer:4"},
         {"2+3*4", "Integer:14"},
         {"1 2", "Integer:2"},
         {"1+2)", "Integer:3"},

@@ -1,5 +1,6 @@
 #include "print/core/PrintUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 #include "platform/core/Gbk.h"
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -32,9 +33,16 @@ TEST(PrintUtils, AmountToCapitals) {
         {100000, "壹拾万圆整"}, {0.1, "壹角"},           {-0.05, "负伍分"},
         {15.5, "壹拾伍圆伍角"}, {1005.3, "壹仟零伍圆叁角"}, {1000.05, "壹仟圆零伍分"},
         {0.001, "零元"},        {120000000.5, "壹亿贰仟万圆伍角"},
-        {100000000, "壹亿圆整"}, {1000050000, "壹拾亿零伍万圆整"}, {100000001, "壹亿零壹圆整"}, {123456789012.34, "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰圆叁角肆分"}, {1e-13, "零元"},        {0.125, "壹角贰分"},
+        {100000000, "壹亿圆整"}, {1000050000, "壹拾亿零伍万圆整"}, {100000001, "壹亿零壹圆整"}, {123456789012.34, "壹仟贰佰叁拾肆亿伍仟陆佰柒拾捌万玖仟零壹拾贰圆叁角肆分"}, {1e-13, "零元"},
+        {0.05, "伍分"}, {100000.10, "壹拾万圆壹角"}, {1000000001.01, "壹拾亿零壹圆零壹分"}, {-3.33, "负叁圆叁角叁分"},
+        // Half a cent rounds up, as the figure "0.00" beside the capitals.
+        {0.125, "壹角叁分"}, {1.005, "壹圆零壹分"}, {2.675, "贰圆陆角捌分"}, {-0.005, "负壹分"}, {0.004, "零元"},
+        {999999.995, "壹佰万圆整"}, {1000000004.815, "壹拾亿零肆圆捌角贰分"},
     };
     for (const auto& [v, want] : cases) EXPECT_EQ(AmountToCapitals(v), want) << v;
+    // The capitals name the cents that the figure shows.
+    for (const double v : {0.125, 0.135, 1.005, 1.015, 2.675, 10.005, 1234.565, -0.005, -7.125, 99.995})
+        EXPECT_EQ(AmountToCapitals(v), AmountToCapitals(AmountTextToFloat(FormatFloat("0.00", v)))) << v << " shown as " << FormatFloat("0.00", v);
 }
 
 TEST(PrintUtils, QuantityToCapitals) {

@@ -900,6 +900,31 @@ TEST(ReportRun, TotalsInCapitalsStayCapitalsWithThousandsSeparators) {
     }
 }
 
+TEST(ReportRun, CapitalsOfATotalNameTheCentsItsFigureShows) {
+    // A bill's total of 0.125 (0.1 and 0.025) printed in figures with two
+    // decimals reads 0.13; its capitals, its 分 digit in capitals and the
+    // capitals of the line amounts say the same, where the capitals rounded
+    // the half cent to the even 壹角贰分 beside the figure 0.13.
+    PrintHome home;
+    Tpl t;
+    t.m.MaxDataLines = 10;
+    t.Line({"#名称", "#金额", "#金额"});
+    t.Line({"!金额", "!!金额", "~金额", "\\~金额0", "\\~金额1"});
+    t.Cell(0, 1)->DisplayFormat = 2;
+    t.Cell(0, 2)->DisplayFormat = -2;
+    t.Cell(1, 0)->DisplayFormat = 2;
+    TDataPacket body = Packet({Str("名称"), Num("金额")}, {{Variant(std::string("纸")), Variant(0.1)}, {Variant(std::string("笔")), Variant(0.025)}});
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(nullptr, &body));
+    run.BuildPages();
+    const Page p = ReadPage(run.PageFile(1));
+    ASSERT_EQ(p.Lines.size(), 3u);
+    EXPECT_EQ(p.Lines[1].Texts, (std::vector<std::string>{"笔", "0.03", "叁分"}));
+    EXPECT_EQ(p.Lines[2].Texts, (std::vector<std::string>{"0.13", "壹角叁分", "壹角叁分", "叁", "壹"}));
+}
+
 TEST(ReportRun, TotalsOfAmountsThatCancelAreZero) {
     // Amounts that add up to nothing total 0 in every kind of total, and
     // others their decimal sum: the binary sum of 0.1, 0.2 and -0.3 is
@@ -1084,7 +1109,13 @@ TEST(ReportRun, DisplayFormats) {
         {"-0.125", 2, false, "*1", "-0.13"},   // the formula's result rounds away from zero too
         {"0.125", 2, false, "*1", "0.13"},
         {"12", 2, false, "*0.5", "6.00"},
-        {"12", -1, false, "*0.5", "12"},
+        // Without decimals the formula's result is shown as it is, not the
+        // value it was applied to.
+        {"12", -1, false, "*0.5", "6"},
+        {"56", -1, false, "*32/56", "32"},
+        {"10", -1, false, "*1.13", "11.3"},
+        {"0.1", -1, false, "*3", "0.3"},
+        {"12", -1, false, "/0", "12"},
         {"abc", 2, true, "", "abc"},
         {"", 2, true, "", ""},
         {"2", -3, false, "", "贰"},
@@ -1129,4 +1160,38 @@ TEST(ReportRun, UserFieldsAreComputedOnTheBody) {
     EXPECT_TRUE(home.Saw("添加表达式错误!"));
     run.BuildPages();
     EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
+}
+
+TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
+    // The designer keeps one run: a user field whose expression fails on
+    // the data (a division by 0) is refused, and once the operator mends
+    // or deletes it the next data print again, where the failed field was
+    // still computed while the packet was attached and every later preview
+    // said 非法数据，无法执行打印！.
+    PrintHome home;
+    TReportRun run;
+    TDataPacket body = ListReport::Bodies(2);
+    auto attach = [&](const std::vector<TExpressInfo>& fields) {
+        Tpl t;
+        t.Line({"#名称", "#金额"});
+        t.m.Expressions = fields;
+        auto s = t.Stream();
+        EXPECT_TRUE(run.LoadTemplate(s));
+        home.messages.clear();
+        EXPECT_TRUE(run.SetData(nullptr, &body));
+    };
+    const int ft = static_cast<int>(TFieldType::ftFloat);
+    attach({{"半", "金额/0", ft}});
+    EXPECT_TRUE(run.DataInvalid);
+    EXPECT_TRUE(home.Saw("添加表达式错误!"));
+    // The field picker still offers the body's columns to mend it with.
+    EXPECT_EQ(run.FieldsOf(true), (std::vector<std::string>{"名称", "金额"}));
+    attach({{"半", "金额/2", ft}});
+    EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
+    EXPECT_DOUBLE_EQ(run.BodyDataSet().FieldByName("半")->AsFloat(), 0.5);
+    attach({{"半", "金额/0", ft}});
+    attach({});
+    EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
+    run.BuildPages();
+    EXPECT_EQ(ReadPage(run.PageFile(1)).FirstColumn(), (std::vector<std::string>{"R1", "R2"}));
 }

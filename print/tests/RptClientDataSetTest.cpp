@@ -66,6 +66,46 @@ TEST(RptClientDataSet, DeclaringAgainReplacesTheEntry) {
     EXPECT_EQ(ds.RecordCount(), 2);
 }
 
+TEST(RptClientDataSet, BlankTextsCountNothingInFigures) {
+    // A bill's lines come as texts; a line whose 数量 or 折扣 is left empty
+    // computes with 0 (a Boolean reads false), as the totals count it,
+    // where the empty text failed the conversion and refused the print.
+    TDataPacket p;
+    p.Columns = {{"数量", TFieldType::ftString, 10, 0, false}, {"单价", TFieldType::ftString, 10, 0, false},
+                 {"折扣", TFieldType::ftString, 10, 0, false}};
+    p.Rows.push_back({Variant("2"), Variant("1.25"), Variant("0.9")});
+    p.Rows.push_back({Variant(""), Variant("1.25"), Variant("  ")});
+    p.Rows.push_back({Variant("3"), Variant("0.5"), Variant("")});
+    TRptClientDataSet ds;
+    ds.AddExpressionField("金额", "数量*单价", TFieldType::ftFloat);
+    ds.AddExpressionField("折后", "IF(折扣 > 0, 数量*单价*折扣, 数量*单价)", TFieldType::ftFloat);
+    ds.AddExpressionField("件", "数量+1", TFieldType::ftInteger);
+    ds.AddExpressionField("有折", "折扣", TFieldType::ftBoolean);
+    ds.AddExpressionField("说明", "数量+'*'+单价", TFieldType::ftString);
+    ASSERT_EQ(Message([&] { ds.SetData(p); }), "no error");
+    struct Want {
+        double amount, discounted;
+        int pieces;
+        const char* text;
+    } want[] = {{2.5, 2.25, 3, "2*1.25"}, {0, 0, 1, "*1.25"}, {1.5, 1.5, 4, "3*0.5"}};
+    ds.First();
+    for (const auto& w : want) {
+        SCOPED_TRACE(ds.RecNo());
+        EXPECT_DOUBLE_EQ(ds.FieldByName("金额")->AsFloat(), w.amount);
+        EXPECT_DOUBLE_EQ(ds.FieldByName("折后")->AsFloat(), w.discounted);
+        EXPECT_EQ(ds.FieldByName("件")->AsInteger(), w.pieces);
+        EXPECT_EQ(ds.FieldByName("说明")->AsString(), w.text);
+        ds.Next();
+    }
+    ds.GoToRecord(2);
+    EXPECT_FALSE(ds.FieldByName("有折")->AsBoolean());
+    // A text that is no figure still fails.
+    TRptClientDataSet bad;
+    bad.AddExpressionField("金额", "数量*单价", TFieldType::ftFloat);
+    p.Rows[1][0] = Variant("两");
+    EXPECT_EQ(Message([&] { bad.SetData(p); }), "'两' is not a valid floating point value");
+}
+
 TEST(RptClientDataSet, Failures) {
     {
         TRptClientDataSet ds;
