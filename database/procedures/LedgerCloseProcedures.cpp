@@ -227,10 +227,14 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                    changed = s.exec("update d_CW_Bilndx as b set Accounter = '' where " + sel.where + " and b.Accounter <> ''",
                                     sel.params);
                    // Unposted carry-forward vouchers go: the carry-forward is
-                   // made again after the corrections.
+                   // made again after the corrections. One reversed red stays
+                   // with its reversal, which cancels it: taken away alone, it
+                   // would leave the reversal booking the profit and loss a
+                   // second time.
                    std::vector<long long> carried;
                    for (const auto& row : s.query("select b.BilId from d_CW_Bilndx b where " + sel.where +
-                                                      " and b.Type = '1' and b.SourceBilId = ? and b.Accounter = ''",
+                                                      " and b.Type = '1' and b.SourceBilId = ? and b.Accounter = ''"
+                                                      " and b.RedOld <> 'T'",
                                                   [&] {
                                                       std::vector<Variant> p = sel.params;
                                                       p.push_back(Variant(kCarryForwardSource));

@@ -36,6 +36,7 @@ constexpr int kReversedDelete = -1054;
 constexpr int kAssetChange = -1055;
 constexpr int kAssetDelete = -1056;
 constexpr int kOthersVoucher = -1057;
+constexpr int kBillLinesChange = -1058;
 
 // Whether the fixed-asset register made the voucher (origin '3'). Its
 // cards, changes, decreases and depreciation runs name the voucher and
@@ -45,6 +46,27 @@ constexpr int kOthersVoucher = -1057;
 bool ledgerMadeByAssets(Session& s, long long id)
 {
     return !s.scalar("select 1 from d_CW_Bilndx where BilId = ? and Type = '3'", {Variant(id)}).isEmptyOrNull();
+}
+
+// What the lines of a voucher book, line by line in a fixed order: the
+// account, the partner, the employee, the department and the two amounts
+// in cents (the summaries book nothing). `table` holds the lines.
+std::vector<std::string> ledgerBookedLines(Session& s, const char* table, long long id)
+{
+    std::vector<std::string> out;
+    for (const auto& row : s.query(std::string("select Bid, Uid, Eid, Did, karst_round2(debit), karst_round2(lend) from ") +
+                                       table + " where BilId = ?",
+                                   {Variant(id)})
+                               .rows) {
+        std::string line;
+        for (size_t i = 0; i < 4; ++i)
+            line += procText(row[i]) + '\x1f';
+        line += std::to_string(std::llround(procDouble(row[4]) * 100)) + '\x1f' +
+                std::to_string(std::llround(procDouble(row[5]) * 100));
+        out.push_back(std::move(line));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 // The posted bills a voucher was made from, as "【number】【number】"
@@ -504,6 +526,7 @@ const char* LedgerCodeMessage(int code)
     case kAssetChange: return "固定资产生成的凭证不能被修改！";
     case kAssetDelete: return "固定资产生成的凭证不能删除，只能在固定资产中撤销！";
     case kOthersVoucher: return "不允许修改其他人制作的凭证";
+    case kBillLinesChange: return "不允许修改进销存生成的凭证的分录!";
     default: return "数据操作失败!";
     }
 }
@@ -628,6 +651,17 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        return locked;
                    if (ledgerMadeByAssets(s, oldId))
                        return kAssetChange;
+                   // A voucher keeps its origin. One made from business bills
+                   // books what the bills moved (stock, partners, money):
+                   // with switch 103 on, the window shows its lines read-only
+                   // and lets its summary, date, number and attachments
+                   // change; the server holds the lines to the same.
+                   const std::string origin =
+                       procText(s.scalar("select Type from d_CW_Bilndx where BilId = ?", {Variant(oldId)}));
+                   s.exec("update d_CW_Bilndx set Type = ? where BilId = ?", {Variant(origin), Variant(newId)});
+                   if (origin == "0" && procInt(s.scalar("select Stats from d_SystemCon where ConId = 103")) != 0 &&
+                       ledgerBookedLines(s, "d_cw_Account", oldId) != ledgerBookedLines(s, "d_cw_BakDly", newId))
+                       return kBillLinesChange;
                    // Unless switch 105 lets anyone change them, a voucher is
                    // changed by its maker alone: the new header names the
                    // operator logged in (the save checks it), the old one its

@@ -239,6 +239,59 @@ TEST_F(LedgerClose, CarryForwardMovesProfitAndLossToTheYearsProfit)
     EXPECT_NEAR(Real("select LendYe3 from d_Bursary where Id = '0000500004'"), profitBefore, 0.001);
 }
 
+// An accountant carried profit and loss forward, reversed that voucher red
+// (he had carried too early), carried forward again and posted; then he
+// undid the posting. The carry-forward left unposted goes, as the wizard
+// says; the reversed one stays with its reversal, which cancels it. Taken
+// away alone, it left the reversal booking the month's income a second
+// time: 主营业务收入 stood at twice its balance, and the year's profit at
+// the reversal's debit. The month then carries forward and closes as the
+// first time.
+TEST_F(LedgerClose, UndoingThePostingKeepsAReversedCarryForwardWithItsReversal)
+{
+    VHead h;
+    ASSERT_EQ(Save(h, CashSale(5000)), 0);
+    AuditAll();
+    const auto balance = [this](const char* id) {
+        return Real(std::string("select LendYe3 - DebitYe3 from d_Bursary where Id = '") + id + "'");
+    };
+    const double income = balance("0000300001");
+    const double profit = balance("0000500004");
+    ASSERT_GT(income, 5000);
+    long long first = 0;
+    ASSERT_EQ(CarryForward(1, &first), 0);
+    ASSERT_EQ(Post().rc, 0);
+    const double carried = balance("0000500004");
+    EXPECT_NEAR(balance("0000300001"), 0, 0.001);
+    std::string message;
+    ASSERT_EQ(Red(first, Day("03-31"), &message), 0) << message;
+    const long long red = LastVoucher();
+    EXPECT_NEAR(balance("0000300001"), income, 0.001);
+    EXPECT_NEAR(balance("0000500004"), profit, 0.001);
+    AuditAll();
+    long long second = 0;
+    ASSERT_EQ(CarryForward(1, &second), 0);
+    ASSERT_EQ(Post().rc, 0);
+    const auto afterPosting = BalanceSnapshot(Q());
+
+    const Bulk b = Unpost();
+    ASSERT_EQ(b.rc, 0) << b.message;
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(second)), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where BilId in (" + std::to_string(first) + ", " + std::to_string(red) +
+                    ") and RedOld = 'T'"),
+              2);
+    EXPECT_NEAR(balance("0000300001"), income, 0.001);
+    EXPECT_NEAR(balance("0000500004"), profit, 0.001);
+
+    AuditAll();
+    ASSERT_EQ(CarryForward(1), 0);
+    ASSERT_EQ(Post().rc, 0);
+    EXPECT_EQ(BalanceSnapshot(Q()), afterPosting);
+    EXPECT_NEAR(balance("0000500004"), carried, 0.001);
+    ASSERT_EQ(MonthOver(0, &message), 0) << message;
+    EXPECT_EQ(Period(), "4");
+}
+
 TEST_F(LedgerClose, MonthCloseNeedsEveryVoucherPostedAndCanBeUndone)
 {
     VHead h;

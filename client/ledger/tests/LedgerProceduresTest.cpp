@@ -4,6 +4,7 @@
 // red reversal and deletion undoing a voucher's balances, loading, the latest
 // balance and the bills behind a voucher. The books' check runs after each
 // test (fixture).
+#include "CiteBills.h"
 #include "LedgerFixture.h"
 
 #include "uClientDataSet.h"
@@ -273,6 +274,78 @@ TEST_F(LedgerProcedures, AVoucherIsChangedByItsMakerUnlessTheSwitchLetsOthers)
         }
     }
     LoginAs("00000");
+}
+
+// A voucher made from a bill books what the bill moved. With switch 103 on
+// (as the demo has it) the window shows its lines read-only and lets its
+// header change; the server holds its maker to the same whatever he sends:
+// other accounts, amounts, a partner dropped or a line split are refused
+// and change nothing, a new summary, date or line text is stored, and the
+// voucher stays one from a bill. With the switch off its lines change.
+TEST_F(LedgerProcedures, AVoucherFromABillKeepsItsLinesWhileTheSwitchSaysSo)
+{
+    int bill = 0;
+    ASSERT_EQ(PostCiteBill(2, "03-12", kSupplier1, {{kPc, 2, 100}}, {}, &bill), 0);
+    ASSERT_EQ(CiteOneBill(bill), 0);
+    long long id = Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill));
+    ASSERT_GT(id, 0);
+    // As cited: 库存商品 debit 200, the supplier's 应付账款 credit 200.
+    const auto booked = [&](long long v) {
+        std::vector<std::string> out;
+        for (const auto& r : Query("select BId || '|' || Uid || '|' || debit || '|' || lend from d_cw_Account where BilId = " +
+                                   std::to_string(v) + " order by BId")
+                                 .rows)
+            out.push_back(r[0].toString());
+        return out;
+    };
+    const std::vector<std::string> made = {"0000100001||200.0|0.0", "0000200001|" + std::string(kSupplier1) + "|0.0|200.0"};
+    ASSERT_EQ(booked(id), made);
+    Exec("update d_SystemCon set Stats = 1 where ConId = 103");
+    const auto before = BalanceSnapshot(Q());
+
+    VHead h;
+    h.type = "0";
+    h.sourceBilId = bill;
+    const struct {
+        const char* what;
+        std::vector<VLine> lines;
+    } refused[] = {
+        {"other accounts", {{"0000400007", 200, 0}, {"0000100003", 0, 200}}},
+        {"other amounts", {{"0000100001", 300, 0}, {"0000200001", 0, 300, "", kSupplier1}}},
+        {"the partner dropped", {{"0000100001", 200, 0}, {"0000200001", 0, 200}}},
+        {"a line split", {{"0000100001", 150, 0}, {"0000100001", 50, 0}, {"0000200001", 0, 200, "", kSupplier1}}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_EQ(Save(h, c.lines, static_cast<int>(id), &err), -1058);
+        EXPECT_EQ(err, "不允许修改进销存生成的凭证的分录!");
+        EXPECT_EQ(booked(id), made);
+        EXPECT_EQ(BalanceSnapshot(Q()), before);
+    }
+
+    // The header and the line texts change; sent as a voucher entered by
+    // hand, it is still the bill's.
+    h.summary = "两台电脑";
+    h.date = Day("03-15");
+    h.type = "1";
+    std::string err;
+    ASSERT_EQ(Save(h, {{"0000100001", 200, 0, "电脑"}, {"0000200001", 0, 200, "欠华东", kSupplier1}}, static_cast<int>(id), &err),
+              0)
+        << err;
+    id = LastVoucher();
+    EXPECT_EQ(Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)), id);
+    EXPECT_EQ(Scalar("select Type || ' ' || summary || ' ' || Date from d_CW_Bilndx where BilId = " + std::to_string(id)).toString(),
+              "0 两台电脑 " + Day("03-15"));
+    EXPECT_EQ(booked(id), made);
+    EXPECT_EQ(BalanceSnapshot(Q()), before);
+    EXPECT_EQ(Save(h, refused[1].lines, static_cast<int>(id), &err), -1058);
+
+    // Switched off, the lines are the maker's to change.
+    Exec("update d_SystemCon set Stats = 0 where ConId = 103");
+    ASSERT_EQ(Save(h, refused[1].lines, static_cast<int>(id), &err), 0) << err;
+    EXPECT_EQ(booked(LastVoucher()),
+              (std::vector<std::string>{"0000100001||300.0|0.0", "0000200001|" + std::string(kSupplier1) + "|0.0|300.0"}));
 }
 
 // A pay voucher deleted in the voucher window takes the payroll's mark of
