@@ -18,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <utility>
+#include <unordered_map>
 #include <unordered_set>
 
 using namespace karst::books;
@@ -320,9 +321,46 @@ bool TfrmCheckCountDetail::CanClose()
     return true;
 }
 
+void TfrmCheckCountDetail::RefreshBookFigures()
+{
+    if (Lines.empty() || Sid.empty())
+        return;
+    TSClientDataSet ds;
+    DmOpenProc("d_Jxc_CheckCountDetail;1", {"@nMid", "@Sid", "@Gid", "@cKind", "@szDate"},
+               {Variant(0), Variant(Sid), Variant(""), Variant("G"), Variant(CountDate)}, &ds);
+    if (!ds.Active())
+        return;
+    std::unordered_map<std::string, std::pair<double, double>> book;
+    TField* id = ds.FieldByName("ID");
+    TField* num = ds.FieldByName("Num");
+    TField* amount = ds.FieldByName("Amount");
+    for (ds.First(); !ds.Eof(); ds.Next())
+        book[id->AsString()] = {RoundWithFormat(QtyFormat, num->AsFloat()), RoundWithFormat(AmountFormat, amount->AsFloat())};
+    bool changed = false;
+    for (TCountLine& l : Lines) {
+        // A goods stopped since keeps the figures it was counted with.
+        const auto it = book.find(l.Gid);
+        if (it == book.end() || (it->second.first == l.Num && it->second.second == l.Amount))
+            continue;
+        l.Num = it->second.first;
+        l.Amount = it->second.second;
+        l.Price = countCostPrice(l.Num, l.Amount);
+        changed = true;
+    }
+    if (changed) {
+        Modified = true;
+        ShowLines();
+    }
+}
+
 std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
 {
     std::vector<std::string> told;
+    // The differences are taken against the book as it stands now: a bill
+    // of the count's day or before, posted since the goods were taken into
+    // the count (at another workstation, or before a saved count was opened
+    // again), moved the stock the counted quantities are measured against.
+    RefreshBookFigures();
     // The drafts are dated the count's day, so that they bring the stock of
     // that day to the count, while the day lies in the current period; a
     // bill of another day cannot be posted, so the drafts of a count of

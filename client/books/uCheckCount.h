@@ -45,7 +45,11 @@ public:
     // Saves the count and its lines (a new count when Mid is 0) and takes
     // the lock; false (told) on any refusal, nothing kept of a new count.
     bool Save();
-    // Makes the overage and loss drafts; the texts told, in order.
+    // The book quantity, amount and cost price of every line read again
+    // for the count date; the grid shows them when they changed.
+    void RefreshBookFigures();
+    // Makes the overage and loss drafts from the book figures as they
+    // stand; the texts told, in order.
     std::vector<std::string> MakeDrafts();
     void ShowLines();
     // Writes a line into a grid row.

@@ -161,8 +161,11 @@ void TfrmPriceTrack::DeleteRecord(const std::string& gid, const std::string& uid
 std::string TfrmPriceTrack::priceInsert(const std::string& gid, const std::string& uid, double price,
                                         double discount) const
 {
-    return "INSERT INTO d_Price(Gid,Uid,Price,disCount)Values(" + ptQuoted(gid) + "," + ptQuoted(uid) + "," +
-           ptFormatted(PriceToStr, price) + "," + ptFormatted(PriceToStr, discount) + ")";
+    // A price typed here stands as of the login day, as the price of a bill
+    // of that day would: posting a bill dated before it (entered late)
+    // leaves it, a bill of that day or later replaces it.
+    return "INSERT INTO d_Price(Gid,Uid,Price,disCount,PriceDate)Values(" + ptQuoted(gid) + "," + ptQuoted(uid) + "," +
+           ptFormatted(PriceToStr, price) + "," + ptFormatted(PriceToStr, discount) + "," + ptQuoted(LoginDateText) + ")";
 }
 
 void TfrmPriceTrack::AddClick()

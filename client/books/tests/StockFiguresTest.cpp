@@ -6,6 +6,7 @@
 #include "BooksFixture.h"
 
 #include "GoodDetailRows.h"
+#include "KarstOther.h"
 #include "StockChangeTable.h"
 #include "uClientDM.h"
 
@@ -293,6 +294,92 @@ TEST_F(StockFigures, BillStatisticsAgreeWithTheMovementTable)
         EXPECT_TRUE(near(statistic, c.byHand)) << statistic;
         EXPECT_TRUE(near(table, c.byHand)) << table;
     }
+}
+
+// A keeper's March of 硒鼓 (moving average) in both warehouses, worked out by
+// hand: 总仓 opens with 33 worth 10,046.67 (45 in for 13,700, 12 out for
+// 3,653.33); 100 bought at 100 on 03-05 and, entered last, 10 at 90 on 03-06
+// (143 for 20,946.67); 30 sold on 03-08 (4,394.41); 20 moved to 门市部 on
+// 03-10 (2,929.60); an overage of 3 at 100 on 03-14; 50 bought at 110 on
+// 03-18: 146 for 19,422.66. 门市部 loses 2 on 03-12 (292.96) and sells 5 on
+// 03-15 (732.40), reversed on 03-16: 18 for 2,636.64. The ledger of a range
+// that cuts the month opens with what moved before it, runs its balance row
+// by row and closes on the status book; the distribution and the prices dealt
+// with each partner agree.
+TEST_F(StockFigures, AKeepersMonthInTwoWarehousesAgreesWithTheFiguresByHand)
+{
+    const std::string toner = "0000300003";
+    ASSERT_EQ(Post(2, "03-05", MainStock, "", Supplier, {{toner, 100, 100}}), 0);
+    ASSERT_EQ(Post(12, "03-08", MainStock, "", Client, {{toner, 30, 150}}), 0);
+    ASSERT_EQ(Post(21, "03-10", MainStock, ShopStock, "", {{toner, 20, 0}}), 0);
+    ASSERT_EQ(Post(28, "03-12", ShopStock, "", "", {{toner, 2, 0}}), 0);
+    ASSERT_EQ(Post(27, "03-14", MainStock, "", "", {{toner, 3, 100}}), 0);
+    int sale = 0;
+    ASSERT_EQ(Post(12, "03-15", ShopStock, "", Client, {{toner, 5, 160}}, &sale), 0);
+    TParams outs;
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                            {Variant(Date("03-16")), Variant(sale), Variant("00000"), Variant("")}, &outs),
+              0);
+    ASSERT_EQ(Post(2, "03-18", MainStock, "", Supplier, {{toner, 50, 110}}), 0);
+    ASSERT_EQ(Post(2, "03-06", MainStock, "", Supplier, {{toner, 10, 90}}), 0);
+
+    const struct {
+        std::string sid;
+        Figure closing;
+        TBeginData before;                  // what moved before 03-09
+        std::vector<Figure> rows;           // 03-09 .. 03-15
+    } books[] = {
+        {MainStock, {146, 19422.66}, {155, 24600, 42, 8047.74}, {{-20, -2929.60}, {3, 300}}},
+        {ShopStock, {18, 2636.64}, {0, 0, 0, 0}, {{20, 2929.60}, {-2, -292.96}, {-5, -732.40}}},
+        {"", {164, 22059.30}, {155, 24600, 42, 8047.74},
+         {{-20, -2929.60}, {20, 2929.60}, {-2, -292.96}, {3, 300}, {-5, -732.40}}},
+    };
+    for (const auto& b : books) {
+        SCOPED_TRACE("warehouse '" + b.sid + "'");
+        const auto status = Status(b.sid, "00003", 1);
+        EXPECT_TRUE(near(status.at(toner).num, b.closing.num)) << status.at(toner).num;
+        EXPECT_TRUE(near(status.at(toner).amount, b.closing.amount)) << status.at(toner).amount;
+        EXPECT_TRUE(near(Moves(toner, b.sid).num, b.closing.num));
+        EXPECT_TRUE(near(Moves(toner, b.sid).amount, b.closing.amount));
+        const TBeginData before = Begin(toner, b.sid, Date("03-09"));
+        EXPECT_TRUE(near(before.InNum, b.before.InNum) && near(before.InAmount, b.before.InAmount) &&
+                    near(before.OutNum, b.before.OutNum) && near(before.OutAmount, b.before.OutAmount))
+            << before.InNum << " " << before.InAmount << " " << before.OutNum << " " << before.OutAmount;
+        const auto records = Detail(toner, b.sid, Date("03-09"), Date("03-15"));
+        ASSERT_EQ(records.size(), b.rows.size());
+        auto rows = FillDetailRows(before, records);
+        const Figure end = Current(toner, b.sid, Date("03-15"));
+        FillDetailBalances(rows, end.num, end.amount);
+        // Opening, then each row the balance before it plus the row.
+        Figure running{before.InNum - before.OutNum, before.InAmount - before.OutAmount};
+        EXPECT_TRUE(near(StrToQty(rows[0].Cell("JNum")), running.num));
+        EXPECT_TRUE(near(StrToAmount(rows[0].Cell("JAmount")), running.amount));
+        for (std::size_t i = 0; i < b.rows.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(near(records[i].Num, b.rows[i].num)) << records[i].Num;
+            EXPECT_TRUE(near(records[i].Amount, b.rows[i].amount)) << records[i].Amount;
+            running.num += b.rows[i].num;
+            running.amount += b.rows[i].amount;
+            EXPECT_TRUE(near(StrToQty(rows[i + 1].Cell("JNum")), running.num));
+            EXPECT_TRUE(near(StrToAmount(rows[i + 1].Cell("JAmount")), running.amount));
+        }
+        EXPECT_TRUE(near(running.num, end.num) && near(running.amount, end.amount));
+        EXPECT_TRUE(near(end.num, Moves(toner, b.sid, Date("03-15")).num));
+    }
+    // The distribution of the class: one column pair per warehouse.
+    auto fb = Proc("D_GoodsFenbu ;1", {"@szParID", "@szIsLiebiao"}, {Variant("00003"), Variant("F")});
+    ASSERT_TRUE(fb->Locate("ID", Variant(toner)));
+    EXPECT_TRUE(near(fb->FieldByName("Num00001")->AsFloat(), 146));
+    EXPECT_TRUE(near(fb->FieldByName("Amount00001")->AsFloat(), 19422.66));
+    EXPECT_TRUE(near(fb->FieldByName("Num00002")->AsFloat(), 18));
+    EXPECT_TRUE(near(fb->FieldByName("Amount00002")->AsFloat(), 2636.64));
+    // The prices dealt: the latest-dated purchase, not the one entered last;
+    // the reversed sale gives back the one before it.
+    auto price = [&](const std::string& uid) {
+        return Real("select Price from d_Price where Gid = '" + toner + "' and Uid = '" + uid + "'");
+    };
+    EXPECT_DOUBLE_EQ(price(Supplier), 110);
+    EXPECT_DOUBLE_EQ(price(Client), 150);
 }
 
 TEST_F(StockFigures, PriceModesValueTheQuantityAtTheGoodsPrices)

@@ -517,6 +517,55 @@ TEST_F(StockTools, APriceIsAddedChangedAndDeletedAndDuplicatesAreRefused)
     EXPECT_EQ(Count("select count(*) from d_Price where Uid = '0000100003'"), before);
 }
 
+// A price typed into the price tracking stands as of the day it was typed:
+// a bill dated before that day, entered late, leaves it as it leaves the
+// price of a later bill. 硒鼓 bought from the supplier on 03-20 at 110, the
+// tracked price then changed by hand to 105 (and another goods' price added
+// at 60): a purchase of 03-06 at 90 posted afterwards made both the price of
+// that purchase, older than either; a purchase of the login day itself still
+// sets its price.
+TEST_F(StockTools, APriceTypedByHandIsNotOverwrittenByAnOlderBill)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string toner = "0000300003", printer = "0000300001";
+    auto tracked = [&](const std::string& gid) {
+        return Real("select Price from d_Price where Gid = '" + gid + "' and Uid = '" + Supplier + "'");
+    };
+    ASSERT_EQ(Post(2, "03-20", MainStock, "", Supplier, {{toner, 5, 110}}), 0);
+    ASSERT_DOUBLE_EQ(tracked(toner), 110);
+    TfrmPriceTrack* p = OpenPriceTrack();
+    ASSERT_NE(p, nullptr);
+    p->SelectUnit(Supplier);
+    SelectRow(p->GrdMain, "GId", toner);
+    Modal.ExpectForm("TfrmModifyPrice", [](TForm& f) {
+        dynamic_cast<TfrmModifyPrice&>(f).edtPrice->Text = "105";
+        Click(dynamic_cast<TfrmModifyPrice&>(f).btnOk);
+    });
+    p->ModifyClick();
+    ASSERT_DOUBLE_EQ(tracked(toner), 105);
+    ASSERT_EQ(Count("select count(*) from d_Price where Gid = '" + printer + "' and Uid = '" + Supplier + "'"), 0);
+    Modal.ExpectForm("TfrmModifyPrice", [&printer](TForm& f) {
+        auto& d = dynamic_cast<TfrmModifyPrice&>(f);
+        d.edtGId->Typeid = printer;
+        d.edtGId->Text = printer;
+        d.edtPrice->Text = "60";
+        Click(d.btnOk);
+    });
+    p->AddClick();
+    ASSERT_DOUBLE_EQ(tracked(printer), 60);
+
+    ASSERT_EQ(Post(2, "03-06", MainStock, "", Supplier, {{toner, 1, 90}, {printer, 1, 50}}), 0);
+    EXPECT_DOUBLE_EQ(tracked(toner), 105);
+    EXPECT_DOUBLE_EQ(tracked(printer), 60);
+    ASSERT_EQ(Post(2, "03-31", MainStock, "", Supplier, {{toner, 1, 95}}), 0);
+    EXPECT_DOUBLE_EQ(tracked(toner), 95);
+    EXPECT_DOUBLE_EQ(tracked(printer), 60);
+    // The window shows them.
+    p->SelectUnit(Supplier);
+    EXPECT_EQ(Cell(p->GrdMain, "Price", RowOf(p->GrdMain, "GId", toner)), "95");
+    EXPECT_EQ(Cell(p->GrdMain, "Price", RowOf(p->GrdMain, "GId", printer)), "60");
+}
+
 TEST_F(StockTools, DistributionColumnsPerChosenWarehouseAndTheirTotals)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());

@@ -1314,6 +1314,78 @@ TEST_F(TradeWindows, CountDraftsOfAnyDayArePostable)
     }
 }
 
+// A bill posted while a count is open, dated on or before the count's day,
+// moves the book stock the count is measured against: the drafts take the
+// difference from the book as it then stands, so that posted they bring the
+// stock of the day to the count. 复印纸 (average cost) bought 100 at 100 into
+// 总仓; each case counts 3 fewer than the book of 03-20 shows when the goods
+// are taken into the count, then a bill comes in from elsewhere: a sale of 2
+// of 03-19 leaves a loss of 1 (the drafts lost 3, and the day held 2 fewer
+// than counted), a purchase of 5 of 03-18 a loss of 8, a sale of 3 of the day
+// itself nothing, a sale of 2 of 03-21 the 3 as counted.
+TEST_F(TradeWindows, ABillPostedDuringTheCountIsInTheDraftsItMakes)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string paper = "0000300002";
+    ASSERT_EQ(Post(2, "03-05", MainStock, "", Supplier, {{paper, 100, 100}}), 0);
+    auto onDay = [&](const std::string& day) {
+        return Real("select coalesce(sum(Num), 0) from d_StockMove where Gid = '" + paper + "' and Sid = '" +
+                    std::string(MainStock) + "' and Date <= '" + Date(day) + "'");
+    };
+    const struct {
+        int type;
+        const char* day;
+        double num;
+        int draftType;   // 0: no draft
+        double draftNum;
+    } cases[] = {{12, "03-19", 2, 28, 1}, {2, "03-18", 5, 28, 8}, {12, "03-20", 3, 0, 0}, {12, "03-21", 2, 28, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.day) + " " + std::to_string(c.type));
+        const double book = onDay("03-20");
+        auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-20"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->AddGoods(paper));
+        ASSERT_EQ(f->Lines.size(), 1u);
+        ASSERT_NEAR(f->Lines[0].Num, book, 1e-9);
+        const double counted = book - 3;
+        f->SetCounted(paper, counted);
+        ASSERT_EQ(Post(c.type, c.day, MainStock, "", c.type == 2 ? Supplier : Client, {{paper, c.num, 120}}), 0);
+
+        const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+        const auto told = f->MakeDrafts();
+        const auto drafts = Query("select b.BilId, b.BilType, d.Num from d_Bilndx b join d_BakDly d on d.Bilid = b.BilId"
+                                  " where b.Draft = 3 and b.BilId >= " + std::to_string(firstNew) + " order by b.BilId");
+        if (c.draftType == 0) {
+            EXPECT_EQ(drafts.rowCount(), 0u);
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0], "没有盈亏数量，不能生成草稿！");
+        } else {
+            ASSERT_EQ(drafts.rowCount(), 1u);
+            EXPECT_EQ(drafts.value(0, "BilType").toInt64(), c.draftType);
+            EXPECT_NEAR(drafts.value(0, "Num").toDouble(), c.draftNum, 1e-9);
+            ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            EXPECT_TRUE(AutoPostBilStock(c.draftType, static_cast<int>(drafts.value(0, "BilId").toInt64())));
+            karst::uitest::ProcessEvents();
+            Modal.Verify();
+        }
+        // The grid shows the book the drafts were made from.
+        const int row = RowOf(f->GrdMain, "GID", paper);
+        ASSERT_GT(row, 0);
+        EXPECT_NEAR(Number(f->GrdMain, "YKNum", row), c.draftType == 27 ? c.draftNum : -c.draftNum, 1e-9);
+        EXPECT_NEAR(onDay("03-20"), counted, 1e-9);
+        f->Modified = false;
+        f->Close();
+        karst::uitest::ProcessEvents();
+    }
+    // The stock record is the sum of the movements.
+    EXPECT_NEAR(Real("select Num from d_stockGoods where Gid = '" + paper + "' and SId = '" + std::string(MainStock) + "'"),
+                onDay("12-31"), 1e-9);
+    EXPECT_NEAR(Real("select Amount from d_stockGoods where Gid = '" + paper + "' and SId = '" + std::string(MainStock) + "'"),
+                Real("select coalesce(sum(Amount), 0) from d_StockMove where Gid = '" + paper + "' and Sid = '" +
+                     std::string(MainStock) + "'"),
+                0.005);
+}
+
 // A saved count opened again while its window is open (修改明细 twice) comes
 // back as that window: a second window of the same count saved over the
 // first one's counts, and closing either freed the count while the other
