@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 
 using namespace postingtest;
@@ -266,4 +267,49 @@ TEST_F(Receivables, AReceiptSettlesTheSalesSideAndAPaymentThePurchaseSide)
     EXPECT_NEAR(open(back), 0, 0.005);
 }
 
+// A class of customers in the receivables book is over its credit by what
+// its members are over theirs: a customer 50 over his limit of 100, one
+// under his limit of 500 and one without a limit make the class 50 over,
+// at the top of the tree and in the class's own rows alike, so that the
+// credit controller sees the excess before opening the class. The book
+// ends on 01-31: a sale after it does not count.
+TEST_F(Receivables, AClassIsOverItsCreditByWhatItsMembersAreOver)
+{
+    db().exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName) values ('00009', '00000', 3, 'K', 'K')");
+    const struct {
+        const char* id;
+        double limit;
+        double owes;
+    } members[] = {{"0000900001", 100, 150}, {"0000900002", 500, 200}, {"0000900003", 0, 300}};
+    for (const auto& m : members)
+        db().exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, YSlimit) values (?, '00009', 0, ?, ?, ?)",
+                  {Variant(m.id), Variant(m.id), Variant(m.id), Variant(m.limit)});
+    post(2, "01-05", "JH-1", "S1", 100, 10);
+    int n = 0;
+    for (const auto& m : members)
+        post(12, "01-06", "XS-" + std::to_string(++n), m.id, 1, m.owes);
+    // After the book's end (bills are posted in the current month only).
+    db().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    post(12, "02-01", "XS-9", "0000900002", 1, 1000);
+    auto book = [&](const char* uid) {
+        std::map<std::string, std::pair<double, double>> rows;   // id: QM, CaoEr
+        for (const auto& r : db().callProcedure("D_APAPBOOK;1", {{"@mode", Variant("1")}, {"@islie", Variant(0)}, {"@UId", Variant(uid)},
+                                                                 {"@szBeginDate", Variant(d("01-01"))},
+                                                                 {"@szEndDate", Variant(d("01-31"))}})
+                                 .resultSet.rows)
+            rows[r[0].toString()] = {r[8].toDouble(), r[10].toDouble()};
+        return rows;
+    };
+    const auto top = book("");
+    ASSERT_TRUE(top.count("00009"));
+    EXPECT_NEAR(top.at("00009").first, 650, 0.005);
+    EXPECT_NEAR(top.at("00009").second, 50, 0.005);
+    const auto inside = book("00009");
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_NEAR(inside.at("0000900001").second, 50, 0.005);
+    EXPECT_NEAR(inside.at("0000900002").second, 0, 0.005);
+    EXPECT_NEAR(inside.at("0000900003").second, 0, 0.005);
+}
+
 } // namespace
+
