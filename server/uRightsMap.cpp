@@ -846,6 +846,17 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
             return {};
         return {"Amount"};
     }
+    if (key == "D_APAPBOOK" || key == "D_APAPDETAIL") {
+        // The receivables show their amounts; what is owed for purchases
+        // (the payables, '0') is a purchase figure, as in the payables
+        // settled by bill. The excess over a limit follows the balance.
+        const std::string mode = Trim(arg("@mode"));
+        if (key == "D_APAPBOOK" ? mode == "1" : StrToInt64Def(mode, 0) == 1)
+            return {};
+        if (key == "D_APAPDETAIL")
+            return {"debit", "credit"};
+        return {"QC", "debit", "credit", "QM", "CaoEr"};
+    }
     if (key == "D_JXC_ORDERGATHERBOOK" || key == "D_JXC_ORDERDETAILBOOK" || key == "D_JXC_ORDERDETAIL") {
         // The sales orders show their amounts; those of the purchase orders
         // (ordered, received and left alike) are purchase prices.

@@ -6,6 +6,7 @@
 #include "ParamsList.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
+#include "uSysComn.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -28,14 +29,17 @@ TfrmArapDetail::TfrmArapDetail(TComponent* AOwner, char kind)
 
 void TfrmArapDetail::DeclareColumns()
 {
+    // Payables are what the goods cost: shown only with the right to see
+    // costs, as in their book.
+    const bool amounts = Receivable || CanViewCost;
     SetColumns({{"Date", "日 期", colkind::Text},
                 {"Number", "单据编号", colkind::Text},
                 {"Summary", "摘    要", colkind::Text},
                 {"BilName", "单据类型", colkind::Text},
                 {"UFullName", "单位全名", colkind::Text},
-                {"Debit", "增加金额", colkind::Amount},
-                {"Credit", "减少金额", colkind::Amount},
-                {"QM", "余额", colkind::Text},
+                {"Debit", "增加金额", colkind::Amount, false, amounts},
+                {"Credit", "减少金额", colkind::Amount, false, amounts},
+                {"QM", "余额", colkind::Text, false, amounts},
                 {"BilID", "BilId", colkind::Text, false, false},
                 {"Period", "Period", colkind::Text, false, false},
                 {"Red", "Red", colkind::Text, false, false},

@@ -333,29 +333,40 @@ int tbApapBook(ProcCall& c)
         args.emplace_back(tbAll(uid) ? std::string("00000") : uid);
     }
     const ResultSet units = s.query(sql + " order by Id", args);
+    // A unit's balance at the end (its raises and lowers are in its side's
+    // sense) and what it stands above a limit.
+    auto closing = [](const TbArap& m) { return m.qc + m.debit - m.credit; };
+    auto excess = [](double qm, double limit) { return limit > 0 && qm > limit ? qm - limit : 0.0; };
+    std::map<std::string, double> limits;
+    for (const auto& r : s.query("select Id, " + limitCol + " from d_Utype where SonNum = 0 and " + limitCol + " > 0").rows)
+        limits[procText(r[0])] = procFloat(r[1]);
     ResultSet out;
     for (const auto& r : units.rows) {
         const std::string id = procText(r[0]);
+        const double limit = procFloat(r[5]);
         TbArap sum;
+        double caoEr = 0;
         if (procInt(r[2]) == 0) {
             if (auto it = moves.find(id); it != moves.end())
                 sum = it->second;
+            caoEr = excess(closing(sum), limit);
         } else {
+            // A class is over its credit by what its members are over theirs.
             const std::string hi = id + "~";
             for (auto it = moves.lower_bound(id); it != moves.end() && it->first < hi; ++it) {
                 sum.qc += it->second.qc;
                 sum.debit += it->second.debit;
                 sum.credit += it->second.credit;
+                if (auto l = limits.find(it->first); l != limits.end())
+                    caoEr += excess(closing(it->second), l->second);
             }
         }
         double debit = receivable ? sum.debit : sum.credit;    // lowering a payable is a debit
         double credit = receivable ? sum.credit : sum.debit;
-        const double qm = receivable ? sum.qc + debit - credit : sum.qc + credit - debit;
+        const double qm = closing(sum);
         if (procInt(r[6]) != 0 && std::fabs(sum.qc) < 0.005 && std::fabs(debit) < 0.005 && std::fabs(credit) < 0.005 &&
             std::fabs(qm) < 0.005)
             continue;
-        const double limit = procFloat(r[5]);
-        const double caoEr = limit > 0 && qm > limit ? qm - limit : 0.0;
         out.rows.push_back({r[0], r[1], r[2], r[3], r[4], Variant(sum.qc), Variant(debit), Variant(credit), Variant(qm),
                             Variant(limit), Variant(caoEr)});
     }

@@ -629,6 +629,32 @@ TEST_F(Rights, TheOrderBooksGiveTheClerkNoPurchaseOrderAmounts)
     });
 }
 
+// The payables book and its detail show what is owed for purchases, which
+// the payables window hides from the clerk without 成本查看 (as the
+// purchases' settlement query masks them): he gets the partners and the
+// bills, the amounts Null; of the receivables he sees the amounts.
+TEST_F(Rights, ThePayablesBooksGiveTheClerkNoAmounts)
+{
+    // A supplier over a credit limit of 1, so that the excess has a figure.
+    Exec("update d_Utype set YFlimit = 1 where Id = (select Uid from d_ArapMove where YFAmount > 0 order by Rec limit 1)");
+    auto book = [](const char* mode) {
+        return std::vector<std::pair<std::string, Variant>>{{"@mode", Variant(mode)}, {"@islie", Variant(1)},
+                                                            {"@UId", Variant("")}, {"@szBeginDate", Variant("2026-03-01")},
+                                                            {"@szEndDate", Variant("2026-03-31")}};
+    };
+    auto detail = [](int mode) {
+        return std::vector<std::pair<std::string, Variant>>{{"@mode", Variant(mode)}, {"@UID", Variant("")},
+                                                            {"@szBeginDate", Variant("2026-03-01")},
+                                                            {"@szEndDate", Variant("2026-03-31")}};
+    };
+    expectCostsHidden({
+        {"D_APAPBOOK;1", book("0"), {"QC", "debit", "QM", "CaoEr"}, {"ID", "FullName"}},
+        {"D_APAPBOOK;1", book("1"), {}, {"ID", "QC", "debit", "credit", "QM"}},
+        {"D_APAPDetail;1", detail(0), {"credit"}, {"Number", "BilName"}},
+        {"D_APAPDetail;1", detail(1), {}, {"Number", "debit", "credit"}},
+    });
+}
+
 // The stock status book values the stock at its cost in price modes 0 and
 // 7 (the last purchase price) only: at a wholesale or the last sale price
 // the clerk sees the amounts as the administrator does.

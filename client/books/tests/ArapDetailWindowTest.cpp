@@ -7,6 +7,7 @@
 #include "BookRecipe.h"
 #include "ParamsList.h"
 #include "uArapDetail.h"
+#include "uSysComn.h"
 
 #include <vector>
 
@@ -105,6 +106,27 @@ TEST_F(ArapDetailWindow, ReceivablesMarkReversedLinesAndAnEmptyPeriodStillCloses
         EXPECT_EQ(Cell(empty->GrdMain, "FIX", r), std::to_string(r));
     }
     empty->Close();
+}
+
+// What is owed for purchases is a purchase figure: without 成本查看 the
+// payables detail shows its bills but no amount and no balance, as its
+// book shows none; the receivables detail shows them all.
+TEST_F(ArapDetailWindow, PayablesShowNoAmountsWithoutTheRightToSeeCosts)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    CanViewCost = false;
+    for (const char kind : {'0', '1'}) {
+        SCOPED_TRACE(kind);
+        auto* f = Open(kind == '0' ? Supplier : Client, "", kind, Date("03-01"), Date("03-31"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_GT(f->GrdMain->RowCount, 4);
+        for (const char* field : {"Debit", "Credit", "QM"})
+            EXPECT_EQ(f->GrdMain->Columns->ByName(field)->Visible, kind == '1') << field;
+        for (const char* field : {"Date", "Number", "BilName"})
+            EXPECT_TRUE(f->GrdMain->Columns->ByName(field)->Visible) << field;
+        f->Close();
+    }
+    CanViewCost = true;
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <tuple>
 
 using namespace postingtest;
 
@@ -266,4 +268,134 @@ TEST_F(Receivables, AReceiptSettlesTheSalesSideAndAPaymentThePurchaseSide)
     EXPECT_NEAR(open(back), 0, 0.005);
 }
 
+// A class of customers in the receivables book is over its credit by what
+// its members are over theirs: a customer 50 over his limit of 100, one
+// under his limit of 500 and one without a limit make the class 50 over,
+// at the top of the tree and in the class's own rows alike, so that the
+// credit controller sees the excess before opening the class. The book
+// ends on 01-31: a sale after it does not count.
+TEST_F(Receivables, AClassIsOverItsCreditByWhatItsMembersAreOver)
+{
+    db().exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName) values ('00009', '00000', 3, 'K', 'K')");
+    const struct {
+        const char* id;
+        double limit;
+        double owes;
+    } members[] = {{"0000900001", 100, 150}, {"0000900002", 500, 200}, {"0000900003", 0, 300}};
+    for (const auto& m : members)
+        db().exec("insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, YSlimit) values (?, '00009', 0, ?, ?, ?)",
+                  {Variant(m.id), Variant(m.id), Variant(m.id), Variant(m.limit)});
+    post(2, "01-05", "JH-1", "S1", 100, 10);
+    int n = 0;
+    for (const auto& m : members)
+        post(12, "01-06", "XS-" + std::to_string(++n), m.id, 1, m.owes);
+    // After the book's end (bills are posted in the current month only).
+    db().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    post(12, "02-01", "XS-9", "0000900002", 1, 1000);
+    auto book = [&](const char* uid) {
+        std::map<std::string, std::pair<double, double>> rows;   // id: QM, CaoEr
+        for (const auto& r : db().callProcedure("D_APAPBOOK;1", {{"@mode", Variant("1")}, {"@islie", Variant(0)}, {"@UId", Variant(uid)},
+                                                                 {"@szBeginDate", Variant(d("01-01"))},
+                                                                 {"@szEndDate", Variant(d("01-31"))}})
+                                 .resultSet.rows)
+            rows[r[0].toString()] = {r[8].toDouble(), r[10].toDouble()};
+        return rows;
+    };
+    const auto top = book("");
+    ASSERT_TRUE(top.count("00009"));
+    EXPECT_NEAR(top.at("00009").first, 650, 0.005);
+    EXPECT_NEAR(top.at("00009").second, 50, 0.005);
+    const auto inside = book("00009");
+    ASSERT_EQ(inside.size(), 3u);
+    EXPECT_NEAR(inside.at("0000900001").second, 50, 0.005);
+    EXPECT_NEAR(inside.at("0000900002").second, 0, 0.005);
+    EXPECT_NEAR(inside.at("0000900003").second, 0, 0.005);
+}
+
+// Two months of a credit controller's partners, the books from 01-15 to
+// 02-20 against figures by hand. C1 opens owing 500: a sale of 100 (60
+// received), a sale of 150 paid 50 at the counter, a return of 30; in
+// February a sale of 200 and one of 70 reversed red. C2 pays 100 before he
+// buys for 80. S1 is owed 300 at the start, sold us 200 and was paid 250.
+// Each partner's closing is his balance and what his bills leave open; the
+// detail runs from the opening to the closing; the overdue list at a due
+// date of 02-10 holds each sale by what is left of it.
+TEST_F(Receivables, TwoMonthsOfPartnersAgreeWithTheirBills)
+{
+    for (const auto& [uid, ys, yf] : {std::tuple{"C1", 500.0, 0.0}, std::tuple{"S1", 0.0, 300.0}}) {
+        db().exec("insert into d_ArapMove (BilId, BilType, Date, Period, Uid, YSAmount, YFAmount) values (0, 0, ?, 1, ?, ?, ?)",
+                  {Variant(d("01-01")), Variant(uid), Variant(ys), Variant(yf)});
+        db().exec("update d_Utype set YSamount = ?, YSamount00 = ?, YFamount = ?, YFamount00 = ? where Id = ?",
+                  {Variant(ys), Variant(ys), Variant(yf), Variant(yf), Variant(uid)});
+    }
+    post(2, "01-05", "JH-1", "S1", 20, 10);
+    const long long first = post(12, "01-06", "XS-1", "C1", 2, 50);
+    const long long counter = post(12, "01-10", "XS-2", "C1", 3, 50, 50);
+    ASSERT_EQ(settle(money(14, "01-20", "SK-1", "C1", 60), "C1", first, 60), 0);
+    money(4, "01-25", "FK-1", "S1", 250);
+    post(13, "01-28", "XT-1", "C1", 1, 30);
+    db().exec("update d_SystemData set SValue = '2' where SName = 'Period'");
+    const long long third = post(12, "02-03", "XS-3", "C1", 4, 50);
+    money(14, "02-05", "SK-2", "C2", 100);
+    const long long fourth = post(12, "02-10", "XS-4", "C2", 1, 80);
+    const long long fifth = post(12, "02-15", "XS-5", "C1", 1, 70);
+    Variant o;
+    ASSERT_EQ(server->ExecuteProc("D_CreateRedBil;1", ProcParams({{"@date", Variant(d("02-16"))}, {"@nBilID", Variant(fifth)},
+                                                                  {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}}),
+                                  o),
+              0);
+    // His bills leave 310 open besides the opening, which is no bill.
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 810, 0.005);
+    EXPECT_NEAR(fromBills("C1"), 810 - 500, 0.005);
+    expectBalance("C2", -20);
+
+    const struct {
+        const char* uid;
+        const char* mode;
+        double qc, increase, decrease, qm;
+    } rows[] = {
+        // 500 + 100 + 150 - 50 before the 15th; 200 + 70 - 70 up; 60 + 30 down.
+        {"C1", "1", 700, 200, 90, 810},
+        {"C2", "1", 0, 80, 100, -20},
+        {"S1", "0", 500, 0, 250, 250},
+        {"S2", "0", 0, 0, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.uid);
+        const bool receivable = std::string(r.mode) == "1";
+        const auto book = db().callProcedure("D_APAPBOOK;1", {{"@mode", Variant(r.mode)}, {"@islie", Variant(1)}, {"@UId", Variant(r.uid)},
+                                                              {"@szBeginDate", Variant(d("01-15"))},
+                                                              {"@szEndDate", Variant(d("02-20"))}});
+        ASSERT_EQ(book.resultSet.rows.size(), 1u);
+        const auto& b = book.resultSet.rows[0];
+        // The increase is the debit of a receivable, the credit of a payable.
+        EXPECT_NEAR(b[5].toDouble(), r.qc, 0.005);
+        EXPECT_NEAR(b[receivable ? 6 : 7].toDouble(), r.increase, 0.005);
+        EXPECT_NEAR(b[receivable ? 7 : 6].toDouble(), r.decrease, 0.005);
+        EXPECT_NEAR(b[8].toDouble(), r.qm, 0.005);
+        EXPECT_NEAR(real(std::string("select ") + (receivable ? "YSamount" : "YFamount") + " from d_Utype where Id = '" + r.uid + "'"),
+                    r.qm, 0.005);
+        double balance = r.qc;
+        for (const auto& line : db().callProcedure("D_APAPDetail;1", {{"@mode", Variant(receivable ? 1 : 0)}, {"@UID", Variant(r.uid)},
+                                                                        {"@szBeginDate", Variant(d("01-15"))},
+                                                                        {"@szEndDate", Variant(d("02-20"))}})
+                                    .resultSet.rows)
+            balance += receivable ? line[6].toDouble() - line[7].toDouble() : line[7].toDouble() - line[6].toDouble();
+        EXPECT_NEAR(balance, r.qm, 0.005);
+    }
+
+    for (long long bill : {first, counter, third, fourth})
+        db().exec("update d_Bilndx set GatheringDate = ? where BilId = ?", {Variant(d("02-10")), Variant(bill)});
+    const auto overdue = db().callProcedure("D_ARAPCaoQi;1", {{"@nMode", Variant(0)}, {"@szUid", Variant("")}, {"@Date", Variant(d("02-10"))}});
+    std::map<long long, std::pair<double, double>> listed;   // amount, left
+    for (const auto& r : overdue.resultSet.rows)
+        listed[r[8].toInt64()] = {r[6].toDouble(), r[7].toDouble()};
+    const std::map<long long, std::pair<double, double>> byHand = {
+        {first, {100, 40}}, {counter, {150, 100}}, {third, {200, 200}}, {fourth, {80, 80}}};
+    EXPECT_EQ(listed, byHand);
+    EXPECT_TRUE(db().callProcedure("D_ARAPCaoQi;1", {{"@nMode", Variant(0)}, {"@szUid", Variant("")}, {"@Date", Variant(d("02-09"))}})
+                    .resultSet.rows.empty());
+}
+
 } // namespace
+
