@@ -3911,6 +3911,17 @@ protected:
     {
         return Scalar("select BilId from d_Bilndx where Number = '" + number + "'").toInt();
     }
+    // The clerk's draft sale of one piece `number`, signed by 李娜 at level 2
+    // and 王芳 at level 3 through their saves; its id (0 when a step failed).
+    int SignedDraft(Workstation& clerk, Workstation& lina, Workstation& wangfang, const std::string& number)
+    {
+        if (Save(clerk, Title(12, number, "", ""), saleLine(12), "D", 0) != "1")
+            return 0;
+        const int draft = DraftId(number);
+        if (Sign(lina, "00002", 2, draft) != "1" || Sign(wangfang, "00003", 3, draft) != "1")
+            return 0;
+        return draft;
+    }
     double Stock() { return Scalar("select Num from d_stockGoods where Gid = '0000100001' and SId = '00001'").toDouble(); }
 };
 
@@ -3987,10 +3998,8 @@ TEST_F(Review, SignaturesHoldOnlyForTheirBillType)
     auto clerk = OpenWorkstation("00001");
     auto lina = OpenWorkstation("00002");
     auto wangfang = OpenWorkstation("00003");
-    ASSERT_EQ(Save(*clerk, Title(12, "XS-K", "", ""), saleLine(12), "D", 0), "1");
-    const int draft = DraftId("XS-K");
-    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
-    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
+    const int draft = SignedDraft(*clerk, *lina, *wangfang, "XS-K");
+    ASSERT_GT(draft, 0);
     constexpr const char* notTheirs = "级的审核签名不是这一级审核人的签名";
     const std::string before = fingerprint(*this);
     EXPECT_NE(Save(*clerk, Title(13, "XT-K", "00002", "00003"), saleLine(13), "S", draft).find(notTheirs),
@@ -4045,23 +4054,21 @@ TEST_F(Review, AKeptDraftIsPostedWithItsSignatures)
 // An approval is of the lines the approver saw. Saved again as it was
 // signed (its summary changed) a draft keeps its signatures; posted or
 // saved with two pieces where the approvers signed one, the approvals go:
-// the post is refused, the draft saved without them, and once signed again
-// in turn it posts its two pieces. An approver who changes the lines keeps
-// his own signature and drops the other level's.
+// the post is refused and the draft saved without them. An approver who
+// changes the lines keeps his own signature and drops the other level's;
+// signed again in turn, the draft posts what its approvers signed.
 TEST_F(Review, ApprovalsGoWhenTheApprovedLinesChange)
 {
     auto clerk = OpenWorkstation("00001");
     auto lina = OpenWorkstation("00002");
     auto wangfang = OpenWorkstation("00003");
-    ASSERT_EQ(Save(*clerk, Title(12, "XS-L", "", ""), saleLine(12), "D", 0), "1");
-    const int draft = DraftId("XS-L");
+    const int draft = SignedDraft(*clerk, *lina, *wangfang, "XS-L");
+    ASSERT_GT(draft, 0);
     const std::string id = std::to_string(draft);
     const auto signatures = [&] {
         const auto r = Query("select InputId1, InputId2 from d_Bilndx where BilId = " + id);
         return r.rows.empty() ? std::string("none") : r.rows[0][0].toString() + "/" + r.rows[0][1].toString();
     };
-    ASSERT_EQ(Sign(*lina, "00002", 2, draft), "1");
-    ASSERT_EQ(Sign(*wangfang, "00003", 3, draft), "1");
     ASSERT_EQ(Save(*clerk, "update d_Bilndx set Summary = 'again' where BilId = " + id, LinesOf(draft), "D", draft), "1");
     EXPECT_EQ(signatures(), "00002/00003") << "saved again as signed";
 
