@@ -1273,7 +1273,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 result = savedLines("d_BakDly", id, RunSaveText(s, context_.writeTimeLimitMs, lines).rowsAffected);
                 checkSignedBills(id);
                 checkRecordedNames(s, "d_Bilndx", id, names);
-                checkReviewSignatures(s, id, names, false, bilId > 0 && reviewedContent(s, id) != reviewed);
+                checkReviewSignatures(s, id, names, false, reviewed);
                 if (result > 0)
                     if (const int refused = valuesRefused(karst::database::BillStore::Staged, id))
                         result = refused;
@@ -1360,8 +1360,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 checkSignedBills(StrToInt64Def(newId, 0));
                 checkRecordedNames(s, "d_Bilndx", StrToInt64Def(newId, 0), names);
-                checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true,
-                                      draftId > 0 && reviewedContent(s, StrToInt64Def(newId, 0)) != reviewed);
+                checkReviewSignatures(s, StrToInt64Def(newId, 0), names, true, reviewed);
                 karst::sql::ProcResult r = s.callProcedure("D_createbill;1", {{"@nBilID", Variant(newId)},
                                                                              {"@szGIDo", Variant("")},
                                                                              {"@szUIDo", Variant("")},

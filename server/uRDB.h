@@ -335,7 +335,7 @@ private:
     void checkRecordedNames(karst::sql::Session& s, const char* table, long long id,
                             const std::vector<TRecordedName>& names);
     void checkReviewSignatures(karst::sql::Session& s, long long id, const std::vector<TRecordedName>& names,
-                               bool posting, bool contentChanged);
+                               bool posting, const std::string& reviewedBefore);
     static std::string reviewedContent(karst::sql::Session& s, long long id);
     // The texts of a bill save signed no bill but the one saved (`id`).
     void checkSignedBills(long long id) const;

@@ -812,7 +812,7 @@ std::string TKarstServer::reviewedContent(Session& s, long long id)
 }
 
 void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::vector<TRecordedName>& names, bool posting,
-                                         bool contentChanged)
+                                         const std::string& reviewedBefore)
 {
     if (!rightsNow() || id <= 0 || !currentLogin())
         return;
@@ -832,6 +832,8 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
     const long long type = r[0].toInt64();
     const std::string typeName = r[1].toString();
     const long long levels = r[2].isEmptyOrNull() ? 1 : r[2].toInt64();
+    // `reviewedBefore` is what the stored draft held (empty: no draft).
+    const bool contentChanged = !reviewedBefore.empty() && reviewedContent(s, id) != reviewedBefore;
     for (std::size_t i = 1; i < names.size() && i <= 4; ++i) {
         const Variant& v = r[3 + i];
         std::string signedBy = v.isEmptyOrNull() ? std::string() : Trim(v.toString());
