@@ -213,16 +213,28 @@ std::string SafeFileName(std::string_view name)
     return out;
 }
 
+std::string FitBackupName(std::string_view head, std::string_view tail)
+{
+    std::size_t room = tail.size() < BackupNameMaxBytes ? BackupNameMaxBytes - tail.size() : 0;
+    if (head.size() > room) {
+        // Back to the start of a character: UTF-8 continuation bytes are 10xxxxxx.
+        while (room > 0 && (static_cast<unsigned char>(head[room]) & 0xC0) == 0x80)
+            --room;
+        head = head.substr(0, room);
+    }
+    return std::string(head) + std::string(tail);
+}
+
 std::string AutoBackupName(std::string_view ztName, std::string_view loginDateText, TDateTime now)
 {
     // "yyyy-mm-dd@hh-nn-ss" from its 11th character on: "@hh-nn-ss".
     const std::string stamp = FormatDateTime("yyyy-mm-dd@hh-nn-ss", now);
-    return SafeFileName(std::string(ztName) + std::string(loginDateText) + stamp.substr(10));
+    return FitBackupName(SafeFileName(ztName), SafeFileName(std::string(loginDateText) + stamp.substr(10)));
 }
 
 std::string RepairBackupName(std::string_view dbName, TDateTime now)
 {
-    return SafeFileName("Y" + std::string(dbName) + FormatDateTime("yyyymmddhhnnsszzz", now));
+    return FitBackupName(SafeFileName("Y" + std::string(dbName)), FormatDateTime("yyyymmddhhnnsszzz", now));
 }
 
 std::string FullDetailText() { return std::string(DetailRightsLength, '1'); }

@@ -76,6 +76,12 @@ std::string RepairBackupName(std::string_view dbName, TDateTime now);
 // Keeps a name usable as a backup's file name: path separators, ":",
 // brackets and control characters become "-", and ".." is broken up.
 std::string SafeFileName(std::string_view name);
+// The server keeps a backup's name to this many bytes.
+constexpr std::size_t BackupNameMaxBytes = 128;
+// `head` followed by `tail`, the head cut (at a whole character) so that
+// the name stays within BackupNameMaxBytes: a long account set or database
+// name shortens its backups' names instead of failing them.
+std::string FitBackupName(std::string_view head, std::string_view tail);
 
 // ---- rights -------------------------------------------------------------------------------
 inline constexpr int DetailRightsLength = 51;

@@ -6,6 +6,7 @@
 #include "uSetPeriod.h"
 #include "uClientDM.h"
 #include "uAdminServer.h"
+#include "uAdminRules.h"
 #include "uInterface.h"
 #include "KarstVibGrid.h"
 #include "uMsgDlg.h"
@@ -481,7 +482,7 @@ std::string YearCloseBackupName(const std::string& dbName, const std::string& lo
     for (char& ch : t)
         if (ch == ':')
             ch = '-';
-    return "JC_" + dbName + loginDate + "@" + t;
+    return FitBackupName("JC_" + dbName, loginDate + "@" + t);
 }
 
 std::string YearCloseMessage(int result)

@@ -1,6 +1,8 @@
 // The window-free rules: names, server answers, the automatic backup and
 // the detail-rights text.
 #include "uAdminRules.h"
+#include "platform/core/Gbk.h"
+#include "platform/sql/Database.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,34 @@ TEST(BackupRules, GeneratedNamesAreFileNames)
     EXPECT_EQ(SafeFileName("x\\y:z"), "x-y-z");
     EXPECT_EQ(SafeFileName("a..b/c").find('/'), std::string::npos);
     EXPECT_EQ(SafeFileName("a..b/c").find(".."), std::string::npos);
+}
+
+// A set renamed to a long name still gets its backups: the name part is
+// cut, at a whole character, so that the server takes the name (it keeps a
+// backup's name to 128 bytes), and what follows it stays whole.
+TEST(BackupRules, ALongSetNameIsCutToFitTheBackupName)
+{
+    const TDateTime t = EncodeDate(2026, 3, 5) + EncodeTime(14, 3, 22, 7);
+    std::string longName;
+    for (int i = 0; i < 50; ++i)
+        longName += "云";   // 150 bytes
+    const struct {
+        const char* what;
+        std::string name, tail;
+    } cases[] = {
+        {"automatic", AutoBackupName(longName, "2026-03-05", t), "2026-03-05@14-03-22"},
+        {"repair", RepairBackupName(longName, t), "20260305140322007"},
+        {"automatic, ASCII", AutoBackupName(std::string(140, 'a'), "2026-03-05", t), "2026-03-05@14-03-22"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LE(c.name.size(), BackupNameMaxBytes);
+        EXPECT_GE(c.name.size(), BackupNameMaxBytes - 2);
+        EXPECT_TRUE(gbk::isUtf8(c.name));
+        EXPECT_EQ(c.name.substr(c.name.size() - c.tail.size()), c.tail);
+        EXPECT_NO_THROW(karst::sql::CheckBackupName(c.name));
+    }
+    EXPECT_EQ(AutoBackupName("云杉公司", "2026-03-05", t), "云杉公司2026-03-05@14-03-22");
 }
 
 TEST(BackupRules, RestoreAnswers)

@@ -3,6 +3,7 @@
 // post and undo through the wizard's pages, carry forward with immediate
 // posting, the month close refused and then made, and its undo. The books'
 // check runs after every test.
+#include "platform/sql/Database.h"
 #include "LedgerChecker.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
@@ -399,6 +400,15 @@ TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbe
 TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
 {
     EXPECT_EQ(karst::ledger::YearCloseBackupName("ZT01", "2026-12-31", "2026-12-31 14:05:09"), "JC_ZT012026-12-31@14-05-09");
+    // A long database name is cut (at a whole character) so that the
+    // server takes the backup's name, the date and time kept whole.
+    std::string longName;
+    for (int i = 0; i < 40; ++i)
+        longName += "云";
+    const std::string cut = karst::ledger::YearCloseBackupName(longName, "2026-12-31", "2026-12-31 14:05:09");
+    EXPECT_NO_THROW(karst::sql::CheckBackupName(cut)) << cut;
+    EXPECT_EQ(cut.substr(0, 6), "JC_云");
+    EXPECT_EQ(cut.substr(cut.size() - 19), "2026-12-31@14-05-09");
     const std::string year = Scalar("select SValue from d_SystemData where SName = 'CurrentYear'").toString();
     struct Case {
         int backup;
