@@ -113,13 +113,16 @@ bool lbkLoadAccount(Session& s, const std::string& id, LbkAccount& a)
 }
 
 // The accounts from the code of `first` to the code of `last` (and the
-// sub-accounts of `last`); a blank end leaves that side open. 停用 accounts
-// come too (flagged): the books leave one out only when it has no figures.
+// sub-accounts of `last`, those under it in the chart: a top class keeps a
+// code of its own, "6", over accounts coded 5401..); a blank end leaves that
+// side open. 停用 accounts come too (flagged): the books leave one out only
+// when it has no figures.
 std::vector<LbkAccount> lbkAccountRange(Session& s, const std::string& first, const std::string& last)
 {
     LbkAccount a, b;
     const std::string from = lbkLoadAccount(s, first, a) ? a.code : std::string();
-    const std::string to = lbkLoadAccount(s, last, b) ? b.code : std::string();
+    const bool closed = lbkLoadAccount(s, last, b);
+    const std::string to = closed ? b.code : std::string();
     std::vector<LbkAccount> out;
     for (const auto& row : s.query("select Id, PersonCode, FullName, DC, SonNum, DebitYe0, LendYe0, Debit0, Lend0, DebitLend,"
                                    " deleted from d_Bursary where Id <> '00000' order by PersonCode, Id")
@@ -127,9 +130,8 @@ std::vector<LbkAccount> lbkAccountRange(Session& s, const std::string& first, co
         LbkAccount x{procText(row[0]), procText(row[1]), procText(row[2]), UpperCase(procText(row[3])),
                      static_cast<int>(procInt(row[4])), procDouble(row[5]), procDouble(row[6]), procDouble(row[7]), procDouble(row[8]),
                      procDouble(row[9]), procInt(row[10]) != 0};
-        if (!from.empty() && x.code < from)
-            continue;
-        if (!to.empty() && x.code > to && x.code.compare(0, to.size(), to) != 0)
+        const bool underLast = closed && x.id.compare(0, b.id.size(), b.id) == 0;
+        if (!underLast && ((!from.empty() && x.code < from) || (closed && x.code > to)))
             continue;
         out.push_back(std::move(x));
     }

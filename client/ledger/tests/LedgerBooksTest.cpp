@@ -301,6 +301,50 @@ TEST_F(LedgerBooks, TrialBalanceRangeOfAccounts)
     EXPECT_EQ(rows.size(), 1u + static_cast<size_t>(Count("select count(*) from d_Bursary where ParId = '0000200007'")));
 }
 
+// The top classes keep codes of their own ("5" income, "6" expense) while
+// the accounts under them keep the standard codes (5101.., 5401..): a class
+// picked as the end of the range brings the accounts under it in the chart,
+// not those whose codes merely start with the class's code. Both books, and
+// the class's figures are the sum of its accounts'.
+TEST_F(LedgerBooks, AClassPickedAsTheRangeBringsItsOwnAccounts)
+{
+    struct Case {
+        const char* first;
+        const char* last;
+        std::vector<std::string> roots;   // the subtrees the range covers
+    };
+    const std::vector<Case> cases{
+        {"00004", "00004", {"00004"}},                    // 损益类(费用) alone
+        {"00003", "00003", {"00003"}},                    // 损益类(收入) alone
+        {"0000100001", "00003", {"0000100001", "0000100020", "0000100019", "0000100009", "0000100011", "0000100012",
+                                 "0000100013", "0000100015", "0000100014", "0000100016", "0000100017", "0000100018",
+                                 "00002", "00005", "00006", "00003"}},   // 1243 .. the income class
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.first) + ".." + k.last);
+        std::set<std::string> want;
+        for (const std::string& root : k.roots)
+            for (const auto& r : Query("select Id from d_Bursary where substr(Id, 1, " + std::to_string(root.size()) + ") = '" + root + "'").rows)
+                want.insert(r[0].toString());
+        std::set<std::string> balance, ledger;
+        double classEnd = 0, leaves = 0;
+        for (const Row& r : Balance(Day("01-01"), Day("03-31"), 1, k.first, k.last)) {
+            balance.insert(S(r, "ID"));
+            if (S(r, "ID") == k.last)
+                classEnd = N(r, "EndAmount");
+            if (N(r, "Sonnum") == 0 && S(r, "ID").compare(0, std::string(k.last).size(), k.last) == 0)
+                leaves += N(r, "EndAmount");
+        }
+        for (const Row& r : Open("D_CW_GeneralLedger;1", {"@szBaccount", "@szEaccount", "@nInclude"},
+                                 {Variant(k.first), Variant(k.last), Variant(1)}))
+            ledger.insert(S(r, "ID"));
+        EXPECT_EQ(balance, want);
+        EXPECT_EQ(ledger, want);
+        EXPECT_NEAR(classEnd, leaves, 0.005);
+        EXPECT_GT(std::fabs(classEnd), 1);
+    }
+}
+
 // A 停用 account keeps its place in the trial balance and the general
 // ledger while it holds figures (its balance is still in its parent's and
 // in the books'); one without any figures is left out.
