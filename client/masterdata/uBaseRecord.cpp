@@ -168,6 +168,53 @@ bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& f
     return text("fullName") == Trim(fullName) && text("PersonCode") == Trim(code);
 }
 
+namespace {
+
+// The columns of "d_BaseOne;1" that each kind's dialog shows and its edit
+// writes back; balances, latest prices and the tree columns, which others
+// change meanwhile, are not among them.
+std::vector<const char*> EditedColumns(char kind)
+{
+    switch (kind) {
+    case 'G':
+        return {"fullName", "PersonCode", "Name", "Py", "Standard", "Type", "Area", "Unit1", "Unit2", "UnitRate1",
+                "UID", "BrandId", "costKind", "Price1", "Price2", "Price3", "RetailPrice", "SafeDay", "BarCode",
+                "Memo", "deleted"};
+    case 'E':
+        return {"fullName", "Py", "PersonCode", "Did", "BankBill", "Title", "Job", "Birthday", "Email", "Mobile",
+                "Telephone", "Pay", "sex", "Nation", "IDCard", "NativePlace", "Height", "BloodType", "Degree",
+                "Specialty", "School", "ComputerSkill", "HomeTel", "RegisterPlace", "Marry", "Linkman",
+                "Healthstate", "LinkTel", "LinkAddress", "Address", "QQ", "Memo", "deleted", "OnDutyDate"};
+    case 'U':
+    case 'C':
+        return {"fullName", "name", "PersonCode", "Py", "Memo", "deleted", "Address", "Telephone", "Fax",
+                "PostCode", "relation", "TaxCode", "AId", "BankAcount", "pricekind", "BID", "Gather", "CheckDay",
+                "CheckBill", "YSlimit", "YFlimit", "GatheringDate"};
+    case 'B':
+        return {"fullName", "PersonCode", "Py", "Memo", "Name", "DC", "deleted", "CashWater"};
+    default:
+        return {"fullName", "PersonCode", "Py", "NamePy", "Name", "Memo", "deleted"};
+    }
+}
+
+std::string ColumnText(const TSClientDataSet& ds, const char* name)
+{
+    TField* f = ds.FindField(name);
+    return f && !f->IsNull() ? Trim(f->AsString()) : std::string();
+}
+
+} // namespace
+
+bool BaseRecordUnchanged(char kind, const std::string& id, const TSClientDataSet& read)
+{
+    TSClientDataSet now;
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
+    if (!now.Active() || now.IsEmpty()) return true;
+    for (const char* column : EditedColumns(kind))
+        if (ColumnText(now, column) != ColumnText(read, column)) return false;
+    return true;
+}
+
 bool TfrmBaseRecord::FetchRecord()
 {
     DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, ListKind)), Variant(RecordID)},
@@ -276,10 +323,10 @@ int TfrmBaseRecord::Execute(const std::string& proc, const std::vector<std::stri
 {
     msg.clear();
     // Another workstation may have changed or deleted the record since the
-    // dialog read it; a record added after a deletion takes the same id,
-    // and the edit would be written over it.
+    // dialog read it: the edit would write back the values read over what
+    // the other saved, or over a record that took the id after a deletion.
     if (Editing() && cdsGetRecordSet->Active() && !cdsGetRecordSet->IsEmpty() &&
-        !BaseRecordStillHolds(ListKind, RecordID, Field("fullName"), Field("PersonCode"))) {
+        !BaseRecordUnchanged(ListKind, RecordID, *cdsGetRecordSet)) {
         Info("该记录已被其他操作员修改或删除，请重新打开后再修改！");
         return BaseChangedElsewhere;
     }
@@ -309,6 +356,11 @@ bool TfrmBaseRecord::ReportResult(int code, const std::string& msg)
         break;
     case -3:
         if (Adding()) Info("父亲ID号不存在！");
+        break;
+    case -1210:
+        // A number no column can hold (a pay or price typed as text): the
+        // dialog stays open, and says why.
+        Info("有无效或超出范围的数值，不能保存！");
         break;
     default:
         break;

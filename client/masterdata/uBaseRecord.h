@@ -119,7 +119,7 @@ protected:
 
     // Calls the save procedure; the out list is filled when `withOut`. An
     // edit is refused (BaseChangedElsewhere, after a message) when the
-    // record no longer holds the full name and code the dialog read.
+    // record no longer holds what the dialog read.
     int Execute(const std::string& proc, const std::vector<std::string>& names, const std::vector<Variant>& values,
                 bool withOut, std::string& msg);
     // The frame's messages for a save procedure's code; true for 0.
@@ -142,6 +142,11 @@ private:
 // it and a record added since took its id); true when it has them, or when
 // there is no such record.
 bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code);
+
+// False when the record of list kind `kind` under `id` no longer holds, in
+// the columns its dialog edits, what `read` (its "d_BaseOne;1" row read
+// before) holds; true when it does, or when there is no such record.
+bool BaseRecordUnchanged(char kind, const std::string& id, const TSClientDataSet& read);
 
 namespace karst::masterdata::Internal {
 // The first `count` characters (not bytes) of the text.

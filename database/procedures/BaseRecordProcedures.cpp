@@ -582,6 +582,20 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                if (const int bad = refuseBadNumbers(c, {"@UnitRate1", "@price1", "@price2", "@price3", "@price4",
                                                         "@RetailPrice", "@price5", "@LowSalePrice", "@Safeday"}))
                    return bad;
+               // What the dialog's boxes hold, held here for every caller:
+               // prices are never negative (as the price list stores them),
+               // and goods with an auxiliary unit have a positive relation
+               // to it.
+               for (const char* name : {"@price1", "@price2", "@price3", "@RetailPrice"})
+                   if (numOf(c[name]) < 0) {
+                       c.set("@Msg", Variant(std::string(name + 1) + "不能为负数，不能保存！"));
+                       return kBillValueNumber;
+                   }
+               if (!Trim(procTextUntrimmed(c["@Unit1"])).empty() && !Trim(procTextUntrimmed(c["@Unit2"])).empty() &&
+                   numOf(c["@UnitRate1"]) <= 0) {
+                   c.set("@Msg", Variant("单位关系不能为0，请输入单位关系!"));
+                   return kBillValueNumber;
+               }
                Session& s = c.session();
                const int digits = SystemDigits(s, "PriceDigit");
                auto price = [&](const char* name) { return Variant(RoundTo(numOf(c[name]), digits)); };

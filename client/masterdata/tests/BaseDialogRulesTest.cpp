@@ -217,6 +217,29 @@ TEST_F(BaseDialogTest, NumberBoxesReadTheWayTheTolerantScanDoes)
     }
 }
 
+// A pay no column can hold is refused by the server; the dialog says so
+// and stays open, in either mode, and nothing is stored.
+TEST_F(BaseDialogTest, APayBeyondWhatTheBooksHoldIsRefusedAloud)
+{
+    for (const char mode : {'A', 'E'}) {
+        SCOPED_TRACE(mode);
+        const std::string before = Fingerprint("d_Employee") + "/" + Text("select sum(Pay) from d_Employee");
+        const int calls = SaveCalls();
+        Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+            if (mode == 'A') Put(f, "edtFullName", "高薪者");
+            Put(f, "edtPay", "99999999999999");
+            ExpectMsg("有无效或超出范围的数值，不能保存！");
+            ClickButton(f, "btnOk");
+            EXPECT_EQ(int(f.ModalResult), mrNone);
+            ClickButton(f, "edtCanCle");
+        });
+        OpenBaseE(mode == 'E' ? "00002" : "", "00000", mode);
+        Modal.Verify();
+        EXPECT_EQ(SaveCalls(), calls + 1);
+        EXPECT_EQ(Fingerprint("d_Employee") + "/" + Text("select sum(Pay) from d_Employee"), before);
+    }
+}
+
 TEST_F(BaseDialogTest, ClientCollectionTermIsShownAndKeptOnEdit)
 {
     Exec("update d_Utype set GatheringDate = 45 where Id = '0000200001'");
@@ -718,6 +741,65 @@ TEST_F(BaseDialogTest, AnEditIsNotWrittenOverARecordChangedElsewhereMeanwhile)
         EXPECT_EQ(Int("select count(*) from d_Goods where Price1 = 88"), 0);
         Exec("delete from d_Goods where Id = '" + id + "'");
         Exec("update d_Goods set SonNum = (select count(*) from d_Goods c where c.ParId = '00003') where Id = '00003'");
+    }
+}
+
+// Two workstations edit the same record: the one saving second must not
+// write back what it read over the other's change; what posting changes
+// meanwhile (balances, latest prices) does not stand in its way.
+TEST_F(BaseDialogTest, AnEditDoesNotUndoAnotherWorkstationsSaveOfTheSameRecord)
+{
+    const std::string cash = Text("select Id from d_Bursary where PersonCode = '1001'");
+    ASSERT_FALSE(cash.empty());
+    struct Case {
+        const char* dialog;
+        Opener open;
+        const char* table;
+        std::string id;
+        std::string parent;
+        const char* elsewhere;   // what the other workstation saved (or posting wrote)
+        const char* kept;        // a column of that change and what it holds afterwards
+        const char* keptValue;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"TfrmBaseG", OpenBaseG, "d_Goods", "0000100001", "00001", "Price1 = 3850", "Price1", "3850", true},
+        {"TfrmBaseG", OpenBaseG, "d_Goods", "0000100001", "00001", "Unit2 = '箱', UnitRate1 = 10", "UnitRate1", "10", true},
+        {"TfrmBaseK", OpenBaseK, "d_Utype", "0000200001", "00002", "Telephone = '0571-8'", "Telephone", "0571-8", true},
+        {"TfrmBaseU", OpenBaseU, "d_Utype", "0000100001", "00001", "AId = '00002'", "AId", "00002", true},
+        {"TfrmBaseE", OpenBaseE, "d_Employee", "00002", "00000", "Did = '00004'", "Did", "00004", true},
+        {"TfrmBaseS", OpenBaseS, "d_Stock", "00001", "00000", "Name = '一号仓'", "Name", "一号仓", true},
+        {"TfrmuBaseB", OpenBaseB, "d_Bursary", cash, cash.substr(0, cash.size() - 5), "Name = '备用现金'", "Name", "备用现金", true},
+        {"TfrmBaseD", OpenBaseD, "d_Department", "00004", "00000", "deleted = 1", "cast(deleted as integer)", "1", true},
+        // posting, not an edit: the dialog's save goes through
+        {"TfrmBaseG", OpenBaseG, "d_Goods", "0000100001", "00001", "recBuyPrice = 3111", "recBuyPrice", "3111", false},
+        {"TfrmBaseK", OpenBaseK, "d_Utype", "0000200001", "00002", "YSamount = 999", "YSamount", "999", false},
+        {"TfrmuBaseB", OpenBaseB, "d_Bursary", cash, cash.substr(0, cash.size() - 5), "DebitYe = 5", "DebitYe", "5", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + " " + c.elsewhere);
+        const std::string where = std::string(" from ") + c.table + " where Id = '" + c.id + "'";
+        const std::string memo = "本机改备注" + std::to_string(++n);
+        Modal.ExpectForm(c.dialog, [&](TForm& f) {
+            Exec(std::string("update ") + c.table + " set " + c.elsewhere + " where Id = '" + c.id + "'");
+            Put(f, "edtMemo", memo);
+            if (c.refused) {
+                ExpectMsg("该记录已被其他操作员修改或删除，请重新打开后再修改！");
+                ClickButton(f, "btnOk");
+                EXPECT_EQ(int(f.ModalResult), mrNone);
+                ClickButton(f, "edtCanCle");
+            } else {
+                ClickButton(f, "btnOk");
+            }
+        });
+        c.open(c.id, c.parent, 'E');
+        Modal.Verify();
+        EXPECT_EQ(Text(std::string("select ") + c.kept + where), c.keptValue);
+        if (c.refused)
+            EXPECT_NE(Text("select Memo" + where), memo);
+        else
+            EXPECT_EQ(Text("select Memo" + where), memo);
     }
 }
 

@@ -547,3 +547,64 @@ TEST_F(BaseRecordProcedures, GoodsWithStockKeepTheirCostMethod)
         EXPECT_EQ(Text("select Memo from d_Goods where Id = ?", {Variant(c.id)}), "改过");
     }
 }
+
+// What the goods dialog's boxes allow is what the procedure stores, whoever
+// calls it: no negative price, and a positive relation to an auxiliary unit.
+// A refused add or edit changes nothing.
+TEST_F(BaseRecordProcedures, GoodsPricesAndUnitRelationHoldWithoutTheDialog)
+{
+    struct Case {
+        const char* what;
+        NamedValues values;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"negative wholesale price", {{"@price1", Variant(-5.0)}}, true},
+        {"negative third price", {{"@price3", Variant(-0.01)}}, true},
+        {"negative retail price", {{"@RetailPrice", Variant(-1.0)}}, true},
+        {"two units, no relation", {{"@Unit1", Variant("个")}, {"@Unit2", Variant("箱")}, {"@UnitRate1", Variant(0.0)}}, true},
+        {"two units, negative relation",
+         {{"@Unit1", Variant("个")}, {"@Unit2", Variant("箱")}, {"@UnitRate1", Variant(-12.0)}}, true},
+        {"two units, relation 12", {{"@Unit1", Variant("个")}, {"@Unit2", Variant("箱")}, {"@UnitRate1", Variant(12.0)}}, false},
+        {"one unit, relation 0", {{"@Unit1", Variant("个")}, {"@UnitRate1", Variant(0.0)}}, false},
+        {"prices 0", {{"@price1", Variant(0.0)}, {"@RetailPrice", Variant(0.0)}}, false},
+    };
+    const std::string edited = "0000100001";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto state = [&] {
+            return Fingerprint("d_Goods") + "/" +
+                   Text("select sum(Price1) || '/' || sum(Price3) || '/' || sum(RetailPrice) || '/' ||"
+                        " sum(UnitRate1) || '/' || sum(length(Unit2)) from d_Goods");
+        };
+        const std::string before = state();
+        NamedValues add = AddArgs("00003", std::string("测") + c.what, "");
+        NamedValues edit{{"@kind", Variant("E")}, {"@ID", Variant(edited)},
+                         {"@FullName", Variant(Text("select FullName from d_Goods where Id = ?", {Variant(edited)}))},
+                         {"@PersonCode", Variant(Text("select PersonCode from d_Goods where Id = ?", {Variant(edited)}))},
+                         {"@Unit1", Variant("台")}, {"@UnitRate1", Variant(1.0)}, {"@price1", Variant(3900.0)}};
+        auto put = [](NamedValues& args, const std::string& name, const Variant& value) {
+            for (auto& a : args)
+                if (a.first == name) {
+                    a.second = value;
+                    return;
+                }
+            args.emplace_back(name, value);
+        };
+        for (const auto& [name, value] : c.values) {
+            put(add, name, value);
+            put(edit, name, value);
+        }
+        const ProcResult a = Call("d_BAS_insertG;1", add);
+        const ProcResult e = Call("d_BAS_insertG;1", edit);
+        if (c.refused) {
+            EXPECT_EQ(a.returnValue, -1210);
+            EXPECT_EQ(e.returnValue, -1210);
+            EXPECT_FALSE(a.param("@Msg").toString().empty());
+            EXPECT_EQ(state(), before);
+        } else {
+            EXPECT_EQ(a.returnValue, 0);
+            EXPECT_EQ(e.returnValue, 0);
+        }
+    }
+}
