@@ -599,7 +599,8 @@ int orderDateWarn(ProcCall& c)
 // the base of the mode: B purchases less purchase returns (both); N the
 // stock before the range, the base adding B; E the stock at the end (both);
 // O other receipts (gifts, overage, transfers and assembly in, less those
-// a red reversal took back), the base adding B. C and Z keep the goods that sold at least / at most
+// a red reversal took back; a transfer between the chosen stores is none),
+// the base adding B. C and Z keep the goods that sold at least / at most
 // the given quantity.
 int salable(ProcCall& c)
 {
@@ -621,6 +622,9 @@ int salable(ProcCall& c)
         }
         return w;
     };
+    // A sum of quantities without its float noise (0.7 + 0.2 + 0.1 sold is
+    // 1): the books keep no more than MostDigits places.
+    auto qty = [](const Variant& v) { return procRoundAbs(procFloat(v), MostDigits); };
     struct Fig {
         double out = 0, in = 0, open = 0, close = 0, other = 0;
         bool seen = false;
@@ -637,8 +641,8 @@ int salable(ProcCall& c)
                                     a);
         for (const auto& x : r.rows) {
             auto& f = figs[procText(x[0])];
-            f.out = procFloat(x[1]);
-            f.in = procFloat(x[2]);
+            f.out = qty(x[1]);
+            f.in = qty(x[2]);
             f.seen = true;
         }
     }
@@ -646,16 +650,19 @@ int salable(ProcCall& c)
         std::vector<Variant> a;
         std::string w = range("Date", a);
         w += sbSubtree("Sid", sid, a);
-        // A red reversal takes its bill's receipts back (its own issues
-        // into the store the bill took from are no receipts).
+        // What a bill brought into the chosen stores of a goods, netted
+        // over them: a transfer between two of them brought nothing in. A
+        // red reversal takes its bill's receipts back (its own issues into
+        // the store the bill took from are no receipts).
         const ResultSet r = s.query("select Gid, sum(case when BilType in (21, 22, 23, 24, 27) and"
-                                    " ((Red <> 'T' and Num > 0) or (Red = 'T' and Num < 0)) then Num else 0 end),"
-                                    " count(*) from d_StockMove where BilType <> 0" +
-                                        w + " group by Gid",
+                                    " ((Red <> 'T' and n > 0) or (Red = 'T' and n < 0)) then n else 0 end), sum(c)"
+                                    " from (select Gid, BilId, BilType, Red, sum(Num) as n, count(*) as c from d_StockMove"
+                                    " where BilType <> 0" +
+                                        w + " group by Gid, BilId, BilType, Red) group by Gid",
                                     a);
         for (const auto& x : r.rows) {
             auto& f = figs[procText(x[0])];
-            f.other = procFloat(x[1]);
+            f.other = qty(x[1]);
             f.seen = true;
         }
     }
@@ -671,7 +678,7 @@ int salable(ProcCall& c)
         const ResultSet r = s.query("select Gid, sum(Num) from d_StockMove where 1 = 1" + w + " group by Gid", a);
         for (const auto& x : r.rows) {
             auto& f = figs[procText(x[0])];
-            f.*field = procFloat(x[1]);
+            f.*field = qty(x[1]);
             if (std::abs(f.*field) > 1e-9)
                 f.seen = true;
         }
@@ -705,12 +712,12 @@ int salable(ProcCall& c)
         double shown = f.in, base = f.in;
         if (m == 'N') {
             shown = f.open;
-            base = f.open + f.in;
+            base = procRoundAbs(f.open + f.in, MostDigits);
         } else if (m == 'E') {
             shown = base = f.close;
         } else if (m == 'O') {
             shown = f.other;
-            base = f.other + f.in;
+            base = procRoundAbs(f.other + f.in, MostDigits);
         }
         out.rows.push_back({g[1], g[2], Variant(shown), Variant(base), Variant(f.out)});
     }

@@ -405,9 +405,10 @@ int saleAnalyse(ProcCall& c)
     const std::string mode = procText(c["@cMode"]);
     const std::string gid = procText(c["@GId"]), uid = procText(c["@UId"]);
     std::vector<Variant> args;
-    // Prices dealt: gift lines and reversed sales with their reversals
-    // sold at no price that stands, and are left out.
-    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13) and d.largess = 0 and not exists"
+    // Prices dealt: sales, consignment settlements and sales returns. Gift
+    // lines and reversed sales with their reversals sold at no price that
+    // stands, and are left out.
+    std::string where = " where d.Kind = 1 and d.Gid <> '' and d.BilType in (12, 13, 53) and d.largess = 0 and not exists"
                         " (select 1 from d_Bilndx b where b.BilId = d.Bilid and (b.Red = 'T' or b.RedOld = 'T'))";
     const bool byCustomer = !mode.empty() && (mode[0] == 'C' || mode[0] == 'c');
     if (byCustomer) {

@@ -784,6 +784,63 @@ TEST_F(StockTools, AReversedTransferIsNoOtherReceiptOfEitherStore)
     EXPECT_NEAR(shopAfter.second, shopBefore.second, 1e-9);
 }
 
+// Over all warehouses the scripted transfer of 3 内存条 from the shop into
+// 总仓 brought nothing into the business: the other receipts (mode O) of
+// all warehouses are the gift of 4 received, as are the shop's, while
+// 总仓's are the 3 it took in.
+TEST_F(StockTools, ATransferBetweenTheChosenWarehousesIsNoOtherReceipt)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    ASSERT_EQ(Post(24, "03-29", ShopStock, "", Supplier, {{Ram, 4, 0}}), 0);
+    const struct {
+        const char* sid;
+        double other;
+    } cases[] = {{"", 4}, {"00000", 4}, {ShopStock, 4}, {MainStock, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("warehouse '") + c.sid + "'");
+        auto ds = Proc("d_jxc_salable;1", {"@szSid", "@cMode", "@dNum", "@szBeginDate", "@szEndDate"},
+                       {Variant(c.sid), Variant("O"), Variant(0.0), Variant(Date("03-01")), Variant(Date("03-31"))});
+        ASSERT_TRUE(ds->Locate("PersonCode", Variant("0203")));
+        EXPECT_NEAR(ds->FieldByName("OtherStockNum")->AsFloat(), c.other, 1e-9);
+        // The base adds the purchases of the range: the scripted 20 into
+        // the shop, and any of the demo's into 总仓.
+        const double bought =
+            Real(std::string("select coalesce(sum(case BilType when 2 then Num else -Num end), 0) from d_BilDetail"
+                             " where BilType in (2, 3) and Gid = '") + Ram + "' and Date between '" + Date("03-01") +
+                 "' and '" + Date("03-31") + "'" +
+                 (std::string(c.sid).empty() || std::string(c.sid) == "00000" ? std::string()
+                                                                            : " and Sid = '" + std::string(c.sid) + "'"));
+        EXPECT_NEAR(ds->FieldByName("BaseSaleNum")->AsFloat(), c.other + bought, 1e-9);
+    }
+}
+
+// Goods sold by the part: 0.7, 0.2 and 0.1 of 内存条 out of 总仓 are 1
+// sold, and 1 bought in the same days is a base of 1. Sold at least 1 and
+// sold 100 % of the purchases both keep it; at most 0 drops it.
+TEST_F(StockTools, PartQuantitiesAddUpToTheWholeTheyMake)
+{
+    ASSERT_EQ(Post(2, "03-26", MainStock, "", Supplier, {{Ram, 0.3, 260}}), 0);
+    ASSERT_EQ(Post(2, "03-26", MainStock, "", Supplier, {{Ram, 0.7, 260}}), 0);
+    for (const char* day : {"03-27", "03-28", "03-29"}) {
+        const double n = std::string(day) == "03-27" ? 0.7 : std::string(day) == "03-28" ? 0.2 : 0.1;
+        ASSERT_EQ(Post(12, day, MainStock, "", Client, {{Ram, n, 340}}), 0);
+    }
+    auto rows = [&](char mode, double number) {
+        return Proc("d_jxc_salable;1", {"@szSid", "@cMode", "@dNum", "@szBeginDate", "@szEndDate"},
+                    {Variant(MainStock), Variant(std::string(1, mode)), Variant(number), Variant(Date("03-26")),
+                     Variant(Date("03-31"))});
+    };
+    auto best = rows('C', 1);
+    ASSERT_TRUE(best->Locate("PersonCode", Variant("0203")));
+    EXPECT_EQ(best->FieldByName("OutNum")->AsFloat(), 1);
+    EXPECT_FALSE(rows('Z', 0)->Locate("PersonCode", Variant("0203")));
+    auto base = rows('B', 0);
+    ASSERT_TRUE(base->Locate("PersonCode", Variant("0203")));
+    EXPECT_EQ(base->FieldByName("InNum")->AsFloat(), 1);
+    EXPECT_EQ(base->FieldByName("BaseSaleNum")->AsFloat(), 1);
+    EXPECT_TRUE(SalableKeeps('C', base->FieldByName("BaseSaleNum")->AsFloat(), base->FieldByName("OutNum")->AsFloat(), 100));
+}
+
 // The warehouse and goods pickers on the stock windows carry their caption
 // to the left of the box: the caption must stand inside the window, not
 // be pushed off its left edge.

@@ -193,6 +193,43 @@ TEST_F(SummaryAnalysis, PriceAnalysisLeavesOutGiftsAndReversedSales)
     }
 }
 
+// Goods sent out on consignment and settled with the customer were sold to
+// it at the settlement's price: 3 sent at 300, 2 settled at 400, then 1
+// sold at 350. The customer's goods and the goods' customers show the
+// settlement beside the sale: lowest 350 for 1, highest 400 for 2, 3 sold
+// for 1150.
+TEST_F(SummaryAnalysis, PriceAnalysisCountsConsignmentSettlementsAsSales)
+{
+    ASSERT_EQ(Post(51, "03-20", MainStock, "", Client, {{Ram, 3, 300}}), 0);
+    ASSERT_EQ(Post(53, "03-21", MainStock, "", Client, {{Ram, 2, 400}}), 0);
+    ASSERT_EQ(Post(12, "03-22", MainStock, "", Client, {{Ram, 1, 350}}), 0);
+    const std::vector<std::string> names = {"@cMode", "@GId", "@UId", "@szStartDate", "@szStopDate"};
+    const std::string begin = Date("03-20"), end = Date("03-22");
+    for (const char* kind : {"C", "G"}) {
+        SCOPED_TRACE(kind);
+        const bool byCustomer = kind[0] == 'C';
+        auto rows = Proc("D_jxc_SaleAnalyse;1", names,
+                         {Variant(std::string(kind) + "1"), Variant(Ram), Variant(Client), Variant(begin), Variant(end)});
+        EXPECT_TRUE(rows->Locate("ID", Variant(byCustomer ? Ram : Client)));
+        auto lines = Proc("D_jxc_SaleAnalyse;1", names,
+                          {Variant(std::string(kind) + "2"), Variant(Ram), Variant(Client), Variant(begin), Variant(end)});
+        std::vector<TSaleAnalyseLine> mine;
+        for (lines->First(); !lines->Eof(); lines->Next())
+            if (lines->FieldByName(byCustomer ? "Gid" : "Uid")->AsString() == (byCustomer ? Ram : Client))
+                mine.push_back({lines->FieldByName("Num")->AsFloat(), lines->FieldByName("DiscountPrice")->AsFloat(),
+                                lines->FieldByName("Date")->AsString()});
+        const TSaleAnalyseRow r = AnalyseSaleLines(mine);
+        ASSERT_TRUE(r.any);
+        EXPECT_DOUBLE_EQ(r.lowPrice, 350);
+        EXPECT_DOUBLE_EQ(r.lowNum, 1);
+        EXPECT_DOUBLE_EQ(r.highPrice, 400);
+        EXPECT_DOUBLE_EQ(r.highNum, 2);
+        EXPECT_EQ(r.highDate, Date("03-21"));
+        EXPECT_DOUBLE_EQ(r.num, 3);
+        EXPECT_NEAR(r.amount, 1150, 0.005);
+    }
+}
+
 // The window: lowest, highest and totals under their three upper headers,
 // no totals row and no header sort, the customer's goods row worked out
 // from the sales lines.
