@@ -181,7 +181,6 @@ bool TReportRun::SetData(const TDataPacket* header, const TDataPacket* body) {
     // User-defined fields are declared on the body in memory.
     TDataPacket data;
     try {
-        if (body_.ExpressionFieldCount() > 0) body_.ClearExpressionFields();
         if (template_->ExpressionCount() > 0) {
             data = body_.Data();
             body_.Close();

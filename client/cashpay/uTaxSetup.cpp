@@ -10,6 +10,7 @@
 #include "uMsgDlg.h"
 #include "uPrintData.h"
 
+#include "database/procedures/IncomeTaxBracket.h"
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
@@ -68,9 +69,7 @@ std::string ReadTaxBracketRows(const std::vector<std::vector<std::string>>& cell
             return level + "的税率必须在0到100之间！";
         if (v[3] < 0)
             return level + "的速算扣除数不能为负数！";
-        // Just above its lower bound a bracket taxes lower bound × rate less
-        // its quick deduction: a larger deduction makes the tax negative.
-        if (v[0] * v[2] / 100 - v[3] < -0.005)
+        if (!karst::payroll::QuickDeductionFits(v[0], v[2], v[3]))
             return level + "的速算扣除数不能大于最小值×税率！";
         out.push_back({v[0], v[1], v[2] / 100, v[3]});
     }

@@ -156,18 +156,6 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
-bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code)
-{
-    TSClientDataSet now;
-    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
-    if (!now.Active() || now.IsEmpty()) return true;
-    auto text = [&now](const char* name) {
-        TField* f = now.FindField(name);
-        return f && !f->IsNull() ? Trim(f->AsString()) : std::string();
-    };
-    return text("fullName") == Trim(fullName) && text("PersonCode") == Trim(code);
-}
-
 namespace {
 
 // The columns of "d_BaseOne;1" that each kind's dialog shows and its edit
@@ -203,13 +191,27 @@ std::string ColumnText(const TSClientDataSet& ds, const char* name)
     return f && !f->IsNull() ? Trim(f->AsString()) : std::string();
 }
 
+// The record as stored now; false when there is none (deleted meanwhile:
+// the save's own refusal tells that).
+bool StoredBaseRecord(char kind, const std::string& id, TSClientDataSet& now)
+{
+    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
+    return now.Active() && !now.IsEmpty();
+}
+
 } // namespace
+
+bool BaseRecordStillHolds(char kind, const std::string& id, const std::string& fullName, const std::string& code)
+{
+    TSClientDataSet now;
+    if (!StoredBaseRecord(kind, id, now)) return true;
+    return ColumnText(now, "fullName") == Trim(fullName) && ColumnText(now, "PersonCode") == Trim(code);
+}
 
 bool BaseRecordUnchanged(char kind, const std::string& id, const TSClientDataSet& read)
 {
     TSClientDataSet now;
-    DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant(std::string(1, kind)), Variant(id)}, &now);
-    if (!now.Active() || now.IsEmpty()) return true;
+    if (!StoredBaseRecord(kind, id, now)) return true;
     for (const char* column : EditedColumns(kind))
         if (ColumnText(now, column) != ColumnText(read, column)) return false;
     return true;

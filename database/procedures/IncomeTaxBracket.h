@@ -29,6 +29,14 @@ int IncomeTaxBracket(double taxable, std::size_t count, const Bounds& bounds)
     return found;
 }
 
+// Whether a bracket's quick deduction fits its rate (`ratePercent`, in
+// percent): just above its lower bound the bracket taxes lower bound × rate
+// less the deduction, which a larger deduction makes negative.
+inline bool QuickDeductionFits(double lower, double ratePercent, double quick)
+{
+    return lower * ratePercent / 100 - quick >= -0.005;
+}
+
 // The tax of the bracket found on `taxable`: `rate` (a fraction) of it less
 // the quick deduction, to the amounts' digits (2: the cent; 0: whole yuan),
 // half away from zero, as worked out by hand. The product of two binary

@@ -123,9 +123,8 @@ int taxSetup(ProcCall& c)
             if (v.size() != 4)
                 return -1;
             const double lower = v[0], upper = v[1], rate = v[2], quick = v[3];
-            // A quick deduction above lower bound × rate makes the tax just
-            // above the lower bound negative.
-            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0 || lower * rate / 100 - quick < -0.005)
+            if (lower < 0 || upper <= lower || rate < 0 || rate > 100 || quick < 0 ||
+                !karst::payroll::QuickDeductionFits(lower, rate, quick))
                 return -1;
             if (rows.empty() ? lower != 0 : std::fabs(lower - rows.back()[1]) > 1e-9)
                 return -1;
