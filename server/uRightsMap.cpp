@@ -777,14 +777,15 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         return {"CostAmount", "TaxAmount"};
     }
     if (key == "D_JXC_COMMISSIONJS") {
+        // Goods sent out: what they fetch shows, what they cost does not.
         if (sentOut("@ckind"))
-            return {};
-        return {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"};
+            return {"QmCostAmount"};
+        return {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount", "QmCostAmount"};
     }
     if (key == "D_JXC_COMMISSIONDETAIL") {
         const std::string type = kindOf("@cType");
         if (type == "B")
-            return {"Amount"};
+            return {"Amount", "CostAmount"};
         if (type == "C")
             return {"Increase", "Reduce", "YE"};
         if (type == "D")

@@ -114,7 +114,10 @@ void TfrmCommissionDetail::DeclareColumns()
             amt("CostAmount", "成本金额");
         c.SetSum("Num", true);
         c.SetSum("Amount", true);
+        if (w)
+            c.SetSum("CostAmount", true);
         GrdMain->CostColumns.Add("Amount");
+        GrdMain->CostColumns.Add("CostAmount");
     } else if (QueryType == "D") {
         text("PersonCode", "商品编号");
         text("Number", "单据编号");

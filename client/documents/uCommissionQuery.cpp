@@ -178,6 +178,8 @@ void TfrmCommissionTreeBase::DeclareColumns()
         if (s)
             for (const char* f : {"QcAmount", "FhPrice", "FhAmount", "ThAmount", "JsPrice", "JsAmount", "QmAmount"})
                 GrdMain->CostColumns.Add(f);
+        // What the goods sent out cost is hidden as the stock query hides it.
+        GrdMain->CostColumns.Add("QmCostAmount");
     }
     c.AddColumn("SonNum", "SonNum", colkind::Text, 0, 0, false);
     c.AddColumn("ID", "ID", colkind::Text, 0, 0, false);

@@ -276,6 +276,21 @@ bool TfrmProductAssembleDetail::SaveTemplate()
         paInfo("请选择" + std::string(edtGoods->Caption) + "！");
         return false;
     }
+    // A template scales its lines by the quantity called over its own: a
+    // quantity of 0 (or none) makes no bill, and a line of 0 no movement.
+    if (!(paNumber(edtNum->Text) > 0)) {
+        paInfo(std::string(edtGoods->Caption) + "的数量必须大于0！");
+        if (edtNum->CanFocus())
+            edtNum->SetFocus();
+        return false;
+    }
+    for (int r = 1; r < GrdMain->RowCount; ++r) {
+        if (Trim(GrdMain->GetCellByName("GID", r)).empty() || paNumber(GrdMain->GetCellByName("Num", r)) > 0)
+            continue;
+        paInfo("第" + std::to_string(r) + "行【" + Trim(GrdMain->GetCellByName("GFullName", r)) + "】的数量必须大于0！");
+        GrdMain->Row = r;
+        return false;
+    }
     TParams out;
     DmExecuteProc("d_Jxc_ProductAdd;1", {"@Mid", "@Memo", "@Kind", "@PerSonCode", "@FullName"},
                   {Variant(TemplateId), Variant(std::string(edtMemo->Text)), Variant(KindNo),

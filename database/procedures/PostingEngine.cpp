@@ -1785,9 +1785,13 @@ public:
         r.period = period;
         loadLines(r, "d_BilDetail");
         if (int rc = stockWithReplay(r)) {
+            // Goods of a consignment bill that were returned or settled
+            // since are no longer held: those bills go back first.
+            const std::string side = o.type >= 41 && o.type <= 44 ? "受托" : "委托";
             msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
                   : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
                   : rc == -110          ? "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！"
+                  : rc == -111          ? side + "的数量小于红冲的数量（商品已退回或结算），请先红冲其退货单或结算单！"
                                         : "红冲失败";
             return rc;
         }

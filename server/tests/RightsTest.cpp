@@ -992,6 +992,10 @@ TEST_F(Rights, TheConsignmentBooksGiveTheClerkNoCostTheirWindowsMask)
                          " '0000100002', ") + type + ", 2, 300, 246)");
         Exec(std::string("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount,"
                          " CostAmount) values (1, 45, '2026-03-05', 3, ") + type + ", '0000200001', '0000100002', 2, 300, 246)");
+        // One of the two settled.
+        Exec(std::string("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount,"
+                         " CostAmount) values (1, ") + (type[0] == '1' ? "43" : "53") + ", '2026-03-06', 3, " + type +
+             ", '0000200001', '0000100002', -1, -150, -123)");
     }
     auto detail = [](const char* type, const char* kind) {
         std::vector<std::pair<std::string, Variant>> a = {{"@cType", Variant(type)}, {"@cKind", Variant(kind)}};
@@ -1005,10 +1009,19 @@ TEST_F(Rights, TheConsignmentBooksGiveTheClerkNoCostTheirWindowsMask)
         return std::vector<std::pair<std::string, Variant>>{
             {"@cMode", Variant(kind)}, {"@cType", Variant("L")}, {"@szUid", Variant("")}, {"@szParId", Variant("00000")}};
     };
+    auto settled = [](const char* kind) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@szUid", Variant("")}, {"@szParID", Variant("")}, {"@szBeginDate", Variant("2000-01-01")},
+            {"@szEndDate", Variant("2099-12-31")}, {"@ckind", Variant(kind)}, {"@dispKind", Variant("L")}};
+    };
     expectCostsHidden({
         {"d_jxc_CommissionDetail;1", detail("A", "S"), {"Amount", "CostAmount"}, {"Num"}},
         {"d_jxc_CommissionDetail;1", detail("C", "S"), {"Increase"}, {"Number"}},
         {"d_jxc_CommissionDetail;1", detail("D", "W"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_jxc_CommissionDetail;1", detail("B", "S"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_jxc_CommissionDetail;1", detail("B", "W"), {"Amount", "CostAmount"}, {"Num"}},
+        {"d_jxc_CommissionJS;1", settled("S"), {"QmAmount", "QmCostAmount"}, {"QmNum", "JsNum"}},
+        {"d_jxc_CommissionJS;1", settled("W"), {"QmCostAmount"}, {"QmNum", "JsNum", "JsAmount", "QmAmount"}},
         {"d_CommissionStockQuery;1", stock("S"), {"TaxAmount", "CostAmount"}, {"Num"}},
         {"d_CommissionStockQuery;1", stock("W"), {"CostAmount"}, {"Num", "TaxAmount"}},
         {"d_jxc_CommissionUtype;1",

@@ -1062,14 +1062,26 @@ TEST_F(TemplateEditorTest, IncompleteTemplatesAreRefusedWithNothingWritten)
         const char* name;
         bool goods, line;
         const char* message;
+        const char *headNum = "1", *lineNum = "2";
     } cases[] = {
         {"台式组装", true, false, "请在表格中至少选择一种商品！"},
         {"", true, true, "请输入模板名称！"},
         {"台式组装", false, true, "请选择生成商品！"},
+        // Saved, such a template made no bill ("调用模板失败！") or a line
+        // that no post takes.
+        {"台式组装", true, true, "生成商品的数量必须大于0！", "0"},
+        {"台式组装", true, true, "生成商品的数量必须大于0！", ""},
+        {"台式组装", true, true, "第1行【液晶显示器】的数量必须大于0！", "1", "0"},
+        {"台式组装", true, true, "第1行【液晶显示器】的数量必须大于0！", "1", "-2"},
     };
     for (const Case& c : cases) {
         const int before = Templates();
         auto e = Editor(c.name, c.goods, c.line);
+        e->edtNum->Text = c.headNum;
+        if (c.line) {
+            e->GrdMain->SetCellByName("GFullName", 1, "液晶显示器");
+            e->GrdMain->SetCellByName("Num", 1, c.lineNum);
+        }
         ExpectMsgDlg(c.message);
         EXPECT_FALSE(e->SaveTemplate()) << c.message;
         Modal.Verify();
@@ -1266,6 +1278,78 @@ TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
     EXPECT_NEAR(StrToQty(q->GrdMain->GetCellByName("QmNum", r)), 10, 1e-9);
     EXPECT_EQ(Trim(q->GrdMain->GetCellByName("JsPrice", r)), "") << "nothing settled: no price";
     delete q;
+}
+
+// Goods sent on consignment show an operator without 成本查看 what they
+// fetch, never what they cost: 委托库存查询 hides 成本金额, and so do the
+// settlement query's 期末成本金额 and its settlement ledger's 成本金额,
+// which said the same figures; the ledger's totals row adds 成本金额 up.
+TEST_F(AssemblyWindowsTest, GoodsSentShowTheClerkNoCostInTheSettlementBooks)
+{
+    const std::string paper = "0000300002", client = "0000200001";
+    const double unit = StockAmount(paper, "00002") / StockNum(paper, "00002");   // the shop's average
+    for (const auto& [fn, num, price] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"委托发货单", "10", "200"}, {"委托结算单", "4", "250"}}) {
+        auto* f = OpenFromMenu<TfrmBilCommission>(fn);
+        ASSERT_NE(f, nullptr) << fn;
+        SetHeader(f, "UID", client, "明远贸易有限公司");
+        SetHeader(f, "SID", "00002", "门市部仓库");
+        Pick(f, 1, {Goods(paper, "0302", "复印纸")});
+        Type(f, "NUM", 1, num);
+        Type(f, "PRICE", 1, price);
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill()) << fn;
+        Modal.Verify();
+    }
+    const double sentCost = std::round(10 * unit * 100) / 100, settledCost = std::round(4 * sentCost / 10 * 100) / 100;
+    const double heldCost = sentCost - settledCost;
+    ASSERT_NEAR(Held(client, paper, "CostAmount", 2), heldCost, 0.005);
+
+    struct Seen {
+        std::string closingCost, settledCost, settledCostTotal, settledAmount;
+    };
+    auto look = [&](bool right) {
+        CanViewCost = right;
+        Seen seen;
+        Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+        OpenFunctionByCaption(0, 0, "委托结算查询");
+        Modal.Verify();
+        auto* q = OpenedWindow<TfrmCommissionJS>();
+        EXPECT_NE(q, nullptr);
+        if (!q)
+            return seen;
+        q->GrdMain->LocateRow("ID", "00003");
+        seen.closingCost = q->GrdMain->GetShownCell(q->GrdMain->Columns->ColumnIndex("QmCostAmount"), q->GrdMain->Row);
+        delete q;
+        TParamsList list;
+        list.AddTerm(bCustom01, "", "委托结算明细账", "委托结算明细账", false);
+        list.AddTerm(bCustom02, "", "B", "B", false);
+        list.AddTerm(bGtype, "商品", "复印纸", paper);
+        list.AddTerm(bUtype, "往来单位", "明远贸易有限公司", client);
+        Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+        auto* d = OpenCommissionDetail('W', &list);
+        Modal.Verify();
+        EXPECT_NE(d, nullptr);
+        if (!d)
+            return seen;
+        EXPECT_EQ(d->DataRowCount(), 1);
+        const int cost = d->GrdMain->Columns->ColumnIndex("CostAmount");
+        seen.settledCost = d->GrdMain->GetShownCell(cost, 1);
+        seen.settledCostTotal = Trim(d->GrdMain->GetCellAt(cost, d->GrdMain->RowCount - 1));
+        seen.settledAmount = d->GrdMain->GetShownCell(d->GrdMain->Columns->ColumnIndex("Amount"), 1);
+        delete d;
+        return seen;
+    };
+    const Seen boss = look(true);
+    EXPECT_NEAR(StrToAmount(boss.closingCost), heldCost, 0.005);
+    EXPECT_NEAR(StrToAmount(boss.settledCost), settledCost, 0.005);
+    EXPECT_NEAR(StrToAmount(boss.settledCostTotal), settledCost, 0.005) << "the totals row adds the cost up";
+    EXPECT_NEAR(StrToAmount(boss.settledAmount), 800, 0.005) << "4 of the 10 sent for 2,000";
+    const Seen clerk = look(false);
+    CanViewCost = true;
+    EXPECT_EQ(clerk.closingCost, "***");
+    EXPECT_EQ(clerk.settledCost, "***");
+    EXPECT_EQ(clerk.settledAmount, "***");
 }
 
 } // namespace

@@ -375,3 +375,59 @@ TEST(Returns, WithNegativeStockAReceiptThatFilledAShortfallIsReversed)
         EXPECT_EQ(b.invariants(), "");
     }
 }
+
+// Goods sent on consignment (or received) that the partner has since
+// settled or sent back are no longer held: the sending cannot be taken back
+// over them. The refusal says why and what to reverse first, and writes
+// nothing; reversed latest first, the bills give the stock, the holding and
+// the receivable back whole.
+TEST(Returns, AConsignmentBillIsReversedOnlyAfterWhatWasSettledOrReturnedOfIt)
+{
+    Books b;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+    long long sent = 0, settled = 0, returned = 0, received = 0;
+    ASSERT_EQ(b.post(billHead(51, "01-03", "C1"), {{"G1", 6, 15}}, &sent), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(53, "01-04", "C1"), 36), {{"G1", 2, 18}}, &settled), 0);
+    ASSERT_EQ(b.post(billHead(52, "01-05", "C1"), {{"G1", 1, 0}}, &returned), 0);
+    ASSERT_EQ(b.post(billHead(41, "01-03", "S2"), {{"G3", 5, 8}}, &received), 0);
+    ASSERT_EQ(b.post(withAmount(billHead(43, "01-04", "S2"), 20), {{"G3", 2, 10}}), 0);
+    // Held with C1: 3 of the 6 (sent for 90 at a cost of 60), worth 45 at a
+    // cost of 30; 5 in stock for 50; C1 owes the 36 settled.
+    const auto held = [&b](const char* uid, const char* gid, const char* col) {
+        return b.real(std::string("select coalesce(sum(") + col + "), 0) from d_Commission where Uid = ? and Gid = ?",
+                      {Variant(uid), Variant(gid)});
+    };
+    EXPECT_NEAR(held("C1", "G1", "Num"), 3, 1e-9);
+    EXPECT_NEAR(held("C1", "G1", "Amount"), 45, 0.005);
+    EXPECT_NEAR(held("C1", "G1", "CostAmount"), 30, 0.005);
+    EXPECT_NEAR(stockNum(b, "G1"), 5, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 50, 0.005);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 36, 0.005);
+
+    const std::string before = b.fingerprint();
+    const struct {
+        long long bill;
+        const char* side;
+    } refused[] = {{sent, "委托"}, {received, "受托"}};
+    for (const auto& r : refused) {
+        const auto [rc, msg] = reverseAsTheWindowDoes(b, r.bill, "01-06");
+        EXPECT_EQ(rc, -111) << r.side;
+        EXPECT_EQ(msg, std::string(r.side) + "的数量小于红冲的数量（商品已退回或结算），请先红冲其退货单或结算单！");
+    }
+    EXPECT_EQ(b.fingerprint(), before);
+
+    for (long long bill : {returned, settled, sent})
+        ASSERT_EQ(reverseAsTheWindowDoes(b, bill, "01-06").first, 0) << bill;
+    EXPECT_NEAR(stockNum(b, "G1"), 10, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G1"), 100, 0.005);
+    for (const char* col : {"Num", "Amount", "CostAmount"})
+        EXPECT_NEAR(held("C1", "G1", col), 0, 0.005) << col;
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 0, 0.005);
+    // The holdings are their openings and movements.
+    EXPECT_EQ(b.count("select count(*) from d_Commission c where abs(c.Num - coalesce(c.IniNum, 0) - coalesce((select sum(m.Num)"
+                      " from d_CommissionMove m where m.Type = c.Type and m.Uid = c.Uid and m.Gid = c.Gid), 0)) > 1e-9"
+                      " or abs(c.Amount - coalesce(c.IniAmount, 0) - coalesce((select sum(m.Amount) from d_CommissionMove m"
+                      " where m.Type = c.Type and m.Uid = c.Uid and m.Gid = c.Gid), 0)) > 0.005"),
+              0);
+    EXPECT_EQ(b.invariants(), "");
+}
