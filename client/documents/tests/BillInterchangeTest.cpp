@@ -711,5 +711,58 @@ TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
     EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
 }
 
+// A red reversal carries its bill's figures negated, which no bill of the
+// file may hold, and the bill it reverses is one the books no longer hold:
+// written under a message of success, the file was refused where it was
+// read, or booked there a purchase that was taken back here. The export
+// names the bill and writes no file; the list without red-reversed bills
+// (不显示红冲单据) goes out and is read whole.
+TEST_F(BillInterchangeImportTest, RedReversedBillsAndTheirReversalsAreNotExported)
+{
+    const char* date = "2026-03-30";
+    const int kept = SaveBill('S', 2, "JH-R-1", Supplier, {{Paper, 10, 110}}, {}, 0, 0, "", "", -1, date);
+    const int reversed = SaveBill('S', 2, "JH-R-2", Supplier, {{Paper, 5, 110}}, {}, 0, 0, "", "", -1, date);
+    ASSERT_TRUE(kept > 0 && reversed > 0);
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant(date), Variant(reversed)}), 0);
+    const int red = Scalar("select RedBilId from d_Bilndx where BilId = " + std::to_string(reversed)).toInt();
+    ASSERT_GT(red, 0);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (dbName + "_red.txt");
+    const struct {
+        const char* what;
+        std::set<int> bills;
+        const char* refusal;   // empty: written
+    } cases[] = {
+        {"the reversed bill", {kept, reversed}, "进货单【JH-R-2】已被红冲"},
+        {"its reversal", {kept, red}, "进货单【JH-R-2】是红冲单据"},
+        {"both", {kept, reversed, red}, "进货单【JH-R-2】已被红冲"},
+        {"neither", {kept}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TExportBill> bills = Listed(date, "0", c.bills);
+        ASSERT_EQ(bills.size(), c.bills.size());
+        std::filesystem::remove(file);
+        BillInterchangeWriter w;
+        AddInterchangeBills(w, bills);
+        std::string message;
+        if (*c.refusal) {
+            EXPECT_FALSE(w.Save(file, message));
+            EXPECT_EQ(message, std::string("单据导出出错，操作失败！") + c.refusal +
+                                   "，红冲单据与被红冲的单据不能导入其他账套，请勾选“不显示红冲单据”后再导出！");
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            ASSERT_TRUE(w.Save(file, message)) << message;
+            std::vector<TInterchangeRow> rows;
+            ASSERT_TRUE(ReadBillInterchangeFile(file, rows, message)) << message;
+            ASSERT_EQ(rows.size(), 2u);
+            for (const auto& check : CheckInterchangeRows(rows))
+                EXPECT_TRUE(check.Passed);
+            int badRow = 0;
+            EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
+        }
+    }
+    std::filesystem::remove(file);
+}
+
 } // namespace
 } // namespace karst::documents
