@@ -626,6 +626,24 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
                 r.Message = icRowText(r.BadRow) + "的单据日期不在本账套的会计年度内：" + rows[at].Byte(14);
                 return r;
             }
+            // A bill this set holds already (a draft or posted, of the
+            // type, number, date and total) came in before: the same file
+            // read again, or again after an import that stopped midway,
+            // would write it twice.
+            double total = 0;
+            icIsNumber(rows[at].Byte(15), total);
+            TClientDataSet held;
+            if (DmOpenSQL("select b.BilId from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType where t.Name = " +
+                              QuotedStr(rows[at].Byte(2)) + " and b.Number = " + QuotedStr(rows[at].Byte(13)) +
+                              " and b.Date = " + QuotedStr(rows[at].Byte(14)) + " and b.Draft in (2, 3) and abs(b.Amount - " +
+                              FloatToStr(std::round(total * 100) / 100) + ") < 0.005",
+                          &held) &&
+                !held.Eof()) {
+                r.BadRow = static_cast<int>(at) + 1;
+                r.Message = icRowText(r.BadRow) + "的" + rows[at].Byte(2) + "【" + rows[at].Byte(13) +
+                            "】本账套中已有（日期、金额相同），同一张单据不能导入两次！";
+                return r;
+            }
         }
         return icWriteRows(rows, operatorId, r, at, bilId);
     } catch (const std::exception&) {

@@ -140,8 +140,9 @@ struct TInterchangeImport {
 };
 
 // Writes the rows as drafts (BilType of "B" rows filled by the check). A
-// row the server refuses removes its bill's draft written so far and stops;
-// the bills before it stay.
+// bill the set holds already (type, number, date and total) refuses the
+// file before anything is written. A row the server refuses removes its
+// bill's draft written so far and stops; the bills before it stay.
 TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId);
 
 } // namespace karst::documents

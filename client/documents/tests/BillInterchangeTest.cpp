@@ -518,9 +518,12 @@ TEST_F(BillInterchangeImportTest, TheWholeDemoExportPassesTheChecksAndImports)
     ASSERT_GE(bills.size(), 20u);
     BillInterchangeWriter w;
     AddInterchangeBills(w, bills);
+    // Another set, whose own bills are numbered apart from the demo's (it
+    // holds the demo's bills too, which it would not take twice).
     const std::string target = dbName + "_all";
     Connect(target);
     dbName = target;
+    Exec("update d_Bilndx set Number = Number || '-本'");
     std::vector<TInterchangeRow> rows;
     std::string message;
     ASSERT_TRUE(ReadBillInterchange(w.Bytes(), rows, message)) << message;
@@ -709,6 +712,54 @@ TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
         EXPECT_TRUE(c.Passed);
     int badRow = 0;
     EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
+}
+
+// A file read twice, or read again after an import that stopped midway,
+// wrote the bills it had written already a second time: drafts that, once
+// posted, booked the purchase twice where bill numbers may repeat. A bill
+// the set holds already with its type, number, date and total is refused
+// before anything is written; another office's bill that only shares the
+// number goes in.
+TEST_F(BillInterchangeImportTest, ABillTheSetHoldsAlreadyIsNotImportedAgain)
+{
+    const std::string cash = CashCode();
+    auto account = AccountFields("1", "300");
+    account[2] = cash;
+    auto rows = Rows({HeaderFields("1", "进货单", "IM-T"), GoodsFields("1"), account});
+    for (const auto& c : CheckInterchangeRows(rows))
+        ASSERT_TRUE(c.Passed);
+    const int drafts = Drafts();
+    const TInterchangeImport first = ImportInterchangeRows(rows, OperatorID);
+    ASSERT_TRUE(first.Ok) << first.Message;
+    ASSERT_EQ(Drafts(), drafts + 1);
+
+    const TInterchangeImport again = ImportInterchangeRows(rows, OperatorID);
+    EXPECT_FALSE(again.Ok);
+    EXPECT_EQ(again.Bills, 0);
+    EXPECT_EQ(again.BadRow, 1);
+    EXPECT_EQ(again.Message, "第1行的进货单【IM-T】本账套中已有（日期、金额相同），同一张单据不能导入两次！");
+    EXPECT_EQ(Drafts(), drafts + 1);
+
+    // Posted, it is still the same bill.
+    const int id = Scalar("select BilId from d_Bilndx where Number = 'IM-T' and Draft = 3").toInt();
+    ASSERT_EQ(PostDraftAsIs(id), 0);
+    EXPECT_FALSE(ImportInterchangeRows(rows, OperatorID).Ok);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-T'").toInt(), 1);
+
+    // The same number on another day, or for another total, is another bill.
+    auto otherDay = rows;
+    otherDay[0].SetByte(14, "2026-03-30");
+    auto otherTotal = rows;
+    otherTotal[0].SetByte(15, "1650");
+    otherTotal[1].SetByte(4, "11");
+    otherTotal[1].SetByte(6, "1650");
+    otherTotal[1].SetByte(9, "1650");
+    otherTotal[1].SetByte(12, "1650");
+    for (const auto* other : {&otherDay, &otherTotal}) {
+        const TInterchangeImport r = ImportInterchangeRows(*other, OperatorID);
+        EXPECT_TRUE(r.Ok) << r.Message;
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-T'").toInt(), 3);
 }
 
 // A red reversal carries its bill's figures negated, which no bill of the
