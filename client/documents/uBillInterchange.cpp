@@ -224,13 +224,19 @@ void BillInterchangeWriter::AddRecord(const std::vector<std::string>& fields)
             for (const IcField& f : icFieldsOf(kind).texts)
                 if (f.byte == byte)
                     caption = std::string(f.caption);
-            refusal_ = "单据导出出错，操作失败！" + bill_ + "的“" + caption + "”（字段" + std::to_string(i + 1) +
-                       "）含有GBK编码不能表示的字符：" + value;
+            Refuse("单据导出出错，操作失败！" + bill_ + "的“" + caption + "”（字段" + std::to_string(i + 1) +
+                   "）含有GBK编码不能表示的字符：" + value);
         }
         text_ += value;
         text_ += '\t';
     }
     text_ += "\r\n";
+}
+
+void BillInterchangeWriter::Refuse(const std::string& reason)
+{
+    if (refusal_.empty())
+        refusal_ = reason;
 }
 
 std::string BillInterchangeWriter::Bytes() const { return gbk::fromUtf8(text_); }
@@ -289,6 +295,14 @@ int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExport
         if (!now.Active() || now.IsEmpty())
             continue;
         const TExportBill b = ExportBillOf([&](const char* f) { return InterchangeFieldText(now.FindField(f)); });
+        // A red reversal holds its bill's figures negated, which no bill of
+        // the file may, and a reversed bill is one the books no longer
+        // hold: neither can be carried to another set.
+        const bool red = Trim(InterchangeFieldText(now.FindField("Red"))) == "T";
+        if (red || Trim(InterchangeFieldText(now.FindField("RedOld"))) == "T")
+            writer.Refuse("单据导出出错，操作失败！" + Trim(b.BilName) + "【" + Trim(b.Number) + "】" +
+                          (red ? "是红冲单据" : "已被红冲") +
+                          "，红冲单据与被红冲的单据不能导入其他账套，请勾选“不显示红冲单据”后再导出！");
         const std::string n = std::to_string(++seq);
         auto day = [](const std::string& t) { return t.size() > 10 && IsCalendarDate(t.substr(0, 10)) ? t.substr(0, 10) : t; };
         double amount = 0;
@@ -610,6 +624,24 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
             if (StrToIntDef(Trim(p), 0) < 1) {
                 r.BadRow = static_cast<int>(at) + 1;
                 r.Message = icRowText(r.BadRow) + "的单据日期不在本账套的会计年度内：" + rows[at].Byte(14);
+                return r;
+            }
+            // A bill this set holds already (a draft or posted, of the
+            // type, number, date and total) came in before: the same file
+            // read again, or again after an import that stopped midway,
+            // would write it twice.
+            double total = 0;
+            icIsNumber(rows[at].Byte(15), total);
+            TClientDataSet held;
+            if (DmOpenSQL("select b.BilId from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType where t.Name = " +
+                              QuotedStr(rows[at].Byte(2)) + " and b.Number = " + QuotedStr(rows[at].Byte(13)) +
+                              " and b.Date = " + QuotedStr(rows[at].Byte(14)) + " and b.Draft in (2, 3) and abs(b.Amount - " +
+                              FloatToStr(std::round(total * 100) / 100) + ") < 0.005",
+                          &held) &&
+                !held.Eof()) {
+                r.BadRow = static_cast<int>(at) + 1;
+                r.Message = icRowText(r.BadRow) + "的" + rows[at].Byte(2) + "【" + rows[at].Byte(13) +
+                            "】本账套中已有（日期、金额相同），同一张单据不能导入两次！";
                 return r;
             }
         }

@@ -46,13 +46,16 @@ public:
     std::string Bytes() const;
     // Writes the file; false with the operator's message, and no file
     // written, when a record holds a text GBK cannot hold (it would be
-    // read back as another text) or the file cannot be written.
+    // read back as another text), a bill was refused or the file cannot be
+    // written.
     bool Save(const std::filesystem::path& file, std::string& message) const;
+    // Refuses the file with `reason` (the first reason given stands).
+    void Refuse(const std::string& reason);
 
 private:
     std::string text_;      // UTF-8
     std::string bill_;      // the bill of the records being added, as the message names it
-    std::string refusal_;   // the first text GBK cannot hold
+    std::string refusal_;   // the first reason the file cannot be written
 };
 
 // One bill to export: the header fields of its "B" record (texts as the
@@ -71,7 +74,8 @@ TExportBill ExportBillOf(const std::function<std::string(const char*)>& cell);
 // Appends the bills' records, sequence numbers from 1: each "B" record, then
 // its goods lines ("d_GetDispExport;1") and account lines
 // ("d_GetExportAccount;1"), each bill read anew: a bill deleted since the
-// list was read is left out. The number of bills written.
+// list was read is left out; a red reversal or a reversed bill refuses the
+// file. The number of bills written.
 int AddInterchangeBills(BillInterchangeWriter& writer, const std::vector<TExportBill>& bills);
 
 // One record of a file read: Fields[0] is FIX (the sequence number),
@@ -136,8 +140,9 @@ struct TInterchangeImport {
 };
 
 // Writes the rows as drafts (BilType of "B" rows filled by the check). A
-// row the server refuses removes its bill's draft written so far and stops;
-// the bills before it stay.
+// bill the set holds already (type, number, date and total) refuses the
+// file before anything is written. A row the server refuses removes its
+// bill's draft written so far and stops; the bills before it stay.
 TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& rows, const std::string& operatorId);
 
 } // namespace karst::documents

@@ -518,9 +518,12 @@ TEST_F(BillInterchangeImportTest, TheWholeDemoExportPassesTheChecksAndImports)
     ASSERT_GE(bills.size(), 20u);
     BillInterchangeWriter w;
     AddInterchangeBills(w, bills);
+    // Another set, whose own bills are numbered apart from the demo's (it
+    // holds the demo's bills too, which it would not take twice).
     const std::string target = dbName + "_all";
     Connect(target);
     dbName = target;
+    Exec("update d_Bilndx set Number = Number || '-本'");
     std::vector<TInterchangeRow> rows;
     std::string message;
     ASSERT_TRUE(ReadBillInterchange(w.Bytes(), rows, message)) << message;
@@ -709,6 +712,107 @@ TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
         EXPECT_TRUE(c.Passed);
     int badRow = 0;
     EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
+}
+
+// A file read twice, or read again after an import that stopped midway,
+// wrote the bills it had written already a second time: drafts that, once
+// posted, booked the purchase twice where bill numbers may repeat. A bill
+// the set holds already with its type, number, date and total is refused
+// before anything is written; another office's bill that only shares the
+// number goes in.
+TEST_F(BillInterchangeImportTest, ABillTheSetHoldsAlreadyIsNotImportedAgain)
+{
+    const std::string cash = CashCode();
+    auto account = AccountFields("1", "300");
+    account[2] = cash;
+    auto rows = Rows({HeaderFields("1", "进货单", "IM-T"), GoodsFields("1"), account});
+    for (const auto& c : CheckInterchangeRows(rows))
+        ASSERT_TRUE(c.Passed);
+    const int drafts = Drafts();
+    const TInterchangeImport first = ImportInterchangeRows(rows, OperatorID);
+    ASSERT_TRUE(first.Ok) << first.Message;
+    ASSERT_EQ(Drafts(), drafts + 1);
+
+    const TInterchangeImport again = ImportInterchangeRows(rows, OperatorID);
+    EXPECT_FALSE(again.Ok);
+    EXPECT_EQ(again.Bills, 0);
+    EXPECT_EQ(again.BadRow, 1);
+    EXPECT_EQ(again.Message, "第1行的进货单【IM-T】本账套中已有（日期、金额相同），同一张单据不能导入两次！");
+    EXPECT_EQ(Drafts(), drafts + 1);
+
+    // Posted, it is still the same bill.
+    const int id = Scalar("select BilId from d_Bilndx where Number = 'IM-T' and Draft = 3").toInt();
+    ASSERT_EQ(PostDraftAsIs(id), 0);
+    EXPECT_FALSE(ImportInterchangeRows(rows, OperatorID).Ok);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-T'").toInt(), 1);
+
+    // The same number on another day, or for another total, is another bill.
+    auto otherDay = rows;
+    otherDay[0].SetByte(14, "2026-03-30");
+    auto otherTotal = rows;
+    otherTotal[0].SetByte(15, "1650");
+    otherTotal[1].SetByte(4, "11");
+    otherTotal[1].SetByte(6, "1650");
+    otherTotal[1].SetByte(9, "1650");
+    otherTotal[1].SetByte(12, "1650");
+    for (const auto* other : {&otherDay, &otherTotal}) {
+        const TInterchangeImport r = ImportInterchangeRows(*other, OperatorID);
+        EXPECT_TRUE(r.Ok) << r.Message;
+    }
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Number = 'IM-T'").toInt(), 3);
+}
+
+// A red reversal carries its bill's figures negated, which no bill of the
+// file may hold, and the bill it reverses is one the books no longer hold:
+// written under a message of success, the file was refused where it was
+// read, or booked there a purchase that was taken back here. The export
+// names the bill and writes no file; the list without red-reversed bills
+// (不显示红冲单据) goes out and is read whole.
+TEST_F(BillInterchangeImportTest, RedReversedBillsAndTheirReversalsAreNotExported)
+{
+    const char* date = "2026-03-30";
+    const int kept = SaveBill('S', 2, "JH-R-1", Supplier, {{Paper, 10, 110}}, {}, 0, 0, "", "", -1, date);
+    const int reversed = SaveBill('S', 2, "JH-R-2", Supplier, {{Paper, 5, 110}}, {}, 0, 0, "", "", -1, date);
+    ASSERT_TRUE(kept > 0 && reversed > 0);
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant(date), Variant(reversed)}), 0);
+    const int red = Scalar("select RedBilId from d_Bilndx where BilId = " + std::to_string(reversed)).toInt();
+    ASSERT_GT(red, 0);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (dbName + "_red.txt");
+    const struct {
+        const char* what;
+        std::set<int> bills;
+        const char* refusal;   // empty: written
+    } cases[] = {
+        {"the reversed bill", {kept, reversed}, "进货单【JH-R-2】已被红冲"},
+        {"its reversal", {kept, red}, "进货单【JH-R-2】是红冲单据"},
+        {"both", {kept, reversed, red}, "进货单【JH-R-2】已被红冲"},
+        {"neither", {kept}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<TExportBill> bills = Listed(date, "0", c.bills);
+        ASSERT_EQ(bills.size(), c.bills.size());
+        std::filesystem::remove(file);
+        BillInterchangeWriter w;
+        AddInterchangeBills(w, bills);
+        std::string message;
+        if (*c.refusal) {
+            EXPECT_FALSE(w.Save(file, message));
+            EXPECT_EQ(message, std::string("单据导出出错，操作失败！") + c.refusal +
+                                   "，红冲单据与被红冲的单据不能导入其他账套，请勾选“不显示红冲单据”后再导出！");
+            EXPECT_FALSE(std::filesystem::exists(file));
+        } else {
+            ASSERT_TRUE(w.Save(file, message)) << message;
+            std::vector<TInterchangeRow> rows;
+            ASSERT_TRUE(ReadBillInterchangeFile(file, rows, message)) << message;
+            ASSERT_EQ(rows.size(), 2u);
+            for (const auto& check : CheckInterchangeRows(rows))
+                EXPECT_TRUE(check.Passed);
+            int badRow = 0;
+            EXPECT_TRUE(CheckInterchangeValues(rows, message, badRow)) << message;
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 } // namespace
