@@ -817,3 +817,54 @@ TEST_F(AssetBooksTest, ChangeDatedOutsideThePeriodIsRefused)
 }
 
 } // namespace
+
+// With the voucher types of receipts, payments and transfers in use, each
+// voucher of the register takes the type its lines call for: a card bought
+// through the bank is a payment, the depreciation, an impairment and a
+// decrease to the disposal account move no money and are transfers, never
+// receipts.
+TEST_F(AssetBooksTest, RegisterVouchersTakeTheTypeTheirLinesCallFor)
+{
+    struct Group {
+        const char* group;
+        long long payment, transfer;
+    } groups[] = {{"2", 3, 4}, {"3", 8, 9}, {"1", 1, 1}};
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    int n = 0;
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.group);
+        Exec(std::string("update d_SystemData set SValue = '") + g.group + "' where SName = 'counttype'");
+        const auto typeOf = [this](long long bil) {
+            return Scalar("select counttype from d_CW_Bilndx where BilId = " + std::to_string(bil)).toInt64();
+        };
+        CardInput c;
+        c.code = "GD-T" + std::to_string(++n);
+        c.name = "打印机" + std::to_string(n);
+        const ProcAnswer a = SaveCard(c);
+        ASSERT_EQ(a.rc, 0) << a.msg;
+        const long long added = static_cast<long long>(Card(a.id, "BilId"));
+        EXPECT_EQ(VoucherLines(added), Sorted({Line(assettest::kFixedAccount, 12000, 0), Line(kBank, 0, 12000)}));
+        EXPECT_EQ(typeOf(added), g.payment);
+
+        ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_CapitalDisCount where period = 3 and Cid = " + std::to_string(gd1))
+                             .toInt64()),
+                  g.transfer);
+
+        ASSERT_EQ(Change('J', a.id, c, 100).rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_Change where Kind = 'J' and Cid = " + std::to_string(a.id))
+                             .toInt64()),
+                  g.transfer);
+
+        ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_Change where Kind = 'D' and Cid = " + std::to_string(gd2))
+                             .toInt64()),
+                  g.transfer);
+        ExpectBooksHold(std::string("voucher types of group ") + g.group);
+
+        // Back to the month as it was, but for the card bought.
+        ASSERT_EQ(Decrease('D', Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64(), 0).rc, 0);
+        ASSERT_EQ(Dis('D').rc, 0);
+    }
+}
+
