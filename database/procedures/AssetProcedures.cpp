@@ -1410,12 +1410,20 @@ int queryTotal(ProcCall& c)
                                         asOfPeriodEnd("WorkTotal") + " else " + asOfPeriodEnd("Life") + " end";
     // Cards in the books in the period: entered by then and not decreased
     // before it, in the department asked as they stood in it then.
-    const std::string cards =
+    const std::string entered =
         " from d_GD_Captial c where c.deleted = 0"
         " and (c.Period = 0 or substr(c.InDate, 1, 10) <= (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1))"
-        " and (?2 = '' or " + asOfPeriodEnd("Did") + " like ?2 || '%')"
-        " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
+        " and (?2 = '' or " + asOfPeriodEnd("Did") + " like ?2 || '%')";
+    const std::string notDecreasedBefore =
+        "not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
         " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
+    const std::string cards = entered + " and " + notDecreasedBefore;
+    // The depreciation table holds the year's depreciation up to the period
+    // asked: a card decreased in an earlier month of the year keeps the
+    // months it was depreciated, which the year's vouchers booked.
+    const std::string depreciatedCards =
+        entered + " and (" + notDecreasedBefore +
+        " or exists (select 1 from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period <= ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
     // The card keeps its latest original value and impairment; the list
     // shows them as they stood at the end of the period asked (changes and
@@ -1467,7 +1475,7 @@ int queryTotal(ProcCall& c)
             "select c.Id, c.PersonCode, c.FullName, c.InDate, " + lifeByPeriodEnd + ","
             " " + usedByPeriodEnd + ","
             " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
-                cards + " order by c.PersonCode, c.Id",
+                depreciatedCards + " order by c.PersonCode, c.Id",
             args);
         const ResultSet runs = s.query("select Cid, period, Amount, Rate from d_GD_CapitalDisCount where period <= ?"
                                        " order by Cid, period",

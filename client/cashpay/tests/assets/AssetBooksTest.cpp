@@ -868,3 +868,42 @@ TEST_F(AssetBooksTest, RegisterVouchersTakeTheTypeTheirLinesCallFor)
     }
 }
 
+// A card sold in March keeps, in April's depreciation table, the months of
+// the year it was depreciated: the table's year adds up to the year's runs,
+// which the depreciation vouchers booked; the asset list of April no longer
+// shows it.
+TEST_F(AssetBooksTest, DepreciationTableKeepsTheYearOfACardDecreasedBefore)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    ASSERT_EQ(Decrease('A', gd2, 9, "出售").rc, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    ExpectBooksHold("April run after a sale in March");
+
+    TSClientDataSet d;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("D"), Variant(4), Variant("")}, &d);
+    std::vector<std::string> rows;
+    double year = 0;
+    for (d.First(); !d.Eof(); d.Next()) {
+        rows.push_back(Trim(d.FieldByName("PerSonCode")->AsString()) + ":" + Trim(d.FieldByName("Period")->AsString()) + ":" +
+                       FormatFloat("0.00", d.FieldByName("Amount")->AsFloat()));
+        year += d.FieldByName("Amount")->AsFloat();
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"GD001:1:1000.00", "GD001:2:1000.00", "GD001:3:1000.00", "GD001:4:1000.00",
+                                              "GD002:1:1111.11", "GD002:2:1111.11", "GD002:3:1111.11"}));
+    EXPECT_NEAR(year, Num("select sum(Amount) from d_GD_CapitalDisCount where period <= 4"), 0.001);
+    EXPECT_NEAR(year, Num("select sum(a.lend) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                          " where a.BId = '" + std::string(assettest::kDeprAccount) + "' and h.summary = '计提折旧'"),
+                0.001);
+
+    // The asset list of April holds the cards in the books then.
+    TSClientDataSet l;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(4), Variant("")}, &l);
+    std::vector<std::string> listed;
+    for (l.First(); !l.Eof(); l.Next())
+        listed.push_back(Trim(l.FieldByName("PerSoncode")->AsString()));
+    EXPECT_EQ(listed, std::vector<std::string>{"GD001"});
+}
