@@ -74,6 +74,29 @@ protected:
         EXPECT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
         return Child<TfrmInuptWork>();
     }
+    // A new card of the additions list, straight line, 机器设备 bought for
+    // 财务部, depreciated to 管理费用.
+    static void FillCard(TfrmInputCapital& c, const std::string& code, const std::string& name, const char* ori,
+                         const char* addup, const char* life, const char* used)
+    {
+        c.edtPerSonCode->Text = code;
+        c.edtFullName->Text = name;
+        c.edtFixType->Text = "机器设备";
+        c.edtFixType->Typeid = "2";
+        c.edtDid->Text = "财务部";
+        c.edtDid->Typeid = "00002";
+        c.edtAddDec->Text = "购入";
+        c.edtAddDec->Typeid = "5";
+        c.edtState->Text = "使用中";
+        c.edtState->Typeid = "13";
+        c.edtOrgAmount->Text = ori;
+        c.AddUpAmount->Text = addup;
+        c.cobDisKind->ItemIndex = 0;
+        c.edtPreMonth->Text = life;
+        c.edtEverMonth->Text = used;
+        c.edtBid->Text = "管理费用";
+        c.edtBid->Typeid = "0000400007";
+    }
     static std::vector<std::string> Column(TVibGrid* g, const char* name)
     {
         std::vector<std::string> out;
@@ -186,24 +209,8 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
         EXPECT_EQ(c.Title, "增加固定资产");
         EXPECT_FALSE(c.edtLessFix->Enabled);
         auto fill = [&] {
-            c.edtPerSonCode->Text = "GD301";
-            c.edtFullName->Text = "货架";
-            c.edtFixType->Text = "机器设备";
-            c.edtFixType->Typeid = "2";
-            c.edtDid->Text = "财务部";
-            c.edtDid->Typeid = "00002";
-            c.edtAddDec->Text = "购入";
-            c.edtAddDec->Typeid = "5";
-            c.edtState->Text = "使用中";
-            c.edtState->Typeid = "13";
-            c.edtOrgAmount->Text = "24000";
-            c.AddUpAmount->Text = "0";
+            FillCard(c, "GD301", "货架", "24000", "0", "48", "0");
             c.edtPreRate->Text = "5";
-            c.cobDisKind->ItemIndex = 0;
-            c.edtPreMonth->Text = "48";
-            c.edtEverMonth->Text = "0";
-            c.edtBid->Text = "管理费用";
-            c.edtBid->Typeid = "0000400007";
             c.RecalcValues('P');
             c.RecalcDepreciation();
         };
@@ -786,24 +793,8 @@ TEST_F(AssetWindowTest, ACardAtItsResidualValueIsTakenWhateverTheBinaryRemainder
         SCOPED_TRACE(k.code);
         Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
             auto& c = dynamic_cast<TfrmInputCapital&>(form);
-            c.edtPerSonCode->Text = k.code;
-            c.edtFullName->Text = std::string("旧车床") + k.code;
-            c.edtFixType->Text = "机器设备";
-            c.edtFixType->Typeid = "2";
-            c.edtDid->Text = "财务部";
-            c.edtDid->Typeid = "00002";
-            c.edtAddDec->Text = "购入";
-            c.edtAddDec->Typeid = "5";
-            c.edtState->Text = "使用中";
-            c.edtState->Typeid = "13";
-            c.edtOrgAmount->Text = k.ori;
-            c.AddUpAmount->Text = k.addup;
+            FillCard(c, k.code, std::string("旧车床") + k.code, k.ori, k.addup, "60", "59");
             c.edtPreValue->Text = k.residual;
-            c.cobDisKind->ItemIndex = 0;
-            c.edtPreMonth->Text = "60";
-            c.edtEverMonth->Text = "59";
-            c.edtBid->Text = "管理费用";
-            c.edtBid->Typeid = "0000400007";
             c.RecalcValues('P');
             ExpectMsg(k.taken ? "保存成功！" : "固定资产净值减预计净残值必须大于0！");
             Click(c.btnOk);
