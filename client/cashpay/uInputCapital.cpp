@@ -480,7 +480,12 @@ bool TfrmInputCapital::ValidateCard()
         return refuse("月折旧额不能小于零！", edtMonthAmount);
     if (capitalAmount(edtPreValue) < 0)
         return refuse("预计净残值不能小于零！", edtPreValue);
-    if (capitalAmount(edtOrgAmount) - capitalAmount(AddUpAmount) - capitalAmount(edtLessFix) - capitalAmount(edtPreValue) < 0)
+    // In cents, as the server compares them: a card written down exactly to
+    // its residual value (1000.10 - 950.09 - 50.01) is taken, whatever
+    // binary remainder the subtraction leaves.
+    if (RoundTo(capitalAmount(edtOrgAmount) - capitalAmount(AddUpAmount) - capitalAmount(edtLessFix) -
+                    capitalAmount(edtPreValue),
+                2) < 0)
         return refuse("固定资产净值减预计净残值必须大于0！", edtOrgAmount);
     const int index = karst::assets::DepreciationMethodIndex(method);
     if (index >= 0 && StrToIntLoose(capitalText(edtPreMonth)) - StrToIntLoose(capitalText(edtEverMonth)) <= 0)

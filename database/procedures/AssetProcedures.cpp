@@ -12,6 +12,7 @@
 #include "AssetProcedures.h"
 #include "ProcedureSavepoint.h"
 #include "AssetDepreciation.h"
+#include "LedgerCiteProcedures.h"
 #include "LedgerProcedures.h"
 #include "ProcedureValues.h"
 
@@ -150,7 +151,7 @@ struct AssetLine {
 
 // Books a voucher of type '3' with `lines` (zero lines left out), under
 // `place` when it names one (a voucher booked again keeps its number), else
-// with the next number of the register's voucher type. Returns the voucher
+// with the next number of the voucher type its lines call for. Returns the voucher
 // id, 0 when no line moves an amount, or a negative code of the voucher
 // store with its text in `msg`.
 long long assetBook(Session& s, const std::string& date, const std::string& summary, const std::vector<AssetLine>& lines,
@@ -163,16 +164,19 @@ long long assetBook(Session& s, const std::string& date, const std::string& summ
     if (kept.empty())
         return 0;
     const int period = assetCurrentPeriod(s);
-    long long group = procInt(s.scalar("select SValue from d_SystemData where SName = 'counttype'"));
-    if (group <= 0 || group > 9)
-        group = 1;
-    long long type = procInt(s.scalar("select min(Id) from d_cw_CountType where GroupNo = ?", {Variant(group)}));
-    if (type <= 0)
-        type = 1;
-    const bool placed = place.no > 0 && place.type > 0;
+    // The type its lines call for in the group in use: a depreciation, an
+    // impairment or a card bought on account moves no money and is a
+    // transfer (转), never a receipt.
+    std::vector<CiteLine> typed;
+    for (const AssetLine& l : kept)
+        typed.push_back({l.account, "", l.amount});
+    const long long type = CiteVoucherType(s, typed);
+    // A voucher booked again keeps its number while it keeps its type (an
+    // addition changed from the bank to an account payable is a transfer now).
+    const bool placed = place.no > 0 && place.type == type;
     s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId,"
            " draft, sheet) values (81, '3', 0, ?, ?, ?, ?, ?, ?, 3, 1)",
-           {Variant(date), Variant(summary), Variant(placed ? place.type : type), Variant(placed ? place.no : 0LL),
+           {Variant(date), Variant(summary), Variant(type), Variant(placed ? place.no : 0LL),
             Variant(period), Variant(who)});
     const long long id = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
     for (const AssetLine& l : kept) {
@@ -1406,12 +1410,20 @@ int queryTotal(ProcCall& c)
                                         asOfPeriodEnd("WorkTotal") + " else " + asOfPeriodEnd("Life") + " end";
     // Cards in the books in the period: entered by then and not decreased
     // before it, in the department asked as they stood in it then.
-    const std::string cards =
+    const std::string entered =
         " from d_GD_Captial c where c.deleted = 0"
         " and (c.Period = 0 or substr(c.InDate, 1, 10) <= (select substr(EndDate, 1, 10) from d_MonthProc where period = ?1))"
-        " and (?2 = '' or " + asOfPeriodEnd("Did") + " like ?2 || '%')"
-        " and not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
+        " and (?2 = '' or " + asOfPeriodEnd("Did") + " like ?2 || '%')";
+    const std::string notDecreasedBefore =
+        "not exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
         " and substr(x.Date, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = ?1))";
+    const std::string cards = entered + " and " + notDecreasedBefore;
+    // The depreciation table holds the year's depreciation up to the period
+    // asked: a card decreased in an earlier month of the year keeps the
+    // months it was depreciated, which the year's vouchers booked.
+    const std::string depreciatedCards =
+        entered + " and (" + notDecreasedBefore +
+        " or exists (select 1 from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period <= ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
     // The card keeps its latest original value and impairment; the list
     // shows them as they stood at the end of the period asked (changes and
@@ -1463,7 +1475,7 @@ int queryTotal(ProcCall& c)
             "select c.Id, c.PersonCode, c.FullName, c.InDate, " + lifeByPeriodEnd + ","
             " " + usedByPeriodEnd + ","
             " round(c.OriAmount - " + changedAfter("'B'", periodEnd) + ", 2), round(c.AddupAmount - " + yearDone + ", 2)" +
-                cards + " order by c.PersonCode, c.Id",
+                depreciatedCards + " order by c.PersonCode, c.Id",
             args);
         const ResultSet runs = s.query("select Cid, period, Amount, Rate from d_GD_CapitalDisCount where period <= ?"
                                        " order by Cid, period",

@@ -63,10 +63,9 @@ double citeSum(Session& s, const std::string& sql, long long id)
     return procDouble(s.scalar(sql, {Variant(id)}));
 }
 
-// The voucher type of the lines: the first type of the operator's group
-// (system value "counttype") whose cash and bank rule the lines pass; the
-// group's first type when none does.
-long long citeVoucherType(Session& s, const std::vector<CiteLine>& lines)
+} // namespace
+
+long long CiteVoucherType(Session& s, const std::vector<CiteLine>& lines)
 {
     long long group = procInt(s.scalar("select SValue from d_SystemData where SName = 'counttype'"));
     if (group < 1 || group > 9)
@@ -92,7 +91,7 @@ long long citeVoucherType(Session& s, const std::vector<CiteLine>& lines)
         case 4:
         case 9: return !lAny && !dAny;
         case 5: return dCash && !lAny;
-        case 6: return lAny;
+        case 6: return lCash;
         case 7: return dBank && !dCash && !lAny;
         case 8: return lBank && !lCash;
         default: return false;
@@ -104,6 +103,8 @@ long long citeVoucherType(Session& s, const std::vector<CiteLine>& lines)
             return procInt(row[0]);
     return types.empty() ? 1 : procInt(types.rows[0][0]);
 }
+
+namespace {
 
 // The first day of the current year's books.
 std::string citeYearStart(Session& s)
@@ -197,7 +198,7 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
     try {
         s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId, draft,"
                " sheet) values (81, '0', ?, ?, ?, ?, 0, ?, ?, 3, ?)",
-               {Variant(first.id), Variant(date), Variant(summary), Variant(citeVoucherType(s, kept)), Variant(period),
+               {Variant(first.id), Variant(date), Variant(summary), Variant(CiteVoucherType(s, kept)), Variant(period),
                 Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
         // Returns make the red image of the voucher of a sale or a purchase:

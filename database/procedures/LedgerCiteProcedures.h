@@ -43,4 +43,10 @@ struct CiteLine {
 // partner); false when the bill is no posted bill.
 bool CiteBillLines(karst::sql::Session& s, long long bilId, std::vector<CiteLine>& lines);
 
+// The voucher type of a voucher the system makes of `lines`: the first type
+// of the voucher-type group in use (system value "counttype") whose cash and
+// bank rule the lines pass (收 a debit of cash or bank and no credit, 付 a
+// credit of one, 转 neither); the group's first type when none does.
+long long CiteVoucherType(karst::sql::Session& s, const std::vector<CiteLine>& lines);
+
 } // namespace karst::database

@@ -3,6 +3,7 @@
 #include "BillValueCheck.h"
 #include "ProcedureSavepoint.h"
 #include "ProcedureValues.h"
+#include "LedgerCiteProcedures.h"
 #include "LedgerProcedures.h"
 #include "OpeningProcedures.h"
 
@@ -450,12 +451,14 @@ void RegisterLedgerCloseProcedures(ProcedureRegistry& r)
                long long id = 0;
                int stored = 0;
                const int rc = closeAtomically(s, [&]() -> int {
-                   const long long group = [&] {
-                       const long long g = closeSystemInt(s, "counttype");
-                       return g > 0 && g <= 9 ? g : 1;
-                   }();
-                   const long long type = procInt(
-                       s.scalar("select min(Id) from d_cw_CountType where GroupNo = ?", {Variant(group)}));
+                   // Income and expense against 本年利润 move no money: the
+                   // type of the group in use its lines call for (a
+                   // transfer, never a receipt).
+                   std::vector<CiteLine> typed;
+                   for (const Move& m : moves)
+                       typed.push_back({m.id, m.uid, -m.net});
+                   typed.push_back({profit, {}, total});
+                   const long long type = CiteVoucherType(s, typed);
                    s.exec("insert into d_CW_Bilndx (Biltype, Type, SourceBilId, Date, summary, counttype, No, period, InPutId,"
                           " draft, sheet, Checke) values (81, '1', ?, ?, '结转损益', ?, 0, ?, ?, 3, 1, ?)",
                           {Variant(kCarryForwardSource), Variant(date), Variant(type > 0 ? type : 1), Variant(period),

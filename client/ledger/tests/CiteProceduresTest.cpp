@@ -289,6 +289,15 @@ TEST_F(CiteProcedures, TheVoucherTypeFollowsTheGroupsCashAndBankRules)
         ASSERT_EQ(CiteOne(bill), 0);
         EXPECT_EQ(Count("select counttype from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(bill))), type) << bill;
     }
+    // Group 3: money through the bank is 银收 or 银付, never 现付.
+    this->Exec("update d_SystemData set SValue = '3' where SName = 'counttype'");
+    ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &buy), 0);
+    ASSERT_EQ(PostCiteBill(14, "03-27", kClient1, {}, {{kBankAccount, 100}}, &receipt), 0);
+    ASSERT_EQ(PostCiteBill(4, "03-28", kSupplier1, {}, {{kBankAccount, 100}}, &payment), 0);
+    for (const auto& [bill, type] : std::vector<std::pair<int, int>>{{buy, 9}, {receipt, 7}, {payment, 8}}) {
+        ASSERT_EQ(CiteOne(bill), 0);
+        EXPECT_EQ(Count("select counttype from d_CW_Bilndx where BilId = " + std::to_string(VoucherOf(bill))), type) << bill;
+    }
 }
 
 TEST_F(CiteProcedures, SeveralBillsMakeOneVoucherSummingTheirLines)

@@ -239,6 +239,22 @@ TEST_F(LedgerClose, CarryForwardMovesProfitAndLossToTheYearsProfit)
     EXPECT_NEAR(Real("select LendYe3 from d_Bursary where Id = '0000500004'"), profitBefore, 0.001);
 }
 
+// With the voucher types of receipts, payments and transfers (or the six
+// of cash and bank) in use, the carry-forward is a transfer: it moves no
+// money, and it was filed as the group's first type, a receipt.
+TEST_F(LedgerClose, TheCarryForwardIsATransferVoucher)
+{
+    for (const auto& [group, transfer] : {std::pair{"2", 4}, {"3", 9}, {"1", 1}}) {
+        SCOPED_TRACE(group);
+        Exec(std::string("update d_SystemData set SValue = '") + group + "' where SName = 'counttype'");
+        long long id = 0;
+        std::string message;
+        ASSERT_EQ(CarryForward(0, &id, &message), 0) << message;
+        EXPECT_EQ(Count("select counttype from d_CW_Bilndx where BilId = " + std::to_string(id)), transfer);
+        ASSERT_EQ(Proc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {Variant(id), Variant("")}), 0);
+    }
+}
+
 // An accountant carried profit and loss forward, reversed that voucher red
 // (he had carried too early), carried forward again and posted; then he
 // undid the posting. The carry-forward left unposted goes, as the wizard

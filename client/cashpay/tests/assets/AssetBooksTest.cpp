@@ -817,3 +817,93 @@ TEST_F(AssetBooksTest, ChangeDatedOutsideThePeriodIsRefused)
 }
 
 } // namespace
+
+// With the voucher types of receipts, payments and transfers in use, each
+// voucher of the register takes the type its lines call for: a card bought
+// through the bank is a payment, the depreciation, an impairment and a
+// decrease to the disposal account move no money and are transfers, never
+// receipts.
+TEST_F(AssetBooksTest, RegisterVouchersTakeTheTypeTheirLinesCallFor)
+{
+    struct Group {
+        const char* group;
+        long long payment, transfer;
+    } groups[] = {{"2", 3, 4}, {"3", 8, 9}, {"1", 1, 1}};
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    int n = 0;
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.group);
+        Exec(std::string("update d_SystemData set SValue = '") + g.group + "' where SName = 'counttype'");
+        const auto typeOf = [this](long long bil) {
+            return Scalar("select counttype from d_CW_Bilndx where BilId = " + std::to_string(bil)).toInt64();
+        };
+        CardInput c;
+        c.code = "GD-T" + std::to_string(++n);
+        c.name = "打印机" + std::to_string(n);
+        const ProcAnswer a = SaveCard(c);
+        ASSERT_EQ(a.rc, 0) << a.msg;
+        const long long added = static_cast<long long>(Card(a.id, "BilId"));
+        EXPECT_EQ(VoucherLines(added), Sorted({Line(assettest::kFixedAccount, 12000, 0), Line(kBank, 0, 12000)}));
+        EXPECT_EQ(typeOf(added), g.payment);
+
+        ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_CapitalDisCount where period = 3 and Cid = " + std::to_string(gd1))
+                             .toInt64()),
+                  g.transfer);
+
+        ASSERT_EQ(Change('J', a.id, c, 100).rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_Change where Kind = 'J' and Cid = " + std::to_string(a.id))
+                             .toInt64()),
+                  g.transfer);
+
+        ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+        EXPECT_EQ(typeOf(Scalar("select BilId from d_GD_Change where Kind = 'D' and Cid = " + std::to_string(gd2))
+                             .toInt64()),
+                  g.transfer);
+        ExpectBooksHold(std::string("voucher types of group ") + g.group);
+
+        // Back to the month as it was, but for the card bought.
+        ASSERT_EQ(Decrease('D', Scalar("select Rec from d_GD_Change where Kind = 'D'").toInt64(), 0).rc, 0);
+        ASSERT_EQ(Dis('D').rc, 0);
+    }
+}
+
+// A card sold in March keeps, in April's depreciation table, the months of
+// the year it was depreciated: the table's year adds up to the year's runs,
+// which the depreciation vouchers booked; the asset list of April no longer
+// shows it.
+TEST_F(AssetBooksTest, DepreciationTableKeepsTheYearOfACardDecreasedBefore)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Run({gd1, gd2}).rc, 0);
+    ASSERT_EQ(Decrease('A', gd2, 9, "出售").rc, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    LoadCurrentPeriod();
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    ExpectBooksHold("April run after a sale in March");
+
+    TSClientDataSet d;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("D"), Variant(4), Variant("")}, &d);
+    std::vector<std::string> rows;
+    double year = 0;
+    for (d.First(); !d.Eof(); d.Next()) {
+        rows.push_back(Trim(d.FieldByName("PerSonCode")->AsString()) + ":" + Trim(d.FieldByName("Period")->AsString()) + ":" +
+                       FormatFloat("0.00", d.FieldByName("Amount")->AsFloat()));
+        year += d.FieldByName("Amount")->AsFloat();
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"GD001:1:1000.00", "GD001:2:1000.00", "GD001:3:1000.00", "GD001:4:1000.00",
+                                              "GD002:1:1111.11", "GD002:2:1111.11", "GD002:3:1111.11"}));
+    EXPECT_NEAR(year, Num("select sum(Amount) from d_GD_CapitalDisCount where period <= 4"), 0.001);
+    EXPECT_NEAR(year, Num("select sum(a.lend) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                          " where a.BId = '" + std::string(assettest::kDeprAccount) + "' and h.summary = '计提折旧'"),
+                0.001);
+
+    // The asset list of April holds the cards in the books then.
+    TSClientDataSet l;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("L"), Variant(4), Variant("")}, &l);
+    std::vector<std::string> listed;
+    for (l.First(); !l.Eof(); l.Next())
+        listed.push_back(Trim(l.FieldByName("PerSoncode")->AsString()));
+    EXPECT_EQ(listed, std::vector<std::string>{"GD001"});
+}

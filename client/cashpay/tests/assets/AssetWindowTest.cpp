@@ -74,6 +74,29 @@ protected:
         EXPECT_TRUE(TOpenerTable::Instance().Open("OpenInuptWork"));
         return Child<TfrmInuptWork>();
     }
+    // A new card of the additions list, straight line, 机器设备 bought for
+    // 财务部, depreciated to 管理费用.
+    static void FillCard(TfrmInputCapital& c, const std::string& code, const std::string& name, const char* ori,
+                         const char* addup, const char* life, const char* used)
+    {
+        c.edtPerSonCode->Text = code;
+        c.edtFullName->Text = name;
+        c.edtFixType->Text = "机器设备";
+        c.edtFixType->Typeid = "2";
+        c.edtDid->Text = "财务部";
+        c.edtDid->Typeid = "00002";
+        c.edtAddDec->Text = "购入";
+        c.edtAddDec->Typeid = "5";
+        c.edtState->Text = "使用中";
+        c.edtState->Typeid = "13";
+        c.edtOrgAmount->Text = ori;
+        c.AddUpAmount->Text = addup;
+        c.cobDisKind->ItemIndex = 0;
+        c.edtPreMonth->Text = life;
+        c.edtEverMonth->Text = used;
+        c.edtBid->Text = "管理费用";
+        c.edtBid->Typeid = "0000400007";
+    }
     static std::vector<std::string> Column(TVibGrid* g, const char* name)
     {
         std::vector<std::string> out;
@@ -186,24 +209,8 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
         EXPECT_EQ(c.Title, "增加固定资产");
         EXPECT_FALSE(c.edtLessFix->Enabled);
         auto fill = [&] {
-            c.edtPerSonCode->Text = "GD301";
-            c.edtFullName->Text = "货架";
-            c.edtFixType->Text = "机器设备";
-            c.edtFixType->Typeid = "2";
-            c.edtDid->Text = "财务部";
-            c.edtDid->Typeid = "00002";
-            c.edtAddDec->Text = "购入";
-            c.edtAddDec->Typeid = "5";
-            c.edtState->Text = "使用中";
-            c.edtState->Typeid = "13";
-            c.edtOrgAmount->Text = "24000";
-            c.AddUpAmount->Text = "0";
+            FillCard(c, "GD301", "货架", "24000", "0", "48", "0");
             c.edtPreRate->Text = "5";
-            c.cobDisKind->ItemIndex = 0;
-            c.edtPreMonth->Text = "48";
-            c.edtEverMonth->Text = "0";
-            c.edtBid->Text = "管理费用";
-            c.edtBid->Typeid = "0000400007";
             c.RecalcValues('P');
             c.RecalcDepreciation();
         };
@@ -760,6 +767,49 @@ TEST_F(AssetWindowTest, CardFiguresFollowTheFields)
     ExpectMsg("运算结果太大, 超出系统允许范围!");
     EXPECT_FALSE(c.RecalcValues('P'));
     EXPECT_EQ(text(c.edtOrgAmount), "");
+}
+
+// A used machine bought at exactly its residual value (nothing left to
+// depreciate) is taken by the card as by the server, which compare the
+// amounts in cents: 1000.10 - 950.09 - 50.01 leaves a binary remainder below
+// zero that refused the card; a cent below the residual value is refused.
+TEST_F(AssetWindowTest, ACardAtItsResidualValueIsTakenWhateverTheBinaryRemainder)
+{
+    TfrmCapitalList* f = OpenList('A');
+    ASSERT_NE(f, nullptr);
+    struct Case {
+        const char* code;
+        const char* ori;
+        const char* addup;
+        const char* residual;
+        bool taken;
+    } cases[] = {
+        {"GD311", "1000.10", "950.09", "50.01", true},
+        {"GD312", "0.30", "0.10", "0.20", true},
+        {"GD313", "40000", "10222.22", "29777.78", true},
+        {"GD314", "1000.10", "950.10", "50.01", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+            auto& c = dynamic_cast<TfrmInputCapital&>(form);
+            FillCard(c, k.code, std::string("旧车床") + k.code, k.ori, k.addup, "60", "59");
+            c.edtPreValue->Text = k.residual;
+            c.RecalcValues('P');
+            ExpectMsg(k.taken ? "保存成功！" : "固定资产净值减预计净残值必须大于0！");
+            Click(c.btnOk);
+            if (!k.taken)
+                Click(c.btnCancel);
+        });
+        Click(f->btnAdd);
+        Modal.Verify();
+        EXPECT_EQ(CardId(k.code) > 0, k.taken);
+    }
+    // Nothing above the residual value: none of them is in the run.
+    const long long taken = CardId("GD311");
+    Exec("update d_GD_Captial set Period = 2, InDate = '2026-02-10' where PersonCode in ('GD311', 'GD312', 'GD313')");
+    EXPECT_EQ(Dis('A', taken).rc, -1);
+    ExpectBooksHold("cards at their residual value");
 }
 
 TEST_F(AssetWindowTest, ChangedAdditionOpensReadOnlyAndIsNotDeleted)
