@@ -745,6 +745,9 @@ void TdesignForm::ExportFile()
     TSaveDialog dlg(nullptr);
     dlg.Title = "导出报表文件";
     dlg.Filter = "*.KTX|*.KTX";
+    // A name typed without an extension is still a template file that
+    // 打开文件 lists.
+    dlg.DefaultExt = "KTX";
     dlg.InitialDir = ModuleDataDir().string();
     dlg.FileName = ReportName;
     if (dlg.Execute()) {

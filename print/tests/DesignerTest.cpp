@@ -187,6 +187,10 @@ TEST_F(DesignerTest, SavingTheBasicStyleAsksForAnotherStyleAndTheLauncherListsIt
                          EXPECT_TRUE(StreamBytes(d.TemplateBuffer) == saved);
                          Modal.ExpectFileDialog(file.string());
                          d.ExportFile();
+                         // A name typed without an extension is a template
+                         // file that 打开文件 lists.
+                         Modal.ExpectFileDialog((home / "月结单").string());
+                         d.ExportFile();
                          d.Cmb_printMod->ItemIndex = 0;
                          d.SwitchStyle(0);
                          EXPECT_EQ(d.SelectedStyle(), 0);
@@ -194,6 +198,8 @@ TEST_F(DesignerTest, SavingTheBasicStyleAsksForAnotherStyleAndTheLauncherListsIt
                      }),
               -1001);
     EXPECT_TRUE(FileBytes(file) == saved);
+    EXPECT_TRUE(FileBytes(home / "月结单.KTX") == saved);
+    EXPECT_FALSE(std::filesystem::exists(home / "月结单"));
     // The basic style is untouched.
     style = 0;
     TMemoryStream basic;
