@@ -451,24 +451,33 @@ void TReportControl::FitToPaper(bool ask)
     if (ask && !AskOkCancel("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？")) return;
     EndEdit();
     const int right = model_.PageWidth() - model_.RightMarginPx;
+    const int target = right - model_.LeftMarginPx;
     for (auto& line : model_.Lines) {
         const int oldWidth = line->GetLineRect().Right - line->LineRect.Left;
         if (oldWidth <= 0 || line->CellCount() == 0) continue;
-        const int shrink = oldWidth - (right - model_.LeftMarginPx);
         line->LineRect.Right = right;
         const int n = line->CellCount();
+        // Each cell's right edge is scaled from where it stood in the line,
+        // so that edges which lined up across lines (the columns of a block
+        // merged over lines among them) still line up; a cell that ended
+        // up narrower by rounding each width on its own left a merged
+        // block a pixel beside its lower cells.
+        long long oldRight = 0;
+        int newRight = 0;
         for (int i = 0; i < n; ++i) {
             TReportCell* c = line->Cell(i);
-            const int d = static_cast<int>(std::nearbyint(static_cast<double>(c->CellWidth()) / oldWidth * shrink));
+            oldRight += c->CellWidth();
+            const int edge = static_cast<int>(std::nearbyint(static_cast<double>(oldRight) * target / oldWidth));
             // A cell never becomes narrower than the 10 pixels every cell
             // keeps, however much the line has to shrink.
             if (i == 0) {
-                c->SetCellWidth(c->CellWidth() - d);
+                c->SetCellWidth(edge);
             } else {
                 TReportCell* prev = line->Cell(i - 1);
                 c->SetCellLeft(prev->CellLeft() + prev->CellWidth());
-                c->SetCellWidth(i == n - 1 ? right - c->CellLeft() : c->CellWidth() - d);
+                c->SetCellWidth(i == n - 1 ? right - c->CellLeft() : edge - newRight);
             }
+            newRight = edge;
             c->CalcHeight();
             c->CalcTextRect();
         }

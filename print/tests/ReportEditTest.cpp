@@ -437,6 +437,11 @@ TEST_F(EditTest, ABlockMergedOverLinesKeepsItsColumnsThroughEdits)
          [&](TReportControl& c) { select(c, {{0, 1}}); c.InsertCell(); }, {100, 100}, {100, 100}},
         {"cell deleted before the block", {{100, 100}, {100, 100}}, {1, 1},
          [&](TReportControl& c) { select(c, {{0, 0}}); c.DeleteCells(); }, {100, 100}, {100, 100}},
+        // Fitted to the paper, the block's edges scale alike on both lines:
+        // each width rounded on its own left the block a pixel off its
+        // lower cell.
+        {"fitted to the paper", {{60, 251}, {30, 30, 251}}, {1, 2},
+         [&](TReportControl& c) { c.FitToPaper(false); }, {119, 497}, {59, 60, 497}},
         // Cells of both lines go, and the block moves as one.
         {"column deleted", {{100, 100}, {100, 100}}, {1, 1},
          [&](TReportControl& c) { select(c, {{0, 0}, {1, 0}}); c.DeleteCells(); }, {100}, {100}},
