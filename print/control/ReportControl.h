@@ -104,6 +104,12 @@ public:
     void AddCell();
     void InsertCell();
     void DeleteCells();
+    // False when inserting a cell before the selected one, or deleting the
+    // selected cells, would move the lines of a merged block by different
+    // amounts: the block would then cover cells it does not hold. The two
+    // operations do nothing then.
+    bool CanInsertCell() const;
+    bool CanDeleteCells() const;
     void DeleteLines();
     void CombineCells();
     void SplitCellRows(int count);

@@ -50,7 +50,59 @@ std::vector<TReportLine*> SelectedLines(const TReportModel& m)
     return lines;
 }
 
+// True when every merged block that stays keeps its lines in step: each
+// of its lower lines moves sideways as far as its owner does. `shift` is how
+// far a cell moves, `gone` the cells that are deleted.
+bool BlocksMoveAsOne(const TReportModel& m, const std::map<const TReportCell*, int>& shift,
+                     const std::vector<const TReportCell*>& gone = {})
+{
+    auto moved = [&](const TReportCell* c) {
+        const auto it = shift.find(c);
+        return it == shift.end() ? 0 : it->second;
+    };
+    for (const auto& line : m.Lines)
+        for (const auto& c : line->CellList) {
+            if (std::find(gone.begin(), gone.end(), c.get()) != gone.end()) continue;
+            for (const TReportCell* s : c->SlaveCells)
+                if (std::find(gone.begin(), gone.end(), s) == gone.end() && moved(s) != moved(c.get())) return false;
+        }
+    return true;
+}
+
 } // namespace
+
+bool TReportControl::CanInsertCell() const
+{
+    if (model_.SelectedCells.size() != 1) return true;
+    const TReportCell* at = model_.SelectedCells.front();
+    const TReportLine* line = at->OwnerLine;
+    const int index = line ? IndexOfCell(line, at) : -1;
+    if (index < 0) return true;
+    // The new cell pushes the selected cell and those after it to the right,
+    // on its line only.
+    std::map<const TReportCell*, int> shift;
+    for (int i = index; i < line->CellCount(); ++i) shift[line->Cell(i)] = at->CellWidth();
+    return BlocksMoveAsOne(model_, shift);
+}
+
+bool TReportControl::CanDeleteCells() const
+{
+    std::vector<const TReportCell*> gone;
+    for (const TReportCell* c : model_.SelectedCells) {
+        gone.push_back(c);
+        gone.insert(gone.end(), c->SlaveCells.begin(), c->SlaveCells.end());
+    }
+    // The cells after a deleted one move left by its width, on its line.
+    std::map<const TReportCell*, int> shift;
+    for (const auto& line : model_.Lines) {
+        int freed = 0;
+        for (const auto& c : line->CellList) {
+            if (std::find(gone.begin(), gone.end(), c.get()) != gone.end()) freed += c->CellWidth();
+            else shift[c.get()] = -freed;
+        }
+    }
+    return BlocksMoveAsOne(model_, shift, gone);
+}
 
 int TReportControl::SelectedSlaveCount() const
 {
@@ -138,6 +190,11 @@ void TReportControl::AddCell()
     const int right = last->CellLeft() + last->CellWidth();
     TReportCell* cell = line->AddCell();
     cell->CopyFormat(*last, false);
+    // Shaped like the last cell, but a cell of this line alone: where the
+    // last cell belongs to a block merged from the line above, the new one
+    // joining it would give the block two cells on one line, and its
+    // rectangle would reach over the line below.
+    if (cell->OwnerCell) cell->OwnerCell->RemoveSlave(cell);
     cell->SetCellLeft(right);
     model_.UpdateLayout();
     update();
@@ -149,7 +206,7 @@ void TReportControl::InsertCell()
     TReportCell* at = model_.SelectedCells.front();
     TReportLine* line = at->OwnerLine;
     const int index = line ? IndexOfCell(line, at) : -1;
-    if (index < 0) return;
+    if (index < 0 || !CanInsertCell()) return;
     TReportCell* cell = line->InsertCell(index);
     cell->CopyFormat(*at, false);
     model_.UpdateLayout();
@@ -158,6 +215,7 @@ void TReportControl::InsertCell()
 
 void TReportControl::DeleteCells()
 {
+    if (!CanDeleteCells()) return;
     EndEdit();
     std::vector<TReportCell*> selected = model_.SelectedCells;
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
@@ -316,9 +374,12 @@ void TReportControl::SplitCellColumns(int count)
             cell->CopyFormat(*c, false);
             cell->SetCellText(std::string());
             cell->SetCellWidth(k == n - 1 ? widths.back() : piece);
+            // Each piece's partner stands directly after its slave, so the
+            // block's lines keep the same columns even where a lower line
+            // goes on to the right of the block.
             for (TReportCell* s : slaves) {
                 TReportLine* sl = s->OwnerLine;
-                TReportCell* partner = last ? sl->AddCell() : sl->InsertCell(IndexOfCell(sl, s) + 1);
+                TReportCell* partner = sl->InsertCell(IndexOfCell(sl, s) + 1);
                 partner->CopyFormat(*cell, false);
                 partner->SetCellWidth(cell->CellWidth());
                 cell->AddSlave(partner);
@@ -344,6 +405,9 @@ void TReportControl::SetCellsWidthEqual()
         if (n > 1) {
             for (TReportCell* c : cells) c->SetCellWidth(sum / n);
             cells.back()->SetCellWidth(sum - (n - 1) * (sum / n));
+            // A cell merged over lines below is as wide on each of them.
+            for (TReportCell* c : cells)
+                for (TReportCell* s : c->SlaveCells) s->SetCellWidth(c->CellWidth());
         }
     }
     ClearSelection();
@@ -387,24 +451,33 @@ void TReportControl::FitToPaper(bool ask)
     if (ask && !AskOkCancel("你是否需要根据打印纸张大小对报表单元格大小进行自动调整？")) return;
     EndEdit();
     const int right = model_.PageWidth() - model_.RightMarginPx;
+    const int target = right - model_.LeftMarginPx;
     for (auto& line : model_.Lines) {
         const int oldWidth = line->GetLineRect().Right - line->LineRect.Left;
         if (oldWidth <= 0 || line->CellCount() == 0) continue;
-        const int shrink = oldWidth - (right - model_.LeftMarginPx);
         line->LineRect.Right = right;
         const int n = line->CellCount();
+        // Each cell's right edge is scaled from where it stood in the line,
+        // so that edges which lined up across lines (the columns of a block
+        // merged over lines among them) still line up; a cell that ended
+        // up narrower by rounding each width on its own left a merged
+        // block a pixel beside its lower cells.
+        long long oldRight = 0;
+        int newRight = 0;
         for (int i = 0; i < n; ++i) {
             TReportCell* c = line->Cell(i);
-            const int d = static_cast<int>(std::nearbyint(static_cast<double>(c->CellWidth()) / oldWidth * shrink));
+            oldRight += c->CellWidth();
+            const int edge = static_cast<int>(std::nearbyint(static_cast<double>(oldRight) * target / oldWidth));
             // A cell never becomes narrower than the 10 pixels every cell
             // keeps, however much the line has to shrink.
             if (i == 0) {
-                c->SetCellWidth(c->CellWidth() - d);
+                c->SetCellWidth(edge);
             } else {
                 TReportCell* prev = line->Cell(i - 1);
                 c->SetCellLeft(prev->CellLeft() + prev->CellWidth());
-                c->SetCellWidth(i == n - 1 ? right - c->CellLeft() : c->CellWidth() - d);
+                c->SetCellWidth(i == n - 1 ? right - c->CellLeft() : edge - newRight);
             }
+            newRight = edge;
             c->CalcHeight();
             c->CalcTextRect();
         }

@@ -246,9 +246,17 @@ TdesignForm::TdesignForm(TComponent* AOwner) : TForm(AOwner)
     AddCommand(edit, "插入行", [this] { if (NameCheck()) Main_RPT->InsertLine(); }, true, ShortCut(VK_INSERT, {ssAlt}));
     AddCommand(edit, "添加行", [this] { if (NameCheck()) Main_RPT->AddLine(); }, true, ShortCut(VK_INSERT, {ssCtrl}));
     AddCommand(edit, "删除行", [this] { if (NameCheck()) Main_RPT->DeleteLines(); }, true, ShortCut(VK_DELETE, {ssCtrl}));
-    AddCommand(cell, "插入单元格", [this] { if (NameCheck() && SelectionCheck()) Main_RPT->InsertCell(); }, false)->Visible = false;
+    AddCommand(cell, "插入单元格", [this] {
+        if (!NameCheck() || !SelectionCheck()) return;
+        if (Main_RPT->CanInsertCell()) Main_RPT->InsertCell();
+        else ShowInfoBox(MergedBlockWouldMoveMessage);
+    }, false)->Visible = false;
     AddCommand(cell, "添加单元格", [this] { if (NameCheck()) Main_RPT->AddCell(); }, false);
-    AddCommand(cell, "删除单元格", [this] { if (NameCheck()) Main_RPT->DeleteCells(); }, false);
+    AddCommand(cell, "删除单元格", [this] {
+        if (!NameCheck()) return;
+        if (Main_RPT->CanDeleteCells()) Main_RPT->DeleteCells();
+        else ShowInfoBox(MergedBlockWouldMoveMessage);
+    }, false);
     AddCommand(cell, "合并单元格(&C)", [this] { if (NameCheck() && SelectionCheck()) Main_RPT->CombineCells(); }, false);
     AddCommand(cell, "纵向拆分单元格", [this] { SplitColumns(); }, false);
     AddCommand(cell, "横向拆分单元格", [this] { SplitRows(); }, false);
@@ -737,6 +745,9 @@ void TdesignForm::ExportFile()
     TSaveDialog dlg(nullptr);
     dlg.Title = "导出报表文件";
     dlg.Filter = "*.KTX|*.KTX";
+    // A name typed without an extension is still a template file that
+    // 打开文件 lists.
+    dlg.DefaultExt = "KTX";
     dlg.InitialDir = ModuleDataDir().string();
     dlg.FileName = ReportName;
     if (dlg.Execute()) {

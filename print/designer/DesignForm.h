@@ -27,6 +27,9 @@ namespace Print {
 
 inline constexpr const char* NoColumnFitsMessage = "打印样式的纸张太小或边距太大，页面放不下表格的各列，请重新设置报表页面！";
 inline constexpr const char* SettingOutOfRangeMessage = "样式中有超出范围的设置，没有保存：";
+// An inserted or deleted cell would move one line of a merged block and not
+// the others.
+inline constexpr const char* MergedBlockWouldMoveMessage = "插入或删除这些单元格会使跨行合并的单元格错位，请先拆分合并的单元格！";
 
 class TdesignForm : public TForm {
 public:

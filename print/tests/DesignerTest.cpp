@@ -187,6 +187,10 @@ TEST_F(DesignerTest, SavingTheBasicStyleAsksForAnotherStyleAndTheLauncherListsIt
                          EXPECT_TRUE(StreamBytes(d.TemplateBuffer) == saved);
                          Modal.ExpectFileDialog(file.string());
                          d.ExportFile();
+                         // A name typed without an extension is a template
+                         // file that 打开文件 lists.
+                         Modal.ExpectFileDialog((home / "月结单").string());
+                         d.ExportFile();
                          d.Cmb_printMod->ItemIndex = 0;
                          d.SwitchStyle(0);
                          EXPECT_EQ(d.SelectedStyle(), 0);
@@ -194,6 +198,8 @@ TEST_F(DesignerTest, SavingTheBasicStyleAsksForAnotherStyleAndTheLauncherListsIt
                      }),
               -1001);
     EXPECT_TRUE(FileBytes(file) == saved);
+    EXPECT_TRUE(FileBytes(home / "月结单.KTX") == saved);
+    EXPECT_FALSE(std::filesystem::exists(home / "月结单"));
     // The basic style is untouched.
     style = 0;
     TMemoryStream basic;
@@ -1443,5 +1449,51 @@ TEST_F(DesignerTest, ThePopupMenuSelectsTheCellAndRunsTheCellCommands)
         });
         props->Click();
         EXPECT_EQ(cell->DisplayFormat, -4);
+    });
+}
+
+TEST_F(DesignerTest, CellsBesideOneLineOfAMergedBlockAreNeitherInsertedNorDeleted)
+{
+    Design("进货单", [&](TdesignForm& d) {
+        TReportModel& m = d.Main_RPT->Model();
+        Modal.ExpectMessage("当前正在编辑状态是否需要关闭当前文件？", IDOK);
+        d.Main_RPT->NewTable(3, 2);
+        // The last column merged over both lines: its owner on line 0.
+        Select(d, {{0, 2}, {1, 2}});
+        d.Main_RPT->CombineCells();
+        TReportCell* owner = m.Line(0)->Cell(2);
+        const int left = owner->CellLeft(), width = owner->CellWidth();
+        auto blockWhole = [&] {
+            ASSERT_EQ(owner->SlaveCells.size(), 1u);
+            const TReportCell* slave = owner->SlaveCells.front();
+            EXPECT_EQ(slave->CellLeft(), owner->CellLeft());
+            EXPECT_EQ(slave->CellWidth(), owner->CellWidth());
+        };
+        // A cell before it on line 0 alone would move the owner and not its
+        // lower line: refused, the grid as it was.
+        // So would a cell inserted before the owner itself.
+        for (auto [command, col] : std::vector<std::pair<const char*, int>>{
+                 {"删除单元格", 0}, {"删除单元格", 1}, {"插入单元格", 1}, {"插入单元格", 2}}) {
+            Select(d, {{0, col}});
+            Modal.ExpectMessage(MergedBlockWouldMoveMessage);
+            d.Command(command)->Click();
+            EXPECT_EQ(m.Line(0)->CellCount(), 3) << command << col;
+            EXPECT_EQ(m.Line(1)->CellCount(), 3) << command << col;
+            EXPECT_EQ(owner->CellLeft(), left) << command << col;
+            blockWhole();
+        }
+        // The first column of both lines goes: the block moves as one.
+        Select(d, {{0, 0}, {1, 0}});
+        d.Command("删除单元格")->Click();
+        ASSERT_EQ(m.Line(0)->CellCount(), 2);
+        EXPECT_EQ(owner->CellWidth(), width);
+        EXPECT_LT(owner->CellLeft(), left);
+        blockWhole();
+        // The owner with its lower line goes as a whole.
+        Select(d, {{0, 1}});
+        d.Command("删除单元格")->Click();
+        EXPECT_EQ(m.Line(0)->CellCount(), 1);
+        EXPECT_EQ(m.Line(1)->CellCount(), 1);
+        EXPECT_EQ(m.CheckMerges(), "");
     });
 }

@@ -380,3 +380,85 @@ TEST_F(EditTest, GridFromADescription)
         EXPECT_STREQ(ex.what(), "超出系统范围！");
     }
 }
+
+namespace {
+// What is wrong with the merged blocks: a lower cell of a block that does
+// not stand under its owner, or two of a block's cells on one line.
+std::string BlockFault(const TReportModel& m)
+{
+    for (const auto& l : m.Lines)
+        for (const auto& c : l->CellList) {
+            std::vector<const TReportLine*> seen;
+            for (const TReportCell* s : c->SlaveCells) {
+                if (s->CellLeft() != c->CellLeft() || s->CellWidth() != c->CellWidth())
+                    return "lower cell at " + std::to_string(s->CellLeft()) + "/" + std::to_string(s->CellWidth()) +
+                           " under its owner at " + std::to_string(c->CellLeft()) + "/" + std::to_string(c->CellWidth());
+                if (std::find(seen.begin(), seen.end(), s->OwnerLine) != seen.end()) return "two cells of a block on one line";
+                seen.push_back(s->OwnerLine);
+            }
+        }
+    return m.CheckMerges();
+}
+} // namespace
+
+// Edits beside a block merged over two lines keep the block in its
+// columns: it covered cells of the lower line it does not hold, and its
+// own lower cell lay elsewhere, hidden.
+TEST_F(EditTest, ABlockMergedOverLinesKeepsItsColumnsThroughEdits)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::vector<int>> grid;
+        std::pair<int, int> block;   // the block's column on line 0 and on line 1
+        std::function<void(TReportControl&)> edit;
+        std::vector<int> line0, line1;
+    };
+    auto select = [](TReportControl& c, std::initializer_list<std::pair<int, int>> cells) {
+        c.ClearSelection();
+        for (auto [l, k] : cells) c.SelectCell(c.Model().Line(l)->Cell(k));
+    };
+    const Case cases[] = {
+        // The lower line goes on to the right of the block: the piece split
+        // off below stands next to the block's lower cell, not at the end.
+        {"split in columns", {{100, 100}, {100, 100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{0, 1}}); c.SplitCellColumns(2); }, {100, 50, 50}, {100, 50, 50, 100}},
+        // A cell added after the block's lower cell is a cell of that line,
+        // not a second lower cell of the block.
+        {"cell added", {{100, 100}, {100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{1, 0}}); c.AddCell(); }, {100, 100}, {100, 100, 100}},
+        // Equal widths give the block's lower cell its new width too.
+        {"equal widths", {{100, 200}, {100, 200}}, {0, 0},
+         [&](TReportControl& c) { select(c, {{0, 0}, {0, 1}}); c.SetCellsWidthEqual(); }, {150, 150}, {150, 200}},
+        // A cell inserted or deleted on the owner's line alone would move
+        // the owner and not its lower cell: nothing is done.
+        {"cell inserted before the block", {{100, 100}, {100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{0, 0}}); c.InsertCell(); }, {100, 100}, {100, 100}},
+        {"cell inserted before the owner", {{100, 100}, {100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{0, 1}}); c.InsertCell(); }, {100, 100}, {100, 100}},
+        {"cell deleted before the block", {{100, 100}, {100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{0, 0}}); c.DeleteCells(); }, {100, 100}, {100, 100}},
+        // Fitted to the paper, the block's edges scale alike on both lines:
+        // each width rounded on its own left the block a pixel off its
+        // lower cell.
+        {"fitted to the paper", {{60, 251}, {30, 30, 251}}, {1, 2},
+         [&](TReportControl& c) { c.FitToPaper(false); }, {119, 497}, {59, 60, 497}},
+        // Cells of both lines go, and the block moves as one.
+        {"column deleted", {{100, 100}, {100, 100}}, {1, 1},
+         [&](TReportControl& c) { select(c, {{0, 0}, {1, 0}}); c.DeleteCells(); }, {100}, {100}},
+    };
+    for (const Case& k : cases) {
+        TReportControl c;
+        Grid(c, k.grid);
+        TReportModel& m = c.Model();
+        select(c, {{0, k.block.first}, {1, k.block.second}});
+        c.CombineCells();
+        ASSERT_EQ(BlockFault(m), "") << k.name;
+        TReportCell* owner = c.Model().SelectedCells.front();
+        k.edit(c);
+        EXPECT_EQ(BlockFault(m), "") << k.name;
+        EXPECT_EQ(Widths(m.Line(0)), k.line0) << k.name;
+        EXPECT_EQ(Widths(m.Line(1)), k.line1) << k.name;
+        // The block reaches to the foot of its lower line, no further.
+        EXPECT_EQ(owner->CellRect.Bottom, m.Line(1)->LineTop() + m.Line(1)->GetLineHeight()) << k.name;
+    }
+}
