@@ -3,6 +3,8 @@
 #include "uRDB.h"
 #include "uRightsMap.h"
 
+#include "database/procedures/ShellProcedures.h"
+
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 #include "platform/sql/Session.h"
@@ -922,7 +924,7 @@ void TKarstServer::trail(const std::string& call, const std::string& outcome)
     try {
         session_->exec("insert into d_EventLog (Mode, LogDate, Computer, Eid, Event, Employee) values (?, ?, ?, ?, ?, ?)",
                        {Variant("W"), Variant(nowText()), Variant(cut(LogSafe(workstation_) + " " + host, 50)),
-                        Variant(op), Variant(cut(call + "：" + outcome, 255)),
+                        Variant(op), Variant(cut(karst::database::EventLogText(call + "：" + outcome), 255)),
                         Variant(cut(login->operatorName.empty() ? op : login->operatorName, 50))});
     } catch (const std::exception& e) {
         logLine("the trail line could not be written in set \"" + LogSafe(database) + "\": " + LogSafe(e.what()));

@@ -228,6 +228,8 @@ bool TRightsPolicy::mayRead(std::string_view table, std::string_view column)
         return true;
     if (IsSecretColumn(table, column))
         return false;
+    if (SameText(table, "d_EventLog"))
+        return r->Holds(EventLogFunction);
     if (const auto* functions = PayColumnFunctions(table, column)) {
         for (std::string_view f : *functions)
             if (r->Holds(f))

@@ -653,6 +653,8 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_File");
     case 7:   // the tracked purchase and sale prices
         return SameText(table, "d_Price");
+    case 10:   // who did what, from where: 系统日志's to read
+        return SameText(table, "d_EventLog");
     case 11:   // d_LoginUser, d_StockMove, d_BilDetail
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission

@@ -149,6 +149,15 @@ Variant periodOfDate(Session& s, const std::string& date)
 
 } // namespace
 
+std::string EventLogText(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    return out;
+}
+
 void RegisterShellProcedures(ProcedureRegistry& r)
 {
     // Options by name; an unknown name gives an empty text.
@@ -306,10 +315,13 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                    date[4] = '-';
                    date[7] = '-';
                }
+               const auto oneLine = [](const Variant& v) {
+                   return v.isEmptyOrNull() ? v : Variant(EventLogText(v.toString()));
+               };
                s.exec("insert into d_EventLog (Mode, LogDate, Computer, Eid, Event, Employee)"
                       " values (?, ?, ?, ?, ?, ?)",
                       {Variant(mode.empty() ? std::string("I") : mode.substr(0, 1)), Variant(date),
-                       c["@Copmuter"], c["@EID"], c["@Event"], c["@Employee"]});
+                       oneLine(c["@Copmuter"]), oneLine(c["@EID"]), oneLine(c["@Event"]), oneLine(c["@Employee"])});
                return 0;
            }});
 

@@ -8,6 +8,9 @@
 #pragma once
 #include "platform/sql/Procedures.h"
 
+#include <string>
+#include <string_view>
+
 namespace karst::database {
 
 // The code of a red reversal that the bill posting cannot make yet: the
@@ -20,5 +23,10 @@ inline constexpr int RedReversalNotInstalled = -1001;
 // "D_CW_GetBilNumber" (replacing procedures of those names), and
 // "D_CreateRedBil" where no procedure of that name is registered.
 void RegisterShellProcedures(karst::sql::ProcedureRegistry& registry);
+
+// A text as it stands in one entry of the event log: line breaks and the
+// other control characters become blanks, so that an entry never reads (or
+// is exported) as several.
+std::string EventLogText(std::string_view text);
 
 } // namespace karst::database

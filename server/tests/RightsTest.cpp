@@ -2920,6 +2920,71 @@ TEST_F(Rights, TheEventLogIsReadAndClearedWithItsFunctionHoweverItsModeIsSpelt)
     EXPECT_EQ(Scalar("select count(*) from d_EventLog where Event = 'kept entry'").toInt(), 1);
 }
 
+// Reading the event log is 系统日志's by a text of the workstation's own as
+// well: a clerk without it finds no entry's date, computer, operator or
+// event, however he selects them; its holders read them.
+TEST_F(Rights, TheEventLogIsReadByATextOnlyWithItsFunction)
+{
+    Exec("insert into d_EventLog (Mode, LogDate, Computer, Eid, Event, Employee)"
+         " values ('I', '2026-03-05 10:00:00', 'PC-1', '00002', 'kept entry', '李娜')");
+    AddOperatorOfOwnGroup("日志");
+    GrantOwnGroup("'系统日志'");
+    auto clerk = OpenWorkstation("00001");
+    auto keeper = OpenWorkstation("00004");
+    auto admin = OpenWorkstation("00000", "boss");
+    const auto read = [](Workstation& w, const std::string& sql) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenSQL(sql, &ds);
+        std::string text;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                text += ds.Fields(i)->AsString() + "|";
+        return text;
+    };
+    const std::string entry = "select LogDate, Computer, Employee, Eid, Event from d_EventLog where Event = 'kept entry'";
+    EXPECT_EQ(read(*clerk, entry), "");
+    EXPECT_EQ(read(*clerk, "select count(*) from d_EventLog where Employee = '李娜' or Computer = 'PC-1'"), "0|");
+    EXPECT_EQ(read(*clerk, "select max(Event) || max(Employee) || max(Computer) || max(LogDate) from d_EventLog"), "|");
+    for (Workstation* w : {keeper.get(), admin.get()})
+        EXPECT_EQ(read(*w, entry), "2026-03-05 10:00:00|PC-1|李娜|00002|kept entry|");
+}
+
+// An entry of the event log is one line of it, as the viewer shows and
+// exports it: line breaks in what a workstation writes (its computer name,
+// its event) and in the texts the server's own lines name do not start
+// lines of their own there, where they would stand as entries of other
+// operators.
+TEST_F(Rights, AnEventLogEntryStaysOneLine)
+{
+    auto clerk = OpenWorkstation("00001");
+    auto admin = OpenWorkstation("00000", "boss");
+    const std::string forged = "\r\n99,2026-03-05 10:00:00,SERVER,系统管理员,删除账套";
+    {
+        Variant out;
+        clerk->Dm().AppServerDisp.Call(
+            DISPID_ExecuteProc,
+            {Variant("d_GetEventLog;1"),
+             ProcParams({{"@MODE", Variant("I")}, {"@Date", Variant("2026/03/05 10:00:00")},
+                         {"@Copmuter", Variant("PC-1\nPC-2")}, {"@EID", Variant("00001")},
+                         {"@Event", Variant("进入[销售单模块]" + forged)}, {"@Employee", Variant("张伟")}}),
+             ByRef(out)});
+    }
+    // The settings window's texts hold line breaks; a literal may too.
+    admin->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
+                                   {Variant(" EXEC d_Set_Systemdata @szName='companyname', @szValue='A'\n"
+                                            " EXEC d_Set_Systemdata @szName='companyaddress', @szValue='B" +
+                                            forged + "'")});
+    const auto rows = Query("select Computer, Event, Employee from d_EventLog where Event like '%删除账套%'"
+                            " or Event like '%companyname%' order by Id");
+    ASSERT_EQ(rows.rows.size(), 2u);
+    for (const auto& row : rows.rows)
+        for (const auto& v : row)
+            EXPECT_EQ(v.toString().find_first_of("\r\n"), std::string::npos) << v.toString();
+    EXPECT_EQ(rows.rows[0][1].toString(), "进入[销售单模块]  99,2026-03-05 10:00:00,SERVER,系统管理员,删除账套");
+    EXPECT_EQ(rows.rows[0][2].toString(), "张伟");
+}
+
 } // namespace rights_test
 
 namespace rights_test {

@@ -41,16 +41,34 @@ TEST_F(ServerWindowTest, ConnectionListAndCountFromOtherThreads)
     EXPECT_EQ(f.grdConnectList->Item(0)->SubItems->Get(1).size(), 19u);
 }
 
+// Closing (or 缩为图标) puts the window in the tray; where there is no tray
+// (a desktop without one, as here), it goes to the task bar: hidden, the
+// window of the running server could not be shown again, nor 退出系统 be
+// reached.
 TEST_F(ServerWindowTest, ClosingHidesOnlyExitEnds)
 {
     TfrmMain f(nullptr, home.path());
     f.Show();
-    f.Close();
-    EXPECT_FALSE(f.GetVisible());
-    EXPECT_FALSE(f.Ending());
+    for (int way = 0; way < 2; ++way) {
+        SCOPED_TRACE(way);
+        if (way == 0)
+            f.Close();
+        else
+            f.acShinkToTrayIcon();
+        ProcessEvents();
+        if (f.HasTrayIcon()) {
+            EXPECT_FALSE(f.GetVisible());
+        } else {
+            EXPECT_TRUE(f.GetVisible());
+            EXPECT_EQ(f.WindowState(), wsMinimized);
+        }
+        EXPECT_FALSE(f.Ending());
+        f.acRetoreDisplay();
+        ProcessEvents();
+        EXPECT_TRUE(f.GetVisible());
+        EXPECT_EQ(f.WindowState(), wsNormal);
+    }
     EXPECT_FALSE(f.miSetRemoteConnection->Visible());
-    f.acRetoreDisplay();
-    EXPECT_TRUE(f.GetVisible());
     f.UpdateTrayMenu();
     f.acExit();
     EXPECT_TRUE(f.Ending());

@@ -185,11 +185,22 @@ void TfrmMain::acSetRemoteConnction()
     f.ShowModal();
 }
 
-void TfrmMain::acShinkToTrayIcon() { FrameWidget()->hide(); }
+void TfrmMain::acShinkToTrayIcon()
+{
+    // Without a tray icon to bring it back from, a hidden window could be
+    // reached no more (nor the settings, nor 退出系统) while the server
+    // runs on: it goes to the task bar instead.
+    if (tray_)
+        FrameWidget()->hide();
+    else
+        WindowState = wsMinimized;
+}
 
 void TfrmMain::acRetoreDisplay()
 {
     Show();
+    if (WindowState() == wsMinimized)
+        WindowState = wsNormal;
     BringToFront();
 }
 

@@ -1,7 +1,8 @@
 // The server's window: the number of client connections, this computer's
 // address, the list of workstations that connected since the start, the
-// settings menu and the tray icon. Closing the window hides it; only
-// "退出系统" (or SIGTERM) ends the program.
+// settings menu and the tray icon. Closing the window hides it in the tray
+// (minimises it where there is no tray); only "退出系统" (or SIGTERM) ends
+// the program.
 #pragma once
 #include "Ui.h"
 #include "uServerMonitor.h"
@@ -49,6 +50,7 @@ public:
     void DoChangeConnectionCount(int delta);
     int Count() const { return FCount; }
     bool Ending() const { return endMark_; }
+    bool HasTrayIcon() const { return tray_ != nullptr; }
     // The tray menu (恢复显示 and 缩为图标 shown as they apply).
     QMenu* TrayMenu() const { return trayMenu_; }
     void UpdateTrayMenu();
