@@ -624,6 +624,49 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
         delete main->MDIChildren(0);
 }
 
+// The conditions asked again and the box cancelled leave the list as it
+// was, still following the bills: a draft posted from its window then
+// leaves the list as before.
+TEST_F(BillHelperWindowsTest, DraftListStillFollowsPostsAfterTheConditionsWereAskedAndCancelled)
+{
+    Switch(14, false);
+    TForm* before = Application->MainForm();
+    auto main = std::make_unique<TForm>(nullptr);
+    main->FormStyle = fsMDIForm;
+    Application->SetMainForm(main.get());
+    main->Show();
+    struct PutBack {
+        TForm* before;
+        ~PutBack() { Application->SetMainForm(before); }
+    } putBack{before};
+    const int mine = SaveBill('D', 12, "XS-C-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(mine, 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    const std::string types = w->Params->GetParamValue(bBilType);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    w->btnGetCond->OnClick(w->btnGetCond);
+    Modal.Verify();
+    EXPECT_EQ(w->Params->GetParamValue(bBilType), types);
+    const int row = RowOf(w->GrdMain, "BILID", std::to_string(mine));
+    ASSERT_GT(row, 0);
+    w->GrdMain->Row = row;
+    w->tbModifyClick();
+    auto* bill = OpenedWindow<TfrmBillParent>();
+    ASSERT_NE(bill, nullptr);
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    bill->tbtnSave->OnClick(bill->tbtnSave);
+    Modal.Verify();
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(mine)), 0) << "the posted draft is off the list";
+    bill->OnCloseQuery = nullptr;
+    while (main->MDIChildCount() > 0)
+        delete main->MDIChildren(0);
+}
+
 // The drafts' bill-type condition is a list of the types a draft can be
 // of: leaving 销售单 and 收款单 ticked lists the drafts of those two types
 // and no other; all ticked (as it comes) lists every draft.
