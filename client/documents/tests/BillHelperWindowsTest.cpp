@@ -42,6 +42,20 @@ void DoubleClickCell(TVibGrid* grid, const char* field, int row)
 
 namespace {
 
+// The program's main window for a test: the lists and the bills open in
+// it, and the one before comes back at the end.
+struct MdiMainWindow {
+    TForm* Before = Application->MainForm();
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+    MdiMainWindow()
+    {
+        Form->FormStyle = fsMDIForm;
+        Application->SetMainForm(Form.get());
+        Form->Show();
+    }
+    ~MdiMainWindow() { Application->SetMainForm(Before); }
+};
+
 class BillHelperWindowsTest : public billhelpertest::HelperTest<DocumentsTest> {
 protected:
     void SetUp() override
@@ -565,15 +579,8 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
 {
     Switch(14, false);
     // The program's main window: the list and the bill open in it.
-    TForm* before = Application->MainForm();
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    Application->SetMainForm(main.get());
-    main->Show();
-    struct PutBack {
-        TForm* before;
-        ~PutBack() { Application->SetMainForm(before); }
-    } putBack{before};
+    MdiMainWindow window;
+    TForm* main = window.Form.get();
     const int mine = SaveBill('D', 12, "XS-W-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
     const int theirs = SaveBill('D', 12, "XS-W-2", Client, {{Monitor, 1, 990}}, {}, 0, 0, "", "", -1, "2026-03-31");
     ASSERT_TRUE(mine > 0 && theirs > 0);
@@ -630,15 +637,9 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
 TEST_F(BillHelperWindowsTest, DraftListStillFollowsPostsAfterTheConditionsWereAskedAndCancelled)
 {
     Switch(14, false);
-    TForm* before = Application->MainForm();
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    Application->SetMainForm(main.get());
-    main->Show();
-    struct PutBack {
-        TForm* before;
-        ~PutBack() { Application->SetMainForm(before); }
-    } putBack{before};
+    // The program's main window: the list and the bill open in it.
+    MdiMainWindow window;
+    TForm* main = window.Form.get();
     const int mine = SaveBill('D', 12, "XS-C-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
     ASSERT_GT(mine, 0);
     AcceptConditions();
