@@ -24,6 +24,8 @@ public:
     TKarstTButton* tbtClose = nullptr;
 
     std::string StockId;
+    // The name of that warehouse, as picked.
+    std::string StockName;
     std::string ParentId;
     int PriceMode = 0;
     int ListMode = 0;

@@ -102,6 +102,7 @@ void TfrmDraft::buildColumns()
 
 void TfrmDraft::LoadList()
 {
+    listed_ = true;
     buildColumns();
     if (Kind == 'C') {
         tbtDel->Visible = false;
@@ -122,7 +123,7 @@ void TfrmDraft::LoadList()
 
 void TfrmDraft::BillsChanged()
 {
-    if (!working_ && (Kind == 'C' || ConditionAccepted))
+    if (!working_ && listed_)
         LoadList();
 }
 

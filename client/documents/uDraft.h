@@ -37,6 +37,9 @@ public:
 private:
     void buildColumns();
     bool working_ = false;
+    // Whether the list has been read: from then on it follows the bills,
+    // whatever became of a later condition box.
+    bool listed_ = false;
 };
 
 // Opens the window; the list is loaded when the conditions are accepted,

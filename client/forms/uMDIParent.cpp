@@ -401,6 +401,15 @@ void TfrmCondBox::BuildEditors()
             e->CheckSpace = t->CheckSpace;
             e->BtnVisible = t->EditKind == 2;
             e->SetBounds(EditorLeft, 0, EditorWidth, e->Height);
+            if (e->BtnVisible) {
+                // A pick writes the record's name as the text it left the
+                // edit with (LastText); typing never does.
+                picked_[e] = {t->Value, t->Text};
+                e->OnChange = [this, e](TObject*) {
+                    const std::string id = e->Typeid, text = e->Text;
+                    if (!id.empty() && text == std::string(e->LastText)) picked_[e] = {id, text};
+                };
+            }
             building_ = e;
             break;
         }
@@ -427,6 +436,12 @@ void TfrmCondBox::BuildEditors()
             g->Parent = MainPanle;
             g->Caption = t->Caption;
             g->Paratype = TPararType(t->Kind);
+            // The types the condition holds stay ticked, the others not; a
+            // condition of no types (every type) ticks them all.
+            std::vector<std::string> chosen;
+            for (const std::string& part : SplitString(t->Value, ','))
+                if (const std::string type = Trim(part); !type.empty() && type != "0")
+                    chosen.push_back(type);
             int top = BillTypeTop, bottom = BillTypeTop;
             for (rows.First(); !rows.Eof(); rows.Next()) {
                 auto* x = new TSCheckBox(this);
@@ -434,7 +449,8 @@ void TfrmCondBox::BuildEditors()
                 x->Caption = rows.FieldByName("Name")->AsString();
                 x->DataValue = rows.FieldByName("Biltype")->AsString();
                 x->IsMutBill = true;
-                x->Checked = true;
+                x->Checked = chosen.empty() ||
+                             std::find(chosen.begin(), chosen.end(), Trim(std::string(x->DataValue))) != chosen.end();
                 x->SetBounds(60, top, EditorWidth, x->Height);
                 bottom = top + x->Height;
                 top = bottom + 10;
@@ -586,9 +602,19 @@ void TfrmCondBox::ReadEditors()
         const std::string cls = e.Control->ClassName();
         if (cls == "TSLabelBtnEdit") {
             auto* edit = static_cast<TSLabelBtnEdit*>(e.Control);
-            if (edit->BtnVisible)
-                put(edit->ParaType, edit->Text, edit->Typeid);
-            else
+            if (edit->BtnVisible) {
+                // The text is the name of the record the query takes: a name
+                // typed over it, or typed with none picked, is not what the
+                // query reads, so it is not shown as the condition either.
+                const std::string id = edit->Typeid;
+                std::string text = edit->Text;
+                const auto it = picked_.find(edit);
+                if (id.empty())
+                    text.clear();
+                else if (it != picked_.end() && it->second.Id == id)
+                    text = it->second.Name;
+                put(edit->ParaType, text, id);
+            } else
                 put(edit->ParaType, edit->Text, edit->Text);
         } else if (cls == "TSCheckBox") {
             auto* x = static_cast<TSCheckBox*>(e.Control);

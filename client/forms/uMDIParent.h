@@ -11,6 +11,7 @@
 #include "KarstPanels.h"
 #include "KarstToolBar.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,12 @@ public:
 
 private:
     TControl* building_ = nullptr;
+    // The record each picker edit holds (id, name): the condition's at
+    // first, then each one picked. A name typed over it is no record.
+    struct Picked {
+        std::string Id, Name;
+    };
+    std::map<const TControl*, Picked> picked_;
 };
 
 // The condition box over a copy of `list`; on OK the copy, with the edited

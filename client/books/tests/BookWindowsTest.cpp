@@ -132,6 +132,44 @@ TEST_F(BookWindows, StatusBookOpensFromTheMenuAndWalksDownToTheLedger)
     EXPECT_FALSE(book->btnReturn->Enabled);
 }
 
+// The warehouse box names the warehouse the book shows: a name typed over
+// the one picked goes back to it on leaving the box, and the ledger opened
+// from the book names that warehouse, not the typed text.
+TEST_F(BookWindows, StatusBookWarehouseBoxNamesTheWarehouseItShows)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    auto* book = OpenGoodsStatus();
+    ASSERT_NE(book, nullptr);
+    book->SetStock(ShopStock, "门市部仓库");
+    const int shopRows = book->GrdMain->RowCount;
+    const std::string shopTotal = Cell(book->GrdMain, "Num", shopRows - 1);
+    for (const char* typed : {"总仓", "abc"}) {
+        karst::uitest::Focus(book->edtSid->InnerEdit());
+        book->edtSid->Text = typed;
+        karst::uitest::Focus(book->GrdMain);
+        EXPECT_EQ(std::string(book->edtSid->Text), "门市部仓库") << typed;
+        EXPECT_EQ(book->StockId, ShopStock) << typed;
+        EXPECT_EQ(Cell(book->GrdMain, "Num", book->GrdMain->RowCount - 1), shopTotal) << typed;
+    }
+    SelectRow(book->GrdMain, "ID", "00002");
+    book->GridDblClick();
+    SelectRow(book->GrdMain, "ID", Ram);
+    karst::uitest::Focus(book->edtSid->InnerEdit());
+    book->edtSid->Text = "总仓";
+    AcceptConditions();
+    book->DetailClick();
+    auto* ledger = Child<TfrmOneGoodDetail>();
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->Params->GetParamValue(9), ShopStock);
+    EXPECT_EQ(ledger->Params->GetParamText(9), "门市部仓库");
+    // Emptied, the box shows every warehouse.
+    karst::uitest::Focus(book->edtSid->InnerEdit());
+    book->edtSid->Text = "";
+    karst::uitest::Focus(book->GrdMain);
+    EXPECT_EQ(book->StockId, "");
+    EXPECT_EQ(std::string(book->edtSid->Text), "");
+}
+
 TEST_F(BookWindows, PriceModesMaskOnlyTheCostModesAndEachKeepsItsLayout)
 {
     CanViewCost = false;

@@ -42,6 +42,20 @@ void DoubleClickCell(TVibGrid* grid, const char* field, int row)
 
 namespace {
 
+// The program's main window for a test: the lists and the bills open in
+// it, and the one before comes back at the end.
+struct MdiMainWindow {
+    TForm* Before = Application->MainForm();
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+    MdiMainWindow()
+    {
+        Form->FormStyle = fsMDIForm;
+        Application->SetMainForm(Form.get());
+        Form->Show();
+    }
+    ~MdiMainWindow() { Application->SetMainForm(Before); }
+};
+
 class BillHelperWindowsTest : public billhelpertest::HelperTest<DocumentsTest> {
 protected:
     void SetUp() override
@@ -565,15 +579,8 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
 {
     Switch(14, false);
     // The program's main window: the list and the bill open in it.
-    TForm* before = Application->MainForm();
-    auto main = std::make_unique<TForm>(nullptr);
-    main->FormStyle = fsMDIForm;
-    Application->SetMainForm(main.get());
-    main->Show();
-    struct PutBack {
-        TForm* before;
-        ~PutBack() { Application->SetMainForm(before); }
-    } putBack{before};
+    MdiMainWindow window;
+    TForm* main = window.Form.get();
     const int mine = SaveBill('D', 12, "XS-W-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
     const int theirs = SaveBill('D', 12, "XS-W-2", Client, {{Monitor, 1, 990}}, {}, 0, 0, "", "", -1, "2026-03-31");
     ASSERT_TRUE(mine > 0 && theirs > 0);
@@ -619,6 +626,43 @@ TEST_F(BillHelperWindowsTest, OneWindowPerDraftAndTheListFollowsItsPost)
     w->tbtSaveClick();
     Modal.Verify();
     EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(theirs)), 0);
+    bill->OnCloseQuery = nullptr;
+    while (main->MDIChildCount() > 0)
+        delete main->MDIChildren(0);
+}
+
+// The conditions asked again and the box cancelled leave the list as it
+// was, still following the bills: a draft posted from its window then
+// leaves the list as before.
+TEST_F(BillHelperWindowsTest, DraftListStillFollowsPostsAfterTheConditionsWereAskedAndCancelled)
+{
+    Switch(14, false);
+    // The program's main window: the list and the bill open in it.
+    MdiMainWindow window;
+    TForm* main = window.Form.get();
+    const int mine = SaveBill('D', 12, "XS-C-1", Client, {{Desktop, 1, 4200}}, {}, 0, 0, "", "", -1, "2026-03-31");
+    ASSERT_GT(mine, 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    const std::string types = w->Params->GetParamValue(bBilType);
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(dynamic_cast<TfrmCondBox&>(f).btCancle); });
+    w->btnGetCond->OnClick(w->btnGetCond);
+    Modal.Verify();
+    EXPECT_EQ(w->Params->GetParamValue(bBilType), types);
+    const int row = RowOf(w->GrdMain, "BILID", std::to_string(mine));
+    ASSERT_GT(row, 0);
+    w->GrdMain->Row = row;
+    w->tbModifyClick();
+    auto* bill = OpenedWindow<TfrmBillParent>();
+    ASSERT_NE(bill, nullptr);
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    bill->tbtnSave->OnClick(bill->tbtnSave);
+    Modal.Verify();
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(mine)), 0) << "the posted draft is off the list";
     bill->OnCloseQuery = nullptr;
     while (main->MDIChildCount() > 0)
         delete main->MDIChildren(0);

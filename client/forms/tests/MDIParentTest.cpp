@@ -116,6 +116,54 @@ TEST_F(MDIParentTest, OneEditorPerVisibleConditionByItsEditKind)
     EXPECT_EQ(list.GetParamValue(bDateBegin), "2004-02-05");
 }
 
+// A picker edit's condition is the record picked: a name typed over it (the
+// warehouse keeps what is typed) or typed with nothing picked is not what
+// the query reads, so the condition keeps the picked record's name or none.
+TEST_F(MDIParentTest, PickerConditionsNameTheRecordThatWasPickedNotTypedText)
+{
+    struct Case {
+        const char* what;
+        std::string text, id;     // the condition before
+        std::string typed;        // typed into the edit, then left
+        bool pick;                // then a record picked: 00002 二号仓
+        std::string afterText, afterId;
+    };
+    const Case cases[] = {
+        {"typed over a pick", "一号仓", "00001", "二号", false, "一号仓", "00001"},
+        {"typed with none picked", "", "", "总仓", false, "", ""},
+        {"emptied", "一号仓", "00001", "", false, "", ""},
+        {"typed, then picked", "一号仓", "00001", "二", true, "二号仓", "00002"},
+        {"untouched", "一号仓", "00001", "一号仓", false, "一号仓", "00001"},
+    };
+    for (const Case& c : cases) {
+        TParamsList list;
+        list.AddTerm(bStype, "仓库", c.text, c.id);
+        list.SetEditKind(bStype, 2);
+        list.AddTerm(bSummary, "摘要", "", "");
+        list.SetEditKind(bSummary, 8);
+        Modal.ExpectForm("TfrmCondBox", [&c](TForm& f) {
+            auto edits = EditorsOf<TSLabelBtnEdit>(Box(f));
+            ASSERT_EQ(edits.size(), 2u);
+            TSLabelBtnEdit* store = edits[0];
+            Focus(store->InnerEdit());
+            store->Text = c.typed;
+            Focus(edits[1]->InnerEdit());
+            if (c.pick) {
+                // What the form root's picker handler writes on a choice.
+                Focus(store->InnerEdit());
+                store->Typeid = "00002";
+                store->LastText = "二号仓";
+                store->Text = "二号仓";
+                Focus(edits[1]->InnerEdit());
+            }
+            Click(Box(f).btnOk);
+        });
+        ASSERT_TRUE(ShowConditionBox("", list)) << c.what;
+        EXPECT_EQ(list.GetParamText(bStype), c.afterText) << c.what;
+        EXPECT_EQ(list.GetParamValue(bStype), c.afterId) << c.what;
+    }
+}
+
 TEST_F(MDIParentTest, CancelLeavesTheListAndAnEmptyBoxStillClosesWithOk)
 {
     TParamsList list;
@@ -227,6 +275,45 @@ TEST_F(MDIParentTest, BillTypeGroupJoinsTheCheckedTypes)
         Click(Box(f).btCancle);
     });
     EXPECT_FALSE(ShowConditionBox("", list));
+}
+
+// Asked again, the bill-type list shows the types the window queries: those
+// chosen before stay ticked and the others not, so that 确定 for another
+// condition keeps the choice; a condition of no types (every type) ticks
+// them all.
+TEST_F(MDIParentTest, BillTypeGroupShowsTheTypesChosenBefore)
+{
+    struct Case {
+        std::string value;
+        std::vector<bool> ticked;
+    };
+    const Case cases[] = {
+        {"1,3", {true, false, true}}, {"2", {false, true, false}}, {"", {true, true, true}}, {"0", {true, true, true}},
+        {"1,2,3", {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        TParamsList list;
+        list.AddTerm(bBilType, "单据类型", "", c.value);
+        list.SetEditKind(bBilType, 9);
+        list.FindTerm(bBilType)->ExtraText = "1,2,3";
+        std::vector<bool> shown;
+        Modal.ExpectForm("TfrmCondBox", [&shown](TForm& f) {
+            for (int i = 0; i < f.ComponentCount(); ++i)
+                if (auto* x = dynamic_cast<TSCheckBox*>(f.Components(i)); x && x->Parent == Box(f).BillTypeGroup)
+                    shown.push_back(x->Checked);
+            Click(Box(f).btnOk);
+        });
+        ASSERT_TRUE(ShowConditionBox("", list)) << c.value;
+        EXPECT_EQ(shown, c.ticked) << c.value;
+    }
+    // Confirmed untouched, the choice stands.
+    TParamsList list;
+    list.AddTerm(bBilType, "单据类型", "", "1,3");
+    list.SetEditKind(bBilType, 9);
+    list.FindTerm(bBilType)->ExtraText = "1,2,3";
+    Modal.ExpectForm("TfrmCondBox", [](TForm& f) { Click(Box(f).btnOk); });
+    ASSERT_TRUE(ShowConditionBox("", list));
+    EXPECT_EQ(list.GetParamValue(bBilType), "1,3");
 }
 
 TEST_F(MDIParentTest, OkRefusesEmptyRequiredEditsAndAStartAfterTheEnd)
