@@ -15,6 +15,9 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
+#include <memory>
+#include <utility>
+
 using namespace karst::books;
 
 namespace {
@@ -29,6 +32,26 @@ TSLabelBtnEdit* warnStockEdit(TForm* owner, TControl* parent)
     e->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
     e->SetBounds(70, 4, 260, 21);
     return e;
+}
+
+// The box reloads the list as it changes; only a pick changes the
+// warehouse. Typing picks none: leaving the box names again the warehouse
+// the list shows. Gives that name.
+std::function<std::string()> followPickedStock(TSLabelBtnEdit* e, std::function<void()> load)
+{
+    auto shown = std::make_shared<std::pair<std::string, std::string>>();   // id, name
+    e->OnChange = [e, shown, load](TObject*) {
+        // A pick writes the name last, after the id.
+        const std::string id = Trim(std::string(e->Typeid));
+        if (id != shown->first)
+            *shown = {id, id.empty() ? std::string() : Trim(std::string(e->Text))};
+        load();
+    };
+    e->OnExit = [e, shown](TObject*) {
+        if (Trim(std::string(e->Text)) != shown->second)
+            e->Text = shown->second;
+    };
+    return [shown] { return shown->second; };
 }
 
 void declareGoodsColumns(TColumns& c)
@@ -83,7 +106,7 @@ TfrmStockWarnSet::TfrmStockWarnSet(TComponent* AOwner) : TfrmDialogParent(AOwner
     strip->Height = 30;
     strip->Caption = "";
     edtStock = warnStockEdit(this, strip);
-    edtStock->OnChange = [this](TObject*) { LoadData(); };
+    StockName = followPickedStock(edtStock, [this] { LoadData(); });
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = MainPanle;
@@ -172,7 +195,7 @@ bool OpenStockWarnSet(std::string& stockId, std::string& stockName)
     if (f.ShowModal() != mrOk)
         return false;
     stockId = f.StockId();
-    stockName = Trim(std::string(f.edtStock->Text));
+    stockName = f.StockName();
     return true;
 }
 
@@ -266,7 +289,7 @@ TfrmStockWarn::TfrmStockWarn(TComponent* AOwner, char AKind)
     strip->Height = 28;
     strip->Caption = "";
     edtStock = warnStockEdit(this, strip);
-    edtStock->OnChange = [this](TObject*) { LoadData(); };
+    StockName = followPickedStock(edtStock, [this] { LoadData(); });
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
@@ -328,7 +351,7 @@ void TfrmStockWarn::SetClick()
         BookInfo("你没有" + std::string(StockWarnSetRight) + "这个功能的权限,不能打开！");
         return;
     }
-    std::string id = StockId(), name = Trim(std::string(edtStock->Text));
+    std::string id = StockId(), name = StockName();
     if (!OpenStockWarnSet(id, name))
         return;
     const bool changed = id != StockId();

@@ -6,6 +6,7 @@
 #include "uDialogParent.h"
 #include "uMDIParent.h"
 
+#include <functional>
 #include <string>
 
 class TVibGrid;
@@ -26,6 +27,8 @@ public:
 
     std::string ParentId;
     std::string StockId() const;
+    // The name of the warehouse the list shows, whatever is typed over it.
+    std::function<std::string()> StockName;
 
     void DeclareColumns();
     void LoadData();
@@ -60,6 +63,7 @@ public:
     TKarstTButton* tbtClose = nullptr;
 
     std::string StockId() const;
+    std::function<std::string()> StockName;
     void SetStock(const std::string& id, const std::string& name);
     void DeclareColumns();
     void LoadData();

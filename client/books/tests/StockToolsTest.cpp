@@ -377,6 +377,45 @@ TEST_F(StockTools, ADraftSaveThatIsRefusedSaysSo)
     EXPECT_EQ(Count("select count(*) from d_Goods"), 13);
 }
 
+// Typing over the warehouse picks none: the alarm window and the limit
+// settings go on showing the picked warehouse, and say so in the box when
+// the operator leaves it, so that a draft is not made for another
+// warehouse than the one named on screen.
+TEST_F(StockTools, AWarehouseNameTypedOverThePickedOneComesBackOnLeavingTheBox)
+{
+    ASSERT_EQ(SetLimits(Monitor, MainStock, 16, 0), 0);   // 36 in stock: 20 too many
+    PickStock(MainStock, "总仓");
+    TfrmStockWarn* up = OpenStockWarn('U');
+    ASSERT_NE(up, nullptr);
+    TfrmStockWarnSet set(Application);
+    set.DeclareColumns();
+    set.SetStock(MainStock, "总仓");
+    const int setRows = set.GrdMain->RowCount;
+    for (const char* typed : {"门市部仓库", "abc"}) {
+        karst::uitest::Focus(up->edtStock->InnerEdit());
+        up->edtStock->Text = typed;
+        karst::uitest::Focus(up->GrdMain);
+        EXPECT_EQ(std::string(up->edtStock->Text), "总仓") << typed;
+        EXPECT_EQ(up->StockId(), MainStock) << typed;
+        EXPECT_EQ(up->StockName(), "总仓") << typed;
+        EXPECT_NEAR(Number(up->GrdMain, "ANum", RowOf(up->GrdMain, "ID", Monitor)), 20, 1e-9) << typed;
+
+        karst::uitest::Focus(set.edtStock->InnerEdit());
+        set.edtStock->Text = typed;
+        EXPECT_EQ(set.StockName(), "总仓") << typed;   // what the dialog hands back, focus or not
+        karst::uitest::Focus(set.GrdMain);
+        EXPECT_EQ(std::string(set.edtStock->Text), "总仓") << typed;
+        EXPECT_EQ(set.StockId(), MainStock) << typed;
+        EXPECT_EQ(set.GrdMain->RowCount, setRows) << typed;
+    }
+    // Picked, another warehouse is taken and named.
+    up->SetStock(ShopStock, "门市部仓库");
+    karst::uitest::Focus(up->GrdMain);
+    EXPECT_EQ(std::string(up->edtStock->Text), "门市部仓库");
+    EXPECT_EQ(up->StockName(), "门市部仓库");
+    EXPECT_EQ(RowOf(up->GrdMain, "ID", Monitor), -1);
+}
+
 TEST_F(StockTools, TheLimitSettingsFromAnAlarmNeedTheirOwnRight)
 {
     RemoveRight("库存报警设置");
