@@ -1424,6 +1424,10 @@ int queryTotal(ProcCall& c)
     const std::string depreciatedCards =
         entered + " and (" + notDecreasedBefore +
         " or exists (select 1 from d_GD_CapitalDisCount y where y.Cid = c.Id and y.period <= ?1))";
+    // So does the work report with the months of the year's work.
+    const std::string workedCards =
+        entered + " and (" + notDecreasedBefore +
+        " or exists (select 1 from d_GD_Work y where y.Cid = c.Id and y.period <= ?1))";
     const std::string yearDone = "ifnull((select sum(y.Amount) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0)";
     // The card keeps its latest original value and impairment; the list
     // shows them as they stood at the end of the period asked (changes and
@@ -1517,8 +1521,8 @@ int queryTotal(ProcCall& c)
         c.setResult(s.query(
             "select c.Id as ID, c.PersonCode as PerSonCode, c.FullName as FullName, c.WorkTotal as PreMonth,"
             " round(c.WorkAddup - ifnull((select sum(y.Work) from d_GD_CapitalDisCount y where y.Cid = c.Id), 0), 4) as INum,"
-            " ifnull(w.period, 0) as Period, ifnull(w.Work, 0) as Num" + cards.substr(0, cards.find(" where")) +
-            " left join d_GD_Work w on w.Cid = c.Id and w.period <= ?1" + cards.substr(cards.find(" where")) +
+            " ifnull(w.period, 0) as Period, ifnull(w.Work, 0) as Num" + workedCards.substr(0, workedCards.find(" where")) +
+            " left join d_GD_Work w on w.Cid = c.Id and w.period <= ?1" + workedCards.substr(workedCards.find(" where")) +
             " and c.DisKind = '工作量法' order by c.PersonCode, c.Id, w.period",
             args));
         return 0;

@@ -242,6 +242,42 @@ TEST_F(AssetBooksTest, WorkOfTheYearBeforeIsNotTheNewYearsWork)
     ExpectBooksHold("new year's work run");
 }
 
+// The work report keeps, after a work card is sold, the months of the year
+// it worked and was depreciated by; a card still in the books is as before.
+TEST_F(AssetBooksTest, WorkReportKeepsTheYearOfACardDecreasedBefore)
+{
+    const auto workCard = [this](const char* code, const char* name) {
+        CardInput c;
+        c.code = code;
+        c.name = name;
+        c.method = "工作量法";
+        c.life = 10000;
+        const ProcAnswer a = SaveCard(c);
+        EXPECT_EQ(a.rc, 0) << a.msg;
+        return a.id;
+    };
+    const long long sold = workCard("GD105", "冲床"), kept = workCard("GD106", "铣床");
+    CloseMonth();
+    ASSERT_EQ(Period(), 4);
+    ASSERT_EQ(Work(sold, 300), 0);
+    ASSERT_EQ(Work(kept, 120), 0);
+    ASSERT_EQ(Run({sold, kept}).rc, 0);
+    ASSERT_EQ(Decrease('A', sold, 9, "出售").rc, 0);
+    CloseMonth();
+    ASSERT_EQ(Period(), 5);
+    ExpectBooksHold("May after a work card was sold in April");
+
+    TSClientDataSet report;
+    DmOpenProc("d_GD_QueryTotal;1", {"@cKind", "@Period", "@Did"}, {Variant("W"), Variant(5), Variant("")}, &report);
+    std::vector<std::string> rows;
+    for (report.First(); !report.Eof(); report.Next())
+        if (report.FieldByName("Period")->AsInteger() > 0)
+            rows.push_back(Trim(report.FieldByName("PerSonCode")->AsString()) + ":" +
+                           std::to_string(report.FieldByName("Period")->AsInteger()) + ":" +
+                           FormatFloat("0.##", report.FieldByName("Num")->AsFloat()));
+    EXPECT_EQ(rows, (std::vector<std::string>{"GD105:4:300", "GD106:4:120"}));
+}
+
 TEST_F(AssetBooksTest, TheDecreasePickerOffersOnlyCardsStillInTheBooks)
 {
     // A card decreased is offered no more for a new decrease (which would
