@@ -210,6 +210,7 @@ TCRPageSetupForm::TCRPageSetupForm(QWidget* parent) : QDialog(parent)
         if (!btnCancel->hasFocus()) Setting.Title = edtTitle->text().toStdString();
     });
     QObject::connect(btnOk, &QPushButton::clicked, this, [this] {
+        if (!CheckPaperSize()) return;
         Accept();
         accept();
     });
@@ -301,6 +302,16 @@ void TCRPageSetupForm::OrientationClicked(bool landscape)
 {
     Setting.SetLandscape(landscape);
     UpdateControls();
+}
+
+bool TCRPageSetupForm::CheckPaperSize()
+{
+    // A size of 0 would be stored and the printer's own paper used in its
+    // place, without a word.
+    if (Setting.Width > 0 && Setting.Height > 0) return true;
+    ShowMsgBox("纸张的宽度和高度必须大于0！", mbIconError);
+    (Setting.Width > 0 ? spnHeight : spnWidth)->setFocus();
+    return false;
 }
 
 void TCRPageSetupForm::Accept()

@@ -50,6 +50,9 @@ public:
     // paper and printer names, asks about margins outside the printable
     // area; the dialog then closes.
     void Accept();
+    // A custom paper needs a width and a height: false (after telling the
+    // operator) keeps the dialog open.
+    bool CheckPaperSize();
 
     QComboBox* cmbPrinters = nullptr;
     QComboBox* cmbPaperNames = nullptr;

@@ -110,6 +110,37 @@ TEST_F(DialogTest, ACustomPaperSizeIsTypedAsTyped)
     }
 }
 
+// A custom paper of width or height 0 was stored, and the preview and the
+// print then took the printer's own paper without a word.
+TEST_F(DialogTest, ACustomPaperWithoutAWidthOrHeightIsRefused)
+{
+    PrintTest::MessageLog log;
+    SetMessageHandler([&](const std::string& t, const std::string&, int) {
+        log.Texts.push_back(t);
+        return idOk;
+    });
+    crPrinter().SetPrinterIndex(3);   // laser
+    for (TCRSpinEdit* TCRPageSetupForm::*emptied : {&TCRPageSetupForm::spnWidth, &TCRPageSetupForm::spnHeight}) {
+        log.Texts.clear();
+        TCRPageSetupForm f;
+        f.Setting.Width = 1000;
+        f.Setting.Height = 1000;
+        f.Prepare();
+        ASSERT_TRUE(f.spnWidth->isEnabled());   // the custom paper
+        (f.*emptied)->SetValue(0);
+        f.btnOk->click();
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        ASSERT_EQ(log.Texts.size(), 1u);
+        EXPECT_EQ(log.Texts[0], "纸张的宽度和高度必须大于0！");
+        (f.*emptied)->SetValue(12.5);
+        f.btnOk->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(f.Setting.Width + f.Setting.Height, 2250);
+        EXPECT_EQ(log.Texts.size(), 1u);
+    }
+    SetMessageHandler(nullptr);
+}
+
 TEST_F(DialogTest, MarginsOutsideThePrintableAreaAreRaisedOnRequest)
 {
     PrintTest::MessageLog log;
