@@ -11,6 +11,9 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <memory>
+#include <utility>
+
 namespace karst::books {
 
 TKarstTButton* ToolButton(TfrmMDIParent* f, const char* name, const char* caption, int tag, TBtnType type)
@@ -105,5 +108,29 @@ bool OpenBillOfRow(int bilId)
 }
 
 void OpenDetailLedgerByCaption(TParamsList* list) { OpenFunctionByCaption(0, 0, "库存明细表", list); }
+
+std::function<std::string()> FollowPickedRecord(TSLabelBtnEdit* box,
+                                                std::function<void(const std::string& id)> changed)
+{
+    auto picked = std::make_shared<std::pair<std::string, std::string>>();   // id, name
+    // A record set with a name the box already read (a pick, or a window
+    // setting its record) changes no text: the id tells.
+    auto follow = [box, picked] {
+        const std::string id = Trim(std::string(box->Typeid));
+        if (id != picked->first)
+            *picked = {id, id.empty() ? std::string() : Trim(std::string(box->Text))};
+        return id;
+    };
+    box->OnChange = [follow, changed](TObject*) { changed(follow()); };
+    box->OnExit = [box, picked, follow](TObject*) {
+        follow();
+        if (Trim(std::string(box->Text)) != picked->second)
+            box->Text = picked->second;
+    };
+    return [picked, follow] {
+        follow();
+        return picked->second;
+    };
+}
 
 } // namespace karst::books

@@ -7,6 +7,7 @@
 #include "KarstToolBar.h"
 #include "ParamsList.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@ class TColumns;
 class TVibGrid;
 class TKarstkPanel;
 class TSCheckBox;
+class TSLabelBtnEdit;
 
 namespace karst::books {
 
@@ -71,5 +73,12 @@ bool OpenBillOfRow(int bilId);
 // The goods stock detail ledger through the dispatcher (which checks the
 // operator's right for it) with a condition list.
 void OpenDetailLedgerByCaption(TParamsList* list);
+
+// A book's picker box for one record (a warehouse): only a pick changes the
+// record, typing does not, so leaving the box names again the record picked.
+// `changed` runs on every change of the box with the record's id. Gives the
+// name of the record picked.
+std::function<std::string()> FollowPickedRecord(TSLabelBtnEdit* box,
+                                                std::function<void(const std::string& id)> changed);
 
 } // namespace karst::books

@@ -107,21 +107,12 @@ TfrmGoodsStatus::TfrmGoodsStatus(TComponent* AOwner) : TfrmMDIParent(AOwner)
     edtSid->ParaType = TPararType(TermStock);
     edtSid->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
     edtSid->SetBounds(70, 3, 260, 21);
-    edtSid->OnChange = [this](TObject*) {
-        const std::string id = Trim(std::string(edtSid->Typeid));
+    StockName = FollowPickedRecord(edtSid, [this](const std::string& id) {
         if (id != StockId) {
-            // A pick writes the name last, after the id.
             StockId = id;
-            StockName = id.empty() ? std::string() : Trim(std::string(edtSid->Text));
             LoadData();
         }
-    };
-    // Typing picks no warehouse: leaving the box, it names again the one
-    // the book shows.
-    edtSid->OnExit = [this](TObject*) {
-        if (Trim(std::string(edtSid->Text)) != StockName)
-            edtSid->Text = StockName;
-    };
+    });
 
     GrdMain = AddMainGrid(this);
     GrdMain->OnDblClick = [this](TObject*) { GridDblClick(); };
@@ -147,7 +138,6 @@ void TfrmGoodsStatus::SetStock(const std::string& id, const std::string& name)
 {
     edtSid->Typeid = id;
     edtSid->Text = name;
-    StockName = id.empty() ? std::string() : name;
     if (id != StockId) {
         StockId = id;
         LoadData();
@@ -193,7 +183,7 @@ void TfrmGoodsStatus::DetailClick()
     const std::string id = RowCell(GrdMain, "ID");
     if (id.empty())
         return;
-    auto list = GoodsStockTerms(RowCell(GrdMain, "FullName"), id, StockName, StockId);
+    auto list = GoodsStockTerms(RowCell(GrdMain, "FullName"), id, StockName(), StockId);
     OpenOneGoodDetailFrom(list.get(), CanPrint);
 }
 
@@ -210,7 +200,7 @@ void TfrmGoodsStatus::ListClick()
         }
         goodsId = RowCell(GrdMain, "ID");
     }
-    auto list = GoodsStockTerms(RowCell(GrdMain, "FullName"), goodsId, StockName, StockId);
+    auto list = GoodsStockTerms(RowCell(GrdMain, "FullName"), goodsId, StockName(), StockId);
     OpenGoodsStatusList(list.get(), static_cast<char>('0' + PriceMode), CanPrint);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "uMDIParent.h"
 
+#include <functional>
 #include <string>
 
 class TVibGrid;
@@ -25,7 +26,7 @@ public:
 
     std::string StockId;
     // The name of that warehouse, as picked.
-    std::string StockName;
+    std::function<std::string()> StockName;
     std::string ParentId;
     int PriceMode = 0;
     int ListMode = 0;

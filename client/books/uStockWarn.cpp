@@ -15,9 +15,6 @@
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
-#include <memory>
-#include <utility>
-
 using namespace karst::books;
 
 namespace {
@@ -32,26 +29,6 @@ TSLabelBtnEdit* warnStockEdit(TForm* owner, TControl* parent)
     e->SelectOptions = TBaseSelectOptions{pSelectClass, pAllSelect};
     e->SetBounds(70, 4, 260, 21);
     return e;
-}
-
-// The box reloads the list as it changes; only a pick changes the
-// warehouse. Typing picks none: leaving the box names again the warehouse
-// the list shows. Gives that name.
-std::function<std::string()> followPickedStock(TSLabelBtnEdit* e, std::function<void()> load)
-{
-    auto shown = std::make_shared<std::pair<std::string, std::string>>();   // id, name
-    e->OnChange = [e, shown, load](TObject*) {
-        // A pick writes the name last, after the id.
-        const std::string id = Trim(std::string(e->Typeid));
-        if (id != shown->first)
-            *shown = {id, id.empty() ? std::string() : Trim(std::string(e->Text))};
-        load();
-    };
-    e->OnExit = [e, shown](TObject*) {
-        if (Trim(std::string(e->Text)) != shown->second)
-            e->Text = shown->second;
-    };
-    return [shown] { return shown->second; };
 }
 
 void declareGoodsColumns(TColumns& c)
@@ -106,7 +83,8 @@ TfrmStockWarnSet::TfrmStockWarnSet(TComponent* AOwner) : TfrmDialogParent(AOwner
     strip->Height = 30;
     strip->Caption = "";
     edtStock = warnStockEdit(this, strip);
-    StockName = followPickedStock(edtStock, [this] { LoadData(); });
+    // The box reloads the list as it changes, as the list always did.
+    StockName = FollowPickedRecord(edtStock, [this](const std::string&) { LoadData(); });
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = MainPanle;
@@ -289,7 +267,8 @@ TfrmStockWarn::TfrmStockWarn(TComponent* AOwner, char AKind)
     strip->Height = 28;
     strip->Caption = "";
     edtStock = warnStockEdit(this, strip);
-    StockName = followPickedStock(edtStock, [this] { LoadData(); });
+    // The box reloads the list as it changes, as the list always did.
+    StockName = FollowPickedRecord(edtStock, [this](const std::string&) { LoadData(); });
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
