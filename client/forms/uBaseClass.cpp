@@ -438,12 +438,17 @@ void TfrmBaseClass::SelectBaseForEdit(TObject* Sender, const std::string& szMode
     const std::string id = Trim(r.ID);
     const std::string name = Trim(r.FullName);
     if (id != Trim(std::string(edit->Typeid)) || edit->Rec > 0 || name != Trim(text)) {
+        const bool sameText = text == r.FullName;
         edit->PerSonCode = r.PersonCode;
         edit->Typeid = r.ID;
         edit->Sonnum = r.SonNum;
         edit->Rec = 0;
         edit->LastText = r.FullName;
         edit->Text = r.FullName;
+        // Another record picked under the name already typed changes no
+        // text, and the box is told of the change all the same.
+        if (sameText && edit->OnChange)
+            edit->OnChange(edit);
     }
 }
 

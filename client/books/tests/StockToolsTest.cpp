@@ -408,7 +408,19 @@ TEST_F(StockTools, AWarehouseNameTypedOverThePickedOneComesBackOnLeavingTheBox)
         EXPECT_EQ(set.StockId(), MainStock) << typed;
         EXPECT_EQ(set.GrdMain->RowCount, setRows) << typed;
     }
+    // The full name of another warehouse typed and picked with Enter: the
+    // list follows the pick, though the text did not change with it.
+    karst::uitest::Focus(up->edtStock->InnerEdit());
+    up->edtStock->Text = "门市部仓库";
+    PickStock(ShopStock, "门市部仓库");
+    karst::uitest::PressKeyOn(up->edtStock->InnerEdit(), VK_RETURN);
+    karst::uitest::Focus(up->GrdMain);
+    EXPECT_EQ(up->StockId(), ShopStock);
+    EXPECT_EQ(std::string(up->edtStock->Text), "门市部仓库");
+    EXPECT_EQ(RowOf(up->GrdMain, "ID", Monitor), -1);
     // Picked, another warehouse is taken and named.
+    up->SetStock(MainStock, "总仓");
+    EXPECT_EQ(std::string(up->edtStock->Text), "总仓");
     up->SetStock(ShopStock, "门市部仓库");
     karst::uitest::Focus(up->GrdMain);
     EXPECT_EQ(std::string(up->edtStock->Text), "门市部仓库");
