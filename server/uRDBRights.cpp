@@ -571,6 +571,10 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         }
         refuse(NoRightText(first.empty() ? Trim(procedureName) : first), procedureName);
     }
+    if (key == "D_CW_CREATEACCOUNTAGINRED" || key == "D_CW_DELACCOUNT") {
+        needDetail(VoucherFunction, key == "D_CW_DELACCOUNT" ? DeleteVoucherDetail : RedBillDetail, procedureName);
+        return;
+    }
     if (key == "D_CREATEREDBIL") {
         const long long id = StrToInt64Def(argText(args, "@nBilID"), 0);
         const Variant name = s.scalar("select t.Name from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType"

@@ -173,8 +173,10 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
 
         // Vouchers, closing, ledger books.
         add("D_CW_Check", writes({"审核", "撤销审核", "出纳签字"}));
-        add("D_CW_CreateAccountAginRed", writes({VoucherFunction}));
-        add("D_Cw_DelAccount", writes({VoucherFunction}));
+        // The voucher window's 红冲 and 删除: its function with their
+        // details (uRDBRights.cpp).
+        add("D_CW_CreateAccountAginRed", special());
+        add("D_Cw_DelAccount", special());
         add("d_cw_LoadCount", reads(Vouchers));
         add("d_cw_YEBrowse", reads(Vouchers));
         add("d_CheckLoadBil", reads({VoucherFunction, "凭证引入"}));

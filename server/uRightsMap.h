@@ -142,8 +142,6 @@ inline constexpr std::string_view BillReviewSetFunction = "单据审核设置";
 // who is no chief accountant: that table holds the passwords and the chief
 // accountant's mark, which only a chief accountant clears or gives.
 inline constexpr std::string_view OperatorTableRightText = "只有会计主管才能改写操作员的密码和会计主管标记！";
-// The detail rights of a bill function the server checks (character k of
-// the rights text).
 // The detail rights of a base record's function: those of the buttons of
 // its list (增加同级, 修改, 删除, 增加下级).
 inline constexpr int AddRecordDetail = 1;
@@ -153,5 +151,8 @@ inline constexpr int AddChildRecordDetail = 4;
 // The function of the base records of a list kind letter (G, A, D, E, U,
 // C, S, T, B, P and the fixed-asset lists 1 to 3); empty for another.
 std::string_view BaseKindFunction(char kind);
-inline constexpr int SaveBillDetail = 1;   // 保存单据
-inline constexpr int RedBillDetail = 3;    // 红冲单据
+// The detail rights of a bill function, and of the voucher window, the
+// server checks (character k of the rights text).
+inline constexpr int SaveBillDetail = 1;      // 保存单据
+inline constexpr int DeleteVoucherDetail = 2; // 删除凭证 (the voucher window's)
+inline constexpr int RedBillDetail = 3;       // 红冲单据, 红冲凭证

@@ -2446,6 +2446,46 @@ TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
               "00004");
 }
 
+// The voucher window hides 删除 and 红冲 from an operator whose 凭证录入
+// lacks those details; the server holds them as well: called directly,
+// both are refused and nothing is written; with the details ticked both go
+// through.
+TEST_F(Rights, DeletingOrReversingAVoucherNeedsItsDetailOfVoucherEntry)
+{
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入'");
+    std::string saveOnly(51, '1');
+    saveOnly[2] = '0';   // 删除
+    saveOnly[3] = '0';   // 红冲
+    Exec("update d_Right set Detail = '" + saveOnly + "' where GroupId = 60");
+    const long long toReverse =
+        Scalar("select min(BilId) from d_CW_Bilndx where draft = 2 and period = 3 and Red <> 'T' and RedOld <> 'T'"
+               " and CheckError = '' and BilId not in (select VchBilId from d_Bilndx)"
+               " and period not in (select period from d_MonthProc where Closed = 1)")
+            .toInt64();
+    // A voucher cited from a bill, not yet audited, signed or posted.
+    const long long toDelete = Scalar("select min(v.BilId) from d_CW_Bilndx v join d_Bilndx b on b.VchBilId = v.BilId"
+                                      " where b.Period = 3 and v.Checke = '' and v.Casher = '' and v.Accounter = ''")
+                                   .toInt64();
+    ASSERT_GT(toReverse, 0);
+    ASSERT_GT(toDelete, 0);
+    const ProcArgs red = {{"@nBilID", Variant(toReverse)}, {"@NewDate", Variant("2026-03-20")},
+                          {"@InPutID", Variant("00004")}, {"@ErrorMessage", Variant("")}};
+    const ProcArgs del = {{"@nBilID", Variant(toDelete)}, {"@Msg", Variant("")}};
+    auto clerk = OpenWorkstation("00004");
+    const std::string before = fingerprint(*this);
+    for (const auto& [name, args] : {std::pair{"D_CW_CreateAccountAginRed", red}, std::pair{"D_Cw_DelAccount", del}})
+        EXPECT_NE(callProc(*clerk, name, args).find("没有【凭证录入】的权限。"), std::string::npos) << name;
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    Exec("update d_Right set Detail = '" + std::string(51, '1') + "' where GroupId = 60");
+    auto again = OpenWorkstation("00004");
+    EXPECT_EQ(callProc(*again, "D_CW_CreateAccountAginRed", red), "");
+    EXPECT_GT(Scalar("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(toReverse)).toInt64(), 0);
+    EXPECT_EQ(callProc(*again, "D_Cw_DelAccount", del), "");
+    EXPECT_EQ(Scalar("select count(*) from d_CW_Bilndx where BilId = " + std::to_string(toDelete)).toInt64(), 0);
+}
+
 // Vouchers made from bills, and vouchers read from or written to the
 // interchange file, need their own functions: an operator of the trade
 // who holds 进货单 and 销售单 only is refused every call and nothing is
