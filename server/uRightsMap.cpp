@@ -450,6 +450,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
                            {"@nMode", "", {"审核", "撤销审核"}, {12}},
                            {"@nMode", "", {"出纳签字"}, {1, 2}}});
         add("D_CW_Accounts", {{"@Mode", "", {"记账"}, {1}}, {"@Mode", "", {"撤销记账"}, {-1}}});
+        // The carry-forward to be posted at once is stored audited by its
+        // maker: an audit, which is 审核's.
+        add("D_CW_JieZhanShunYi", {{"@nMode", "", {"审核"}, {1}}});
         add("D_CW_KeepAccounts", {{"@Mode", "", {"撤销审核"}, {20}}});
         add("D_SetMonthOver", {{"@nMode", "", {"期末结账"}, {0}}, {"@nMode", "", {"撤销结账"}, {1}}});
         add("d_DoMonthProc", {{"@sMode", "DIW", {"设置会计期间"}}});

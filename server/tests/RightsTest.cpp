@@ -2343,11 +2343,12 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
     };
     const std::string before = fingerprint(*this);
     ExpectRefusedInAnotherOperatorsName(cases);
-    // Named in a text, the name cannot be told from the call.
+    // Named in a text, the name cannot be told from the call (nor the
+    // writing mode: refused on that first).
     EXPECT_NE(errorOf([&clerk] {
                   clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL,
                                                  {Variant("exec D_CW_JieZhanShunYi 1, '2026-03-31', '00006', 0, ''")});
-              }).find("只能由其窗口调用"),
+              }).find("的权限。"),
               std::string::npos);
     EXPECT_TRUE(fingerprint(*this) == before);
 
@@ -2370,7 +2371,7 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
 TEST_F(Rights, ARedReversalOrACarryForwardNamingNoMakerIsTheCallers)
 {
     AddOperatorOfOwnGroup("账务");
-    GrantOwnGroup("'凭证录入', '结转损益'");
+    GrantOwnGroup("'凭证录入', '结转损益', '审核'");
     const long long voucher =
         Scalar("select min(BilId) from d_CW_Bilndx where draft = 2 and period = 3 and Red <> 'T' and RedOld <> 'T'"
                " and CheckError = '' and BilId not in (select VchBilId from d_Bilndx)"
@@ -2444,6 +2445,30 @@ TEST_F(Rights, AssetVouchersAreMadeInTheNameOfTheOperatorLoggedIn)
                      " where period = 3 and Cid = " + std::to_string(card) + ")")
                   .toString(),
               "00004");
+}
+
+// A carry-forward to be posted at once is stored audited by its maker: an
+// operator without 审核 is refused it and nothing is written; unticked, his
+// carry-forward is stored unaudited, for an auditor to look at.
+TEST_F(Rights, ACarryForwardStoredAuditedNeedsTheRightToAudit)
+{
+    AddOperatorOfOwnGroup("账务");
+    GrantOwnGroup("'凭证录入', '结转损益'");
+    auto clerk = OpenWorkstation("00004");
+    const auto carry = [&clerk](int mode) {
+        return callProc(*clerk, "D_CW_JieZhanShunYi",
+                        {{"@nMode", Variant(mode)}, {"@Date", Variant("2026-03-31")}, {"@InPutID", Variant("00004")},
+                         {"@NewBilID", Variant(0)}, {"@ErrorMessage", Variant("")}});
+    };
+    const long long last = Scalar("select max(BilId) from d_CW_Bilndx").toInt64();
+    const std::string before = fingerprint(*this);
+    EXPECT_NE(carry(1).find("没有【审核】的权限。"), std::string::npos);
+    EXPECT_TRUE(fingerprint(*this) == before);
+    EXPECT_EQ(carry(0), "");
+    const auto carried = Query("select InPutId, Checke from d_CW_Bilndx where BilId > " + std::to_string(last));
+    ASSERT_EQ(carried.rows.size(), 1u);
+    EXPECT_EQ(carried.rows[0][0].toString(), "00004");
+    EXPECT_EQ(carried.rows[0][1].toString(), "");
 }
 
 // The voucher window hides 删除 and 红冲 from an operator whose 凭证录入
