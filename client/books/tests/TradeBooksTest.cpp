@@ -6,8 +6,11 @@
 
 #include "BookDrafts.h"
 #include "CheckCountDrafts.h"
+#include "BookRecipe.h"
+#include "ParamsList.h"
 #include "uBillData.h"
 #include "uClientDM.h"
+#include "uOrderGatherBook.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -737,6 +740,25 @@ TEST_F(TradeBooks, EveryOrderGroupingTotalsEveryOrderLine)
     auto hers = lineBook(1, "00001");
     ASSERT_EQ(hers->RecordCount(), 1);
     EXPECT_EQ(hers->FieldByName("NUMBER")->AsString(), "SO-M2");
+
+    // In the window: 明细账 of the row 其它 opens the lines of no employee.
+    auto* book = new TfrmOrderGatherBook(Application, 'E');
+    book->Params->SetParamValue(karst::books::TermDateBegin, from);
+    book->Params->SetParamValue(karst::books::TermDateEnd, to);
+    book->Refresh();
+    const int row = RowOf(book->GrdMain, "ID", "0");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Cell(book->GrdMain, "FullName", row), "其它");
+    book->GrdMain->Row = row;
+    book->GridDblClick();
+    auto* detail = dynamic_cast<TfrmOrderGatherDetail*>(book->LastDetail);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->Params->GetParamValue(8), "其它");
+    ASSERT_EQ(detail->RowCountOfData(), 2);
+    for (int r = 1; r <= 2; ++r)
+        EXPECT_EQ(Cell(detail->GrdMain, "NUMBER", r), "SO-M1");
+    detail->Close();
+    book->Close();
 }
 
 } // namespace
