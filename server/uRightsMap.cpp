@@ -761,6 +761,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         // The price list's latest purchase price, average cost and stock
         // value (its wholesale and sale prices are no cost).
         {"D_SETGOODSPRICE", {"recBuyPrice", "AveragePrice", "Amount"}},
+        // The purchase advice's last purchase price.
+        {"D_GETADVISE", {"Price"}},
     };
     const auto it = table.find(std::string(key));
     if (it != table.end())

@@ -184,9 +184,12 @@ bool TfrmOrderGatherBook::ListClick()
 
 bool TfrmOrderGatherBook::DetailClick()
 {
-    const std::string id = RowCell(GrdMain, "ID");
+    std::string id = RowCell(GrdMain, "ID");
     if (id.empty())
         return false;
+    // The row of the lines of no record of the kind.
+    if (id == "0")
+        id = "其它";
     static const char* const captions[] = {"商品", "客户", "供应商", "职员"};
     const int term = OrderDimensionTerm(Kind);
     const char* caption = term == TermGoods ? captions[0] : term == 6 ? captions[1] : term == 5 ? captions[2] : captions[3];

@@ -552,18 +552,28 @@ struct TbOrderFilter {
     std::vector<Variant> args;
 };
 
+// "其它" stands for the order lines of no record of the kind (an order
+// without an employee, or with one no longer kept): the summary's row of
+// them opens its detail with it.
+std::string tbOrderId(const char* col, const char* table, const std::string& id, std::vector<Variant>& args)
+{
+    if (id == "其它")
+        return std::string(" and not exists (select 1 from ") + table + " x where x.Id = " + col + ")";
+    return tbSubtree(col, id, args);
+}
+
 TbOrderFilter tbOrderFilter(ProcCall& c, const char* buyOrSale, bool withSidDid)
 {
     TbOrderFilter f;
     f.args = {Variant(procInt(c[buyOrSale]) == 1 ? 11LL : 1LL), Variant(procText(c["@szBeginDate"])),
               Variant(procText(c["@szEndDate"]))};
     f.where = " where h.BilType = ? and h.Date >= ? and h.Date <= ?";
-    f.where += tbSubtree("h.Uid", procText(c["@UId"]), f.args);
-    f.where += tbSubtree("o.Gid", procText(c["@GID"]), f.args);
-    f.where += tbSubtree("h.Eid", procText(c["@EId"]), f.args);
+    f.where += tbOrderId("h.Uid", "d_Utype", procText(c["@UId"]), f.args);
+    f.where += tbOrderId("o.Gid", "d_Goods", procText(c["@GID"]), f.args);
+    f.where += tbOrderId("h.Eid", "d_Employee", procText(c["@EId"]), f.args);
     if (withSidDid) {
-        f.where += tbSubtree("h.Did", procText(c["@DID"]), f.args);
-        f.where += tbSubtree("o.Sid", procText(c["@SID"]), f.args);
+        f.where += tbOrderId("h.Did", "d_Department", procText(c["@DID"]), f.args);
+        f.where += tbOrderId("o.Sid", "d_Stock", procText(c["@SID"]), f.args);
     }
     return f;
 }
@@ -581,16 +591,29 @@ int tbOrderGatherBook(ProcCall& c)
     const std::string mode = procText(c["@cMode"]).empty() ? "G" : procText(c["@cMode"]);
     const bool list = procInt(c["@islie"]) == 1;
     const std::string parent = procText(c[tbDimParam(mode)]);
+    // The dimension's own id is the tree position, never a filter here.
     TbOrderFilter f = tbOrderFilter(c, "@ButOrSale", false);
     const ResultSet lines = s.query(std::string("select ") + tbDimColumn(mode) + "," + tbOrderGroups +
-                                        " from d_OrderDetail o join d_Order h on h.BilId = o.BilId" + f.where,
+                                        ", exists (select 1 from " + tbDimTable(mode) + " x where x.Id = " +
+                                        tbDimColumn(mode) + ") from d_OrderDetail o join d_Order h on h.BilId = o.BilId" +
+                                        f.where,
                                     f.args);
     std::map<std::string, std::vector<double>> byLeaf;
+    // The lines of no record of the kind (an order saved without an
+    // employee) are the row "0" 其它 at the top and in the full list, so
+    // that every grouping totals every order line.
+    std::vector<double> other(9, 0.0);
+    bool anyOther = false;
     for (const auto& r : lines.rows) {
-        auto& v = byLeaf[procText(r[0])];
-        v.resize(9, 0.0);
+        std::vector<double>* v = &other;
+        if (procInt(r[10]) != 0) {
+            v = &byLeaf[procText(r[0])];
+            v->resize(9, 0.0);
+        } else {
+            anyOther = true;
+        }
         for (int i = 0; i < 9; ++i)
-            v[i] += procFloat(r[i + 1]);
+            (*v)[i] += procFloat(r[i + 1]);
     }
     const bool goods = mode == "G";
     std::vector<Variant> args;
@@ -621,6 +644,13 @@ int tbOrderGatherBook(ProcCall& c)
             continue;
         std::vector<Variant> row(r.begin(), r.end());
         for (double x : sum)
+            row.emplace_back(x);
+        out.rows.push_back(std::move(row));
+    }
+    if (anyOther && tbAll(parent)) {
+        std::vector<Variant> row{Variant("0"), Variant("00000"), Variant(0LL), Variant(""), Variant("其它"),
+                                 Variant(""), Variant(""), Variant(""), Variant("")};
+        for (double x : other)
             row.emplace_back(x);
         out.rows.push_back(std::move(row));
     }

@@ -629,6 +629,18 @@ TEST_F(Rights, TheOrderBooksGiveTheClerkNoPurchaseOrderAmounts)
     });
 }
 
+// The purchase advice prices its lines at the goods' last purchase price,
+// which its window hides without 成本查看: the clerk gets the advice with
+// the price Null (the window asks him for the price of a bill it makes).
+TEST_F(Rights, ThePurchaseAdviceGivesTheClerkNoLastPurchasePrice)
+{
+    expectCostsHidden({{"d_getadvise",
+                        {{"@GId", Variant("")}, {"@UId", Variant("")}, {"@startDay", Variant("2026-03-01")},
+                         {"@EndDay", Variant("2026-03-31")}},
+                        {"Price"},
+                        {"id", "fullname", "saleNum", "stockNum", "orderNum", "adviseNum"}}});
+}
+
 // The payables book and its detail show what is owed for purchases, which
 // the payables window hides from the clerk without 成本查看 (as the
 // purchases' settlement query masks them): he gets the partners and the

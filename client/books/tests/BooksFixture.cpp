@@ -58,6 +58,7 @@ int BooksTest::Post(int type, const std::string& mmdd, const std::string& sid, c
         r.DiscountAmount = x.num * x.price * x.discount;
         r.TaxPrice = r.DiscountPrice;
         r.TaxAmount = r.DiscountAmount;
+        r.SourceBilCode = x.source;
         total += r.DiscountAmount;
     }
     t.Amount = total;

@@ -38,13 +38,14 @@ protected:
     // Posts a bill of one or more goods lines through the server's bill
     // save; returns the save's answer, `id` the new bill id.
     struct Line {
-        Line(std::string g, double n, double p, double d = 1, std::string s = {})
-            : gid(std::move(g)), num(n), price(p), discount(d), sid(std::move(s))
+        Line(std::string g, double n, double p, double d = 1, std::string s = {}, long long from = 0)
+            : gid(std::move(g)), num(n), price(p), discount(d), sid(std::move(s)), source(from)
         {
         }
         std::string gid;
         double num = 0, price = 0, discount = 1;
         std::string sid;   // empty: the bill's
+        long long source = 0;   // the order (or bill) line it is made from
     };
     int Post(int type, const std::string& mmdd, const std::string& sid, const std::string& sid2, const std::string& uid,
              const std::vector<Line>& lines, int* id = nullptr);

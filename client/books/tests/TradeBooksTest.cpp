@@ -4,8 +4,13 @@
 // books against the orders' lines and what was executed of them.
 #include "BooksFixture.h"
 
+#include "BookDrafts.h"
 #include "CheckCountDrafts.h"
+#include "BookRecipe.h"
+#include "ParamsList.h"
+#include "uBillData.h"
 #include "uClientDM.h"
+#include "uOrderGatherBook.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -579,6 +584,158 @@ TEST_F(TradeBooks, OrderBooksSplitOrderedExecutedAndOutstanding)
     EXPECT_EQ(Real("select count(*) from d_OrderDetail where BilId = 9102"), 0);
     groups = ByGoods();
     EXPECT_EQ(groups[Ram], (std::vector<double>{16, 3200, 4, 1040, 1200, 0, 0}));   // completed: nothing outstanding
+}
+
+// The month's orders as the clerks leave them: a sales order keyed without
+// an employee, 4 of its 10 内存条 delivered (a second delivery of 3 reversed
+// red), a sales order of 张伟's, and a purchase order 3 of 8 received and
+// then ended by hand. Each grouping of the summary totals every order line
+// as the line book does, at the top and in the full list; the lines of no
+// employee are a row 其它 whose detail is theirs.
+TEST_F(TradeBooks, EveryOrderGroupingTotalsEveryOrderLine)
+{
+    const std::string desk = "0000100001";
+    // The month's orders are these alone.
+    ClientSession::Exec("delete from d_OrderDetail");
+    ClientSession::Exec("delete from d_Order");
+    ASSERT_EQ(Post(2, "03-26", ShopStock, "", Supplier, {{Ram, 50, 250}, {desk, 20, 100}}), 0);
+    auto saveOrder = [&](int type, const char* number, const char* uid, const char* eid,
+                         const std::vector<std::tuple<std::string, double, double>>& lines) {
+        karst::documents::TTitleData t;
+        t.BilType = type;
+        t.Date = Date("03-26");
+        t.Number = number;
+        t.Uid = uid;
+        t.Eid = eid;
+        t.Sid = ShopStock;
+        t.Period = 3;
+        t.InputId = "00000";
+        karst::documents::TBilColumns l;
+        for (const auto& [gid, num, price] : lines) {
+            auto* r = l.AddRow();
+            r->BilType = type;
+            r->Date = t.Date;
+            r->Period = 3;
+            r->Uid = uid;
+            r->Eid = eid;
+            r->Sid = ShopStock;
+            r->Gid = gid;
+            r->Num = num;
+            r->Price = r->DiscountPrice = price;
+            r->Amount = r->DiscountAmount = num * price;
+            r->Discount = 1;
+            r->Tax = 13;
+            r->TaxPrice = price * 1.13;
+            r->TaxAmount = num * price * 1.13;
+            r->taxtotal = r->TaxAmount - r->DiscountAmount;
+            t.amount += r->TaxAmount;
+        }
+        std::string g, u, b, s;
+        int id = 0;
+        EXPECT_EQ(DmSaveBil(t, l, g, u, b, s, id, 'O'), static_cast<int>(lines.size())) << number;
+        return static_cast<long long>(Real(std::string("select BilId from d_Order where Number = '") + number + "'"));
+    };
+    auto firstLine = [&](long long order) {
+        return static_cast<long long>(Real("select min(Rec) from d_OrderDetail where BilId = " + std::to_string(order)));
+    };
+    auto postFrom = [&](int type, const char* uid, long long line, double num, double price) {
+        int id = 0;
+        EXPECT_EQ(Post(type, "03-27", ShopStock, "", uid, {{Ram, num, price, 1, "", line}}, &id), 0);
+        return id;
+    };
+    const long long unassigned = saveOrder(11, "SO-M1", Client, "", {{Ram, 10, 340}, {desk, 5, 120}});
+    saveOrder(11, "SO-M2", Client, "00001", {{Ram, 6, 300}});
+    const long long bought = saveOrder(1, "PO-M1", Supplier, "00002", {{Ram, 8, 240}});
+    postFrom(12, Client, firstLine(unassigned), 4, 340);
+    const int second = postFrom(12, Client, firstLine(unassigned), 3, 340);
+    postFrom(2, Supplier, firstLine(bought), 3, 240);
+    EXPECT_EQ(Exec("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(Date("03-28")), Variant(second), Variant("00000"), Variant("")}),
+              0);
+    EXPECT_EQ(Exec("d_Jxc_OrderDo;1", {"@BilId", "@ckind"}, {Variant(bought), Variant("O")}), 0);
+
+    const std::string from = Date("03-01"), to = Date("03-31");
+    // The nine figures (ordered, delivered, outstanding: quantity, amount,
+    // tax-included amount) of a data set's rows, summed.
+    const char* const figures[] = {"Num", "Amount", "TaxAmount", "Num1", "Amount1", "TaxAmount1", "Num2", "Amount2",
+                                   "TaxAmount2"};
+    auto sum = [&](TSClientDataSet& ds, const char* const* names) {
+        std::vector<double> out(9, 0.0);
+        for (ds.First(); !ds.Eof(); ds.Next())
+            for (int i = 0; i < 9; ++i)
+                out[i] += ds.FieldByName(names[i])->AsFloat();
+        for (double& x : out)
+            x = std::round(x * 100) / 100;
+        return out;
+    };
+    const char* const lineFigures[] = {"Num", "DiscountAmount", "Amount", "Num1", "DiscountAmount1", "Amount1",
+                                       "Num2", "DiscountAmount2", "Amount2"};
+    auto lineBook = [&](int side, const char* eid) {
+        return Proc("D_Jxc_OrderDetailBook;1",
+                    {"@cMode", "@ButOrSale", "@UId", "@GID", "@EId", "@DID", "@SID", "@szBeginDate", "@szEndDate"},
+                    {Variant("O"), Variant(side), Variant(""), Variant(""), Variant(eid), Variant(""), Variant(""),
+                     Variant(from), Variant(to)});
+    };
+    for (int side : {1, 0}) {
+        auto all = lineBook(side, "");
+        const std::vector<double> want = sum(*all, lineFigures);
+        if (side == 1) {
+            // By hand: 340 × 10 + 120 × 5 + 300 × 6 ordered, 4 × 340
+            // delivered; 13 % tax on top.
+            EXPECT_EQ(want[0], 21);
+            EXPECT_NEAR(want[1], 5800, 1e-6);
+            EXPECT_EQ(want[3], 4);
+            EXPECT_NEAR(want[4], 1360, 1e-6);
+            EXPECT_NEAR(want[5], 1536.8, 1e-6);
+            EXPECT_EQ(want[6], 17);
+            EXPECT_NEAR(want[7], 4440, 1e-6);
+            EXPECT_NEAR(want[8], 4440 * 1.13, 1e-6);
+        } else {
+            // Ended by hand: nothing left of it.
+            EXPECT_EQ(want, (std::vector<double>{8, 1920, 2169.6, 3, 720, 813.6, 0, 0, 0}));
+        }
+        for (const char* mode : {"G", "U", "E"})
+            for (int list : {0, 1}) {
+                auto ds = Proc("D_Jxc_OrderGatherBook;1",
+                               {"@cMode", "@ButOrSale", "@islie", "@UId", "@GID", "@EId", "@szBeginDate", "@szEndDate"},
+                               {Variant(mode), Variant(side), Variant(list), Variant(""), Variant(""), Variant(""),
+                                Variant(from), Variant(to)});
+                EXPECT_EQ(sum(*ds, figures), want) << side << mode << list;
+                const bool other = ds->Locate("ID", Variant("0"));
+                EXPECT_EQ(other, side == 1 && std::string(mode) == "E") << side << mode << list;
+                if (other) {
+                    EXPECT_EQ(ds->FieldByName("FullName")->AsString(), "其它");
+                    EXPECT_EQ(ds->FieldByName("Num")->AsFloat(), 15);
+                    EXPECT_EQ(ds->FieldByName("Num2")->AsFloat(), 11);
+                }
+            }
+    }
+    auto others = lineBook(1, "其它");
+    ASSERT_EQ(others->RecordCount(), 2);
+    for (others->First(); !others->Eof(); others->Next())
+        EXPECT_EQ(others->FieldByName("NUMBER")->AsString(), "SO-M1");
+    auto hers = lineBook(1, "00001");
+    ASSERT_EQ(hers->RecordCount(), 1);
+    EXPECT_EQ(hers->FieldByName("NUMBER")->AsString(), "SO-M2");
+
+    // In the window: 明细账 of the row 其它 opens the lines of no employee.
+    auto* book = new TfrmOrderGatherBook(Application, 'E');
+    book->Params->SetParamValue(karst::books::TermDateBegin, from);
+    book->Params->SetParamValue(karst::books::TermDateEnd, to);
+    book->Refresh();
+    const int row = RowOf(book->GrdMain, "ID", "0");
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(Cell(book->GrdMain, "FullName", row), "其它");
+    book->GrdMain->Row = row;
+    book->GridDblClick();
+    auto* detail = dynamic_cast<TfrmOrderGatherDetail*>(book->LastDetail);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->Params->GetParamValue(8), "其它");
+    ASSERT_EQ(detail->RowCountOfData(), 2);
+    for (int r = 1; r <= 2; ++r)
+        EXPECT_EQ(Cell(detail->GrdMain, "NUMBER", r), "SO-M1");
+    detail->Close();
+    book->Close();
 }
 
 } // namespace
