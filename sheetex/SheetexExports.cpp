@@ -93,6 +93,11 @@ void EnsureDataDir()
     std::filesystem::create_directories(ModuleDataDir(), ec);
 }
 
+void ShowSaveFailed(const std::string& reason)
+{
+    MessageBox(std::string(kSaveFailed) + "\n" + reason, kSystemCaption, MB_OK | MB_ICONERROR);
+}
+
 bool SaveWorkbook(TwawXLSWorkbook& book, const std::string& file)
 {
     try {
@@ -100,7 +105,7 @@ bool SaveWorkbook(TwawXLSWorkbook& book, const std::string& file)
         w.Save(book, file);
         return true;
     } catch (const Exception& e) {
-        MessageBox(std::string(kSaveFailed) + "\n" + e.what(), kSystemCaption, MB_OK | MB_ICONERROR);
+        ShowSaveFailed(e.what());
         return false;
     }
 }
@@ -320,10 +325,22 @@ bool DBFExportExcel()
         if (header.IsOpen()) header.f_Close();
         return false;
     }
-    Progress progress(rows.RecCount());
+    // A sheet holds 256 columns of 65,536 rows. A table beyond them is
+    // refused before its records are read: a few hundred kilobytes of
+    // records under two thousand fields of length 0 made the export fill
+    // hundreds of thousands of rows of cells, for many minutes and many
+    // gigabytes, only to refuse the sheet when saving it.
     TwawXLSWorkbook book;
     TwawXLSWorksheet* s = ExportSheet(book);
     const int h = header.FieldCount();
+    auto beyondSheet = [&] {
+        ShowSaveFailed(Internal::SheetBeyondLimitsText(s->Name()));
+        rows.f_Close();
+        header.f_Close();
+        return false;
+    };
+    if (rows.FieldCount() > wawfmt::kMaxCols || h >= wawfmt::kMaxRows) return beyondSheet();
+    Progress progress(rows.RecCount());
     for (int c = 1; c <= h; ++c) PutText(s, 0, c - 1, header.FieldNoName(c) + ":" + header.FieldNoText(c));
     ColumnWidths widths;
     for (int d = 1; d <= rows.FieldCount(); ++d) {
@@ -336,6 +353,7 @@ bool DBFExportExcel()
     // far are exported.
     bool readable = rows.GotoTop();
     for (int e = 1; readable && e <= rows.RecCount(); ++e) {
+        if (h + e >= wawfmt::kMaxRows) return beyondSheet();
         for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1), widths);
         readable = rows.Next();
         if (e % 256 == 0) Internal::ProcessMessages();

@@ -1,5 +1,6 @@
 #include "MessageCapture.h"
 #include "TestDir.h"
+#include "DbfBuilder.h"
 #include "dbf_database.h"
 
 #include <gtest/gtest.h>
@@ -21,33 +22,6 @@ void WriteFile(const std::filesystem::path& p, const std::string& s)
     f << s;
 }
 
-// A dBASE III table built by hand: fields (name, type, length).
-std::string MakeTable(std::vector<std::tuple<std::string, char, int>> fields, std::vector<std::string> records,
-                      unsigned char version = 3, int recordLength = -1)
-{
-    int reclen = 1;
-    for (auto& f : fields) reclen += std::get<2>(f);
-    if (recordLength >= 0) reclen = recordLength;
-    int headLen = 32 * (static_cast<int>(fields.size()) + 1) + 1;
-    std::string h(32, '\0');
-    h[0] = static_cast<char>(version);
-    int n = static_cast<int>(records.size());
-    h[4] = static_cast<char>(n & 0xFF);
-    h[8] = static_cast<char>(headLen & 0xFF);
-    h[9] = static_cast<char>(headLen >> 8);
-    h[10] = static_cast<char>(reclen & 0xFF);
-    h[11] = static_cast<char>(reclen >> 8);
-    for (auto& [name, type, len] : fields) {
-        std::string d(32, '\0');
-        d.replace(0, name.size(), name);
-        d[11] = type;
-        d[16] = static_cast<char>(len);
-        h += d;
-    }
-    h += '\x0D';
-    for (auto& r : records) h += r;
-    return h;
-}
 } // namespace
 
 TEST(DbfReader, ReadsTablesWrittenByAnIndependentWriter)
