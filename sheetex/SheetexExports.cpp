@@ -194,21 +194,19 @@ void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text, ColumnWid
     if (std::string format = FullDigitsFormat(text); !format.empty()) r->Style().Format = std::move(format);
 }
 
-// A leading zero marks the value as text for the spreadsheet program.
-std::string ZeroPrefixed(std::string v, char prefix, bool exceptDecimal)
-{
-    if (v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.')) v.insert(v.begin(), prefix);
-    return v;
-}
-
-// A value that a spreadsheet program reading the text would run as a
+// A value that a spreadsheet program reading the text file would change
+// gets a mark in front that keeps it the text it was: a code with a leading
+// zero ("0123"; with exceptDecimal not "0.5"); a text it would run as a
 // formula ("=1+1", "@SUM(A1)", or a sign before no number: "+86 138",
-// "-退货") gets the same mark, so that it stays the text it was.
-std::string FormulaPrefixed(std::string v, char prefix)
+// "-退货"); a number of more digits than a spreadsheet number keeps (a
+// bank account of 19 digits, an identity number of 18), whose last digits
+// it would turn into zeros. Numbers keep their sign.
+std::string MarkedAsText(std::string v, char mark, bool exceptDecimal)
 {
-    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' ||
-                                        ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !IsNumberText(v, false)));
-    if (formula) v.insert(v.begin(), prefix);
+    const bool zeroCode = v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.');
+    const bool number = IsNumberText(v, false);
+    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' || ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !number));
+    if (zeroCode || formula || (number && !NumberKeepsDigits(v))) v.insert(v.begin(), mark);
     return v;
 }
 
@@ -275,7 +273,7 @@ bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacke
     for (body->First(); !body->Eof(); body->Next()) {
         for (int i = 0; i < body->FieldCount(); ++i) {
             if (i) text += '\t';
-            text += FormulaPrefixed(ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true), '\x7F');
+            text += MarkedAsText(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true);
         }
         text += "\r\n";
         if (++n % 256 == 0) Internal::ProcessMessages();
@@ -388,7 +386,7 @@ bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string
     for (int row = 0; row <= grid.RowBound; ++row) {
         for (int col = 1; col <= grid.ColBound; ++col) {
             std::string v = grid.Cells(col, row);
-            if (row > 0) v = FormulaPrefixed(ZeroPrefixed(v, '\x1B', false), '\x1B');
+            if (row > 0) v = MarkedAsText(v, '\x1B', false);
             if (col > 1) text += '\t';
             text += Internal::TsvField(v);
         }

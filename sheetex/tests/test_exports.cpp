@@ -119,6 +119,33 @@ TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
     EXPECT_TRUE(msgs.shown.empty());
 }
 
+// A customer list with bank accounts and identity numbers: a spreadsheet
+// reading the text export keeps 15 digits of a number, so a 19-digit
+// account 6222021234567890123 came back as 6222021234567890000 (shown
+// 6.22202E+18). Such values get the mark that keeps them text, in both
+// text exports; a 15-digit tax number and an amount keep their value as
+// numbers and stay unmarked.
+TEST_F(ExportTest, NumbersOfMoreDigitsThanASpreadsheetKeepsStayTexts)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"客户", "银行帐号", "税号", "余额"},
+                              {{Variant("甲"), Variant("6222021234567890123"), Variant("440301123456789"), Variant("-12345678901.25")},
+                               {Variant("乙"), Variant("110101199003077777"), Variant("1234567890123456"), Variant("1e400")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(nullptr, &body, false));
+    EXPECT_EQ(gbk::toUtf8(Slurp(sheetex::LastExportFile())),
+              "无表头数据: \r\n客户\t银行帐号\t税号\t余额\r\n"
+              "甲\t\x7F" "6222021234567890123\t440301123456789\t-12345678901.25\r\n"
+              "乙\t\x7F" "110101199003077777\t\x7F" "1234567890123456\t\x7F" "1e400\r\n");
+
+    std::vector<std::vector<std::string>> cells = {
+        {"", "帐号", "金额"}, {"1", "6222021234567890123", "-12345678901.25"}, {"2", "-1234567890123456.5", "100"}};
+    sheetex::TStringGridSource grid{2, 2, [&](int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("帐号\t金额\r\n\x1B" "6222021234567890123\t-12345678901.25\r\n"
+                                                             "\x1B" "-1234567890123456.5\t100\r\n"));
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
 {
     MessageCapture msgs;
