@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <random>
 
 namespace {
@@ -149,6 +155,41 @@ TEST(DbfReader, MalformedTablesAreRefused)
     EXPECT_EQ(t.f_open(dir.string(), "longhead", "READONLY"), -5);
     EXPECT_EQ(t.ErrorNo(), 105);
     EXPECT_FALSE(t.IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+// A named pipe or a folder under a table's name is refused as no table,
+// at once. Opening a pipe waited for a writer for ever; the helper thread
+// here stands in for one, so that the open it would release shows up as
+// the wrong answer instead of a test that never ends.
+TEST(DbfReader, APipeOrAFolderUnderTheNameIsNoTable)
+{
+    auto dir = FreshDir("dbfpipe");
+    ASSERT_EQ(::mkfifo((dir / "pipe.dbf").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.dbf");
+    for (const char* name : {"pipe.dbf", "folder.dbf"}) {
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open((dir / "pipe.dbf").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        MessageCapture msgs;
+        DATABASEFILE t;
+        EXPECT_EQ(t.f_open(dir.string(), name, "READONLY"), -5) << name;
+        done = true;
+        writer.join();
+        EXPECT_FALSE(t.IsOpen()) << name;
+        EXPECT_EQ(t.ErrorNo(), 105) << name;
+        ASSERT_EQ(msgs.shown.size(), 1u) << name;
+        EXPECT_EQ(msgs.shown[0].text.find("文件" + (dir / name).string() + "不是DBF文件"), 0u) << msgs.shown[0].text;
+        EXPECT_NE(msgs.shown[0].text.find("f_open,not a file"), std::string::npos) << msgs.shown[0].text;
+    }
     std::filesystem::remove_all(dir);
 }
 
