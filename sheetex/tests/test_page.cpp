@@ -6,7 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <random>
 
 using namespace sheetex;
@@ -186,6 +192,41 @@ TEST_F(PageTest, DamagedFilesAreRefusedWithoutChangingTheModel)
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
         }
         EXPECT_EQ(control.Model().Lines.size(), 2u) << c.name;
+    }
+}
+
+// What stands under a page's name but is no regular file is refused at
+// once, and the page before it stays: a named pipe made the read wait for
+// a writer for ever (the helper thread here stands in for one, so that the
+// fault shows as a wrong answer), and a link to an endless device was read
+// until memory ran out.
+TEST_F(PageTest, APipeOrADeviceUnderAPageNameIsNoPage)
+{
+    ASSERT_EQ(::mkfifo((dir / "3.tmp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "4.tmp");
+    for (const char* name : {"3.tmp", "4.tmp"}) {
+        control.LoadFile(Save(TwoLines()));
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open((dir / "3.tmp").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::string error;
+        try {
+            control.Model().LoadTempFile((dir / name).string());
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        done = true;
+        writer.join();
+        EXPECT_EQ(error, "LoadTempFile 出错：" + (dir / name).string() + "不是页面文件") << name;
+        EXPECT_EQ(control.Model().Lines.size(), 2u) << name;
     }
 }
 
