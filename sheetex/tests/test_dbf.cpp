@@ -1,17 +1,13 @@
 #include "MessageCapture.h"
+#include "PipeWriterStandIn.h"
 #include "TestDir.h"
 #include "DbfBuilder.h"
 #include "dbf_database.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <random>
 
 namespace {
@@ -168,22 +164,10 @@ TEST(DbfReader, APipeOrAFolderUnderTheNameIsNoTable)
     ASSERT_EQ(::mkfifo((dir / "pipe.dbf").c_str(), 0600), 0);
     std::filesystem::create_directories(dir / "folder.dbf");
     for (const char* name : {"pipe.dbf", "folder.dbf"}) {
-        std::atomic<bool> done{false};
-        std::thread writer([&] {
-            while (!done) {
-                const int fd = ::open((dir / "pipe.dbf").c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
+        PipeWriterStandIn writer(dir / "pipe.dbf");
         MessageCapture msgs;
         DATABASEFILE t;
         EXPECT_EQ(t.f_open(dir.string(), name, "READONLY"), -5) << name;
-        done = true;
-        writer.join();
         EXPECT_FALSE(t.IsOpen()) << name;
         EXPECT_EQ(t.ErrorNo(), 105) << name;
         ASSERT_EQ(msgs.shown.size(), 1u) << name;

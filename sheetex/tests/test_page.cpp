@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "PipeWriterStandIn.h"
 #include "PageFileBuilder.h"
 #include "TestDir.h"
 #include "crModel.h"
@@ -6,13 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 #include <random>
 
 using namespace sheetex;
@@ -206,25 +202,13 @@ TEST_F(PageTest, APipeOrADeviceUnderAPageNameIsNoPage)
     std::filesystem::create_symlink("/dev/zero", dir / "4.tmp");
     for (const char* name : {"3.tmp", "4.tmp"}) {
         control.LoadFile(Save(TwoLines()));
-        std::atomic<bool> done{false};
-        std::thread writer([&] {
-            while (!done) {
-                const int fd = ::open((dir / "3.tmp").c_str(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    ::close(fd);
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
+        PipeWriterStandIn writer(dir / "3.tmp");
         std::string error;
         try {
             control.Model().LoadTempFile((dir / name).string());
         } catch (const Exception& e) {
             error = e.what();
         }
-        done = true;
-        writer.join();
         EXPECT_EQ(error, "LoadTempFile 出错：" + (dir / name).string() + "不是页面文件") << name;
         EXPECT_EQ(control.Model().Lines.size(), 2u) << name;
     }
