@@ -93,6 +93,11 @@ void EnsureDataDir()
     std::filesystem::create_directories(ModuleDataDir(), ec);
 }
 
+void ShowSaveFailed(const std::string& reason)
+{
+    MessageBox(std::string(kSaveFailed) + "\n" + reason, kSystemCaption, MB_OK | MB_ICONERROR);
+}
+
 bool SaveWorkbook(TwawXLSWorkbook& book, const std::string& file)
 {
     try {
@@ -100,7 +105,7 @@ bool SaveWorkbook(TwawXLSWorkbook& book, const std::string& file)
         w.Save(book, file);
         return true;
     } catch (const Exception& e) {
-        MessageBox(std::string(kSaveFailed) + "\n" + e.what(), kSystemCaption, MB_OK | MB_ICONERROR);
+        ShowSaveFailed(e.what());
         return false;
     }
 }
@@ -189,21 +194,19 @@ void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text, ColumnWid
     if (std::string format = FullDigitsFormat(text); !format.empty()) r->Style().Format = std::move(format);
 }
 
-// A leading zero marks the value as text for the spreadsheet program.
-std::string ZeroPrefixed(std::string v, char prefix, bool exceptDecimal)
-{
-    if (v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.')) v.insert(v.begin(), prefix);
-    return v;
-}
-
-// A value that a spreadsheet program reading the text would run as a
+// A value that a spreadsheet program reading the text file would change
+// gets a mark in front that keeps it the text it was: a code with a leading
+// zero ("0123"; with exceptDecimal not "0.5"); a text it would run as a
 // formula ("=1+1", "@SUM(A1)", or a sign before no number: "+86 138",
-// "-退货") gets the same mark, so that it stays the text it was.
-std::string FormulaPrefixed(std::string v, char prefix)
+// "-退货"); a number of more digits than a spreadsheet number keeps (a
+// bank account of 19 digits, an identity number of 18), whose last digits
+// it would turn into zeros. Numbers keep their sign.
+std::string MarkedAsText(std::string v, char mark, bool exceptDecimal)
 {
-    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' ||
-                                        ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !IsNumberText(v, false)));
-    if (formula) v.insert(v.begin(), prefix);
+    const bool zeroCode = v.size() > 1 && v[0] == '0' && !(exceptDecimal && v[1] == '.');
+    const bool number = IsNumberText(v, false);
+    const bool formula = !v.empty() && (v[0] == '=' || v[0] == '@' || ((v[0] == '+' || v[0] == '-') && v.size() > 1 && !number));
+    if (zeroCode || formula || (number && !NumberKeepsDigits(v))) v.insert(v.begin(), mark);
     return v;
 }
 
@@ -270,7 +273,7 @@ bool ExportExcelText(const TDataPacket* headPacket, const TDataPacket* bodyPacke
     for (body->First(); !body->Eof(); body->Next()) {
         for (int i = 0; i < body->FieldCount(); ++i) {
             if (i) text += '\t';
-            text += FormulaPrefixed(ZeroPrefixed(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true), '\x7F');
+            text += MarkedAsText(Internal::TsvField(FieldText(body->Fields(i))), '\x7F', true);
         }
         text += "\r\n";
         if (++n % 256 == 0) Internal::ProcessMessages();
@@ -320,10 +323,22 @@ bool DBFExportExcel()
         if (header.IsOpen()) header.f_Close();
         return false;
     }
-    Progress progress(rows.RecCount());
+    // A sheet holds 256 columns of 65,536 rows. A table beyond them is
+    // refused before its records are read: a few hundred kilobytes of
+    // records under two thousand fields of length 0 made the export fill
+    // hundreds of thousands of rows of cells, for many minutes and many
+    // gigabytes, only to refuse the sheet when saving it.
     TwawXLSWorkbook book;
     TwawXLSWorksheet* s = ExportSheet(book);
     const int h = header.FieldCount();
+    auto beyondSheet = [&] {
+        ShowSaveFailed(Internal::SheetBeyondLimitsText(s->Name()));
+        rows.f_Close();
+        header.f_Close();
+        return false;
+    };
+    if (rows.FieldCount() > wawfmt::kMaxCols || h >= wawfmt::kMaxRows) return beyondSheet();
+    Progress progress(rows.RecCount());
     for (int c = 1; c <= h; ++c) PutText(s, 0, c - 1, header.FieldNoName(c) + ":" + header.FieldNoText(c));
     ColumnWidths widths;
     for (int d = 1; d <= rows.FieldCount(); ++d) {
@@ -336,6 +351,7 @@ bool DBFExportExcel()
     // far are exported.
     bool readable = rows.GotoTop();
     for (int e = 1; readable && e <= rows.RecCount(); ++e) {
+        if (h + e >= wawfmt::kMaxRows) return beyondSheet();
         for (int i = 0; i < rows.FieldCount(); ++i) PutValue(s, i, h + e, rows.FieldNoText(i + 1), widths);
         readable = rows.Next();
         if (e % 256 == 0) Internal::ProcessMessages();
@@ -370,7 +386,7 @@ bool GExportExcel(const TStringGridSource& grid, bool askFile, const std::string
     for (int row = 0; row <= grid.RowBound; ++row) {
         for (int col = 1; col <= grid.ColBound; ++col) {
             std::string v = grid.Cells(col, row);
-            if (row > 0) v = FormulaPrefixed(ZeroPrefixed(v, '\x1B', false), '\x1B');
+            if (row > 0) v = MarkedAsText(v, '\x1B', false);
             if (col > 1) text += '\t';
             text += Internal::TsvField(v);
         }

@@ -144,6 +144,10 @@ bool TcrModel::LoadTempFile(const std::string& fileName)
 {
     std::error_code ec;
     if (!std::filesystem::exists(fileName, ec)) return false;
+    // Only a regular file is a page: a named pipe under a page's name made
+    // the read wait for a writer for ever, and a link to an endless device
+    // was read until memory ran out.
+    if (!std::filesystem::is_regular_file(fileName, ec)) throw Exception("LoadTempFile 出错：" + fileName + "不是页面文件");
     std::string data;
     {
         std::ifstream f(fileName, std::ios::binary);

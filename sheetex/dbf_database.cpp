@@ -87,13 +87,21 @@ int DATABASEFILE::f_open(const std::string& folder, const std::string& fileName,
     std::string m = mode;
     for (char& c : m) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     readOnly_ = m == "READONLY";
-    fd_ = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // A table is a regular file. Anything else under the name (a named
+    // pipe, a device) is refused: opening a pipe without a writer waited
+    // for one for ever, and the export with it.
+    fd_ = ::open(path.c_str(), (readOnly_ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         error_ = 804;
         return -5;
     }
     struct stat fs {};
-    fileSize_ = ::fstat(fd_, &fs) == 0 ? static_cast<long long>(fs.st_size) : 0;
+    if (::fstat(fd_, &fs) != 0 || !S_ISREG(fs.st_mode)) {
+        SetError(105, "f_open,not a file");
+        CloseHandle();
+        return -5;
+    }
+    fileSize_ = static_cast<long long>(fs.st_size);
     if (!ReadHead() || !ReadFieldInfo()) {
         // rejected after opening: the handle goes, the object is not open
         CloseHandle();

@@ -27,6 +27,12 @@ const TColor kDefaultPalette[56] = {
     0xFFCC00, 0xFFFFCC, 0xCCFFCC, 0x99FFFF, 0xFFCC99, 0xCC99FF, 0xFF99CC, 0x99CCFF,
     0xFF6633, 0xCCCC33, 0x00CC99, 0x00CCFF, 0x0099FF, 0x0066FF, 0x996666, 0x969696,
     0x663300, 0x669933, 0x003300, 0x003333, 0x003399, 0x663399, 0x993333, 0x333333};
+
+std::string SheetBeyondLimitsText(const std::string& sheetName)
+{
+    return "工作表“" + sheetName + "”超出了Excel 97-2003工作表的范围（最多" + std::to_string(kMaxRows) + "行、" +
+           std::to_string(kMaxCols) + "列），无法保存。";
+}
 } // namespace sheetex::Internal
 
 namespace {
@@ -226,9 +232,7 @@ private:
     {
         for (int s = 0; s < book_.SheetCount(); ++s) {
             TwawXLSWorksheet* sh = book_.Sheet(s);
-            if (sh->LastRow() >= kMaxRows || sh->LastCol() >= kMaxCols)
-                throw Exception("工作表“" + sh->Name() + "”超出了Excel 97-2003工作表的范围（最多" +
-                                std::to_string(kMaxRows) + "行、" + std::to_string(kMaxCols) + "列），无法保存。");
+            if (sh->LastRow() >= kMaxRows || sh->LastCol() >= kMaxCols) throw Exception(SheetBeyondLimitsText(sh->Name()));
         }
     }
 

@@ -26,6 +26,10 @@ private:
 };
 
 namespace sheetex::Internal {
+// Why a sheet of this name cannot be saved: it reaches past the last row
+// or column of an Excel 97-2003 sheet.
+std::string SheetBeyondLimitsText(const std::string& sheetName);
+
 // The 56 colours of the default BIFF8 palette (indices 8..63) as Windows
 // colours (0x00BBGGRR).
 extern const TColor kDefaultPalette[56];

@@ -1,10 +1,13 @@
 #include "MessageCapture.h"
+#include "PipeWriterStandIn.h"
 #include "TestDir.h"
+#include "DbfBuilder.h"
 #include "dbf_database.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -21,33 +24,6 @@ void WriteFile(const std::filesystem::path& p, const std::string& s)
     f << s;
 }
 
-// A dBASE III table built by hand: fields (name, type, length).
-std::string MakeTable(std::vector<std::tuple<std::string, char, int>> fields, std::vector<std::string> records,
-                      unsigned char version = 3, int recordLength = -1)
-{
-    int reclen = 1;
-    for (auto& f : fields) reclen += std::get<2>(f);
-    if (recordLength >= 0) reclen = recordLength;
-    int headLen = 32 * (static_cast<int>(fields.size()) + 1) + 1;
-    std::string h(32, '\0');
-    h[0] = static_cast<char>(version);
-    int n = static_cast<int>(records.size());
-    h[4] = static_cast<char>(n & 0xFF);
-    h[8] = static_cast<char>(headLen & 0xFF);
-    h[9] = static_cast<char>(headLen >> 8);
-    h[10] = static_cast<char>(reclen & 0xFF);
-    h[11] = static_cast<char>(reclen >> 8);
-    for (auto& [name, type, len] : fields) {
-        std::string d(32, '\0');
-        d.replace(0, name.size(), name);
-        d[11] = type;
-        d[16] = static_cast<char>(len);
-        h += d;
-    }
-    h += '\x0D';
-    for (auto& r : records) h += r;
-    return h;
-}
 } // namespace
 
 TEST(DbfReader, ReadsTablesWrittenByAnIndependentWriter)
@@ -175,6 +151,29 @@ TEST(DbfReader, MalformedTablesAreRefused)
     EXPECT_EQ(t.f_open(dir.string(), "longhead", "READONLY"), -5);
     EXPECT_EQ(t.ErrorNo(), 105);
     EXPECT_FALSE(t.IsOpen());
+    std::filesystem::remove_all(dir);
+}
+
+// A named pipe or a folder under a table's name is refused as no table,
+// at once. Opening a pipe waited for a writer for ever; the helper thread
+// here stands in for one, so that the open it would release shows up as
+// the wrong answer instead of a test that never ends.
+TEST(DbfReader, APipeOrAFolderUnderTheNameIsNoTable)
+{
+    auto dir = FreshDir("dbfpipe");
+    ASSERT_EQ(::mkfifo((dir / "pipe.dbf").c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.dbf");
+    for (const char* name : {"pipe.dbf", "folder.dbf"}) {
+        PipeWriterStandIn writer(dir / "pipe.dbf");
+        MessageCapture msgs;
+        DATABASEFILE t;
+        EXPECT_EQ(t.f_open(dir.string(), name, "READONLY"), -5) << name;
+        EXPECT_FALSE(t.IsOpen()) << name;
+        EXPECT_EQ(t.ErrorNo(), 105) << name;
+        ASSERT_EQ(msgs.shown.size(), 1u) << name;
+        EXPECT_EQ(msgs.shown[0].text.find("文件" + (dir / name).string() + "不是DBF文件"), 0u) << msgs.shown[0].text;
+        EXPECT_NE(msgs.shown[0].text.find("f_open,not a file"), std::string::npos) << msgs.shown[0].text;
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -1,5 +1,6 @@
 #include "BiffReader.h"
 #include "CompoundReader.h"
+#include "DbfBuilder.h"
 #include "MessageCapture.h"
 #include "SheetexExports.h"
 #include "TestDir.h"
@@ -115,6 +116,33 @@ TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
                          "\x7F-退货\ta=b\r\n"),
               std::string::npos)
         << lines;
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
+// A customer list with bank accounts and identity numbers: a spreadsheet
+// reading the text export keeps 15 digits of a number, so a 19-digit
+// account 6222021234567890123 came back as 6222021234567890000 (shown
+// 6.22202E+18). Such values get the mark that keeps them text, in both
+// text exports; a 15-digit tax number and an amount keep their value as
+// numbers and stay unmarked.
+TEST_F(ExportTest, NumbersOfMoreDigitsThanASpreadsheetKeepsStayTexts)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"客户", "银行帐号", "税号", "余额"},
+                              {{Variant("甲"), Variant("6222021234567890123"), Variant("440301123456789"), Variant("-12345678901.25")},
+                               {Variant("乙"), Variant("110101199003077777"), Variant("1234567890123456"), Variant("1e400")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(nullptr, &body, false));
+    EXPECT_EQ(gbk::toUtf8(Slurp(sheetex::LastExportFile())),
+              "无表头数据: \r\n客户\t银行帐号\t税号\t余额\r\n"
+              "甲\t\x7F" "6222021234567890123\t440301123456789\t-12345678901.25\r\n"
+              "乙\t\x7F" "110101199003077777\t\x7F" "1234567890123456\t\x7F" "1e400\r\n");
+
+    std::vector<std::vector<std::string>> cells = {
+        {"", "帐号", "金额"}, {"1", "6222021234567890123", "-12345678901.25"}, {"2", "-1234567890123456.5", "100"}};
+    sheetex::TStringGridSource grid{2, 2, [&](int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("帐号\t金额\r\n\x1B" "6222021234567890123\t-12345678901.25\r\n"
+                                                             "\x1B" "-1234567890123456.5\t100\r\n"));
     EXPECT_TRUE(msgs.shown.empty());
 }
 
@@ -234,6 +262,65 @@ TEST_F(ExportTest, DbaseExportEndsAtTheFirstUnreadableRecord)
     EXPECT_EQ(lastRow, 6);
     EXPECT_TRUE(cells.at({0, 6, 0}).text == u"删除的行");
     EXPECT_EQ(cells.at({0, 3, 1}).number, 12.5);
+}
+
+// A table beyond the rows or columns of a sheet is refused with the
+// sheet's limits before its records are read (the reader is never asked
+// for a record past the sheet, so a header that lies about the records or
+// a file cut short there shows no message of its own), and no workbook is
+// written. Two thousand fields of length 0 over a few hundred kilobytes of
+// one-byte records made the export fill cells for many minutes and
+// gigabytes before the save refused the sheet. A table that just fits is
+// exported whole.
+TEST_F(ExportTest, DbaseTableBeyondASheetIsRefusedBeforeItsRecordsAreRead)
+{
+    std::filesystem::create_directories(dir / "data");
+    auto put = [&](const char* name, const std::string& bytes) {
+        std::ofstream f(dir / "data" / name, std::ios::binary | std::ios::trunc);
+        f << bytes;
+    };
+    put("Table_b1.dbf", MakeTable({{"TITLE", 'C', 4}}, {" 月报"}));      // one header line
+    auto fields = [](int n, int len) {
+        std::vector<std::tuple<std::string, char, int>> f;
+        for (int i = 0; i < n; ++i) f.emplace_back("F" + std::to_string(i), 'C', len);
+        return f;
+    };
+    const std::string limits = "超出了Excel 97-2003工作表的范围（最多65536行、256列），无法保存。";
+    const auto book = dir / "data" / "ExportExcel.xls";
+    struct Case {
+        const char* name;
+        std::string table;
+        bool fits;
+    } cases[] = {
+        // 2,046 fields of length 0; the header counts a million records, three are there
+        {"2046 columns", MakeTable(fields(2046, 0), {" ", " ", " "}, 3, 1, 1000000), false},
+        {"257 columns", MakeTable(fields(257, 1), std::vector<std::string>(3, std::string(258, 'x')), 3, -1, 10), false},
+        {"256 columns", MakeTable(fields(256, 1), std::vector<std::string>(3, std::string(257, '7'))), true},
+        // one header line and the titles above: 65,534 records reach the last row
+        {"65,534 records", MakeTable(fields(1, 1), std::vector<std::string>(65534, " 5")), true},
+        {"65,535 records of 65,540 counted", MakeTable(fields(1, 1), std::vector<std::string>(65535, " 5"), 3, -1, 65540), false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(book);
+        put("table_m1.dbf", c.table);
+        MessageCapture msgs;
+        EXPECT_EQ(sheetex::DBFExportExcel(), c.fits) << c.name;
+        if (c.fits) {
+            EXPECT_TRUE(msgs.shown.empty()) << c.name << ": " << (msgs.shown.empty() ? "" : msgs.shown[0].text);
+            const auto cells = ReadBiffCells(compound::StreamOfFile(book.string(), "Workbook"));
+            int lastRow = 0, lastCol = 0;
+            for (const auto& [key, cell] : cells) {
+                lastRow = std::max(lastRow, std::get<1>(key));
+                lastCol = std::max(lastCol, std::get<2>(key));
+            }
+            EXPECT_TRUE(lastRow == 65535 || lastCol == 255) << c.name << ": " << lastRow << ", " << lastCol;
+            EXPECT_EQ(cells.at({0, lastRow, lastCol}).number, lastCol == 255 ? 7 : 5) << c.name;
+        } else {
+            ASSERT_EQ(msgs.shown.size(), 1u) << c.name << ": " << msgs.shown.back().text;
+            EXPECT_NE(msgs.shown[0].text.find(limits), std::string::npos) << c.name << ": " << msgs.shown[0].text;
+            EXPECT_FALSE(std::filesystem::exists(book)) << c.name;
+        }
+    }
 }
 
 // A stock book as full as a sheet holds (65,534 records under the header

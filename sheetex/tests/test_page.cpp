@@ -1,4 +1,5 @@
 #include "MessageCapture.h"
+#include "PipeWriterStandIn.h"
 #include "PageFileBuilder.h"
 #include "TestDir.h"
 #include "crModel.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
 #include <random>
 
 using namespace sheetex;
@@ -186,6 +188,29 @@ TEST_F(PageTest, DamagedFilesAreRefusedWithoutChangingTheModel)
             EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << c.name << ": " << e.what();
         }
         EXPECT_EQ(control.Model().Lines.size(), 2u) << c.name;
+    }
+}
+
+// What stands under a page's name but is no regular file is refused at
+// once, and the page before it stays: a named pipe made the read wait for
+// a writer for ever (the helper thread here stands in for one, so that the
+// fault shows as a wrong answer), and a link to an endless device was read
+// until memory ran out.
+TEST_F(PageTest, APipeOrADeviceUnderAPageNameIsNoPage)
+{
+    ASSERT_EQ(::mkfifo((dir / "3.tmp").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "4.tmp");
+    for (const char* name : {"3.tmp", "4.tmp"}) {
+        control.LoadFile(Save(TwoLines()));
+        PipeWriterStandIn writer(dir / "3.tmp");
+        std::string error;
+        try {
+            control.Model().LoadTempFile((dir / name).string());
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "LoadTempFile 出错：" + (dir / name).string() + "不是页面文件") << name;
+        EXPECT_EQ(control.Model().Lines.size(), 2u) << name;
     }
 }
 
