@@ -282,6 +282,11 @@ void copyDatabase(sqlite3* from, const fs::path& toFile)
             check(raw, rc, "backup");
             makeOwnerOnly(tmp, false);
             backupInto(from, to.get());
+            // A copy of a damaged file is no backup: the restore would refuse it.
+            registerCollationAndFunctions(to.get());
+            const std::string damage = quickCheck(to.get());
+            if (!damage.empty())
+                throw SqlError("The database is damaged: " + damage, SQLITE_CORRUPT);
             execInternal(to.get(), "PRAGMA journal_mode=DELETE");
         }
         std::error_code ec;

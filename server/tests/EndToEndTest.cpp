@@ -397,29 +397,6 @@ void changeBehindTheIndex(const std::filesystem::path& file, const std::string& 
     run("PRAGMA writable_schema = ON; insert into sqlite_schema select * from saved_index; drop table saved_index");
 }
 
-// Overwrites the type byte of a table's root page, as a faulty disk would.
-void damageTablePage(const std::filesystem::path& file, const std::string& table)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    int root = 0, pageSize = 0;
-    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, ("select rootpage from sqlite_schema where name = '" + table + "'").c_str(), -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW)
-        root = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
-    if (sqlite3_step(st) == SQLITE_ROW)
-        pageSize = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    ASSERT_GT(root, 1);
-    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(std::streamoff(root - 1) * pageSize);
-    f.put('\x07');
-}
-
 std::string integrityOf(const std::filesystem::path& file)
 {
     sqlite3* db = nullptr;
@@ -499,7 +476,7 @@ TEST(RealTemplate, TheRepairBuildsTheIndexesAgainAndDoesNotPassADamagedFile)
     EXPECT_EQ(integrityOf(file), "ok\n");
 
     // A table page the disk spoilt: the repair names the damage.
-    damageTablePage(file, "d_Goods");
+    DamageTablePage(file, "d_Goods");
     ASSERT_NE(integrityOf(file), "ok\n");
     {
         auto s = open("Real");
