@@ -9,6 +9,7 @@
 #include "platform/core/StrUtils.h"
 #include "platform/core/StringList.h"
 #include "platform/sql/Database.h"
+#include "platform/sql/FileCheck.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uRDB.h"
@@ -22,6 +23,9 @@ using karst::sql::Session;
 using karst::sql::SqlError;
 
 namespace {
+
+// The repair of a set whose file is damaged (the damage found follows).
+constexpr const char* DamagedSetText = "账套文件已损坏，修复不能恢复它，请恢复损坏以前的备份。损坏情况：";
 
 // BackUp.INI is shared by every server object; its read-modify-write goes
 // under this lock.
@@ -563,6 +567,21 @@ void TKarstServer::UpdateData(const std::string& scriptName, int& result, std::s
     if (script.empty())
         return;
     runScriptLines(readLines(script), result, errorMessage);
+    // A set whose file is damaged is not repaired by any script: it is not
+    // reported as brought up to date, and a script that failed on the damage
+    // is told apart from one that is wrong.
+    {
+        std::string damage;
+        try {
+            damage = karst::sql::FileDamage(session().currentFile());
+        } catch (const SqlError& e) {
+            damage = e.what();
+        }
+        if (!damage.empty()) {
+            result = -104;
+            errorMessage = DamagedSetText + damage;
+        }
+    }
 }
 
 void TKarstServer::ExecuteScript(const std::string& scriptText, int& result, std::string& errorMessage)

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
@@ -20,12 +21,53 @@
 namespace fs = std::filesystem;
 
 const char* const KarstUpdateScript =
-    "-- Repairs an account set: brings its data version up to date.\r\n"
+    "-- Repairs an account set: builds every index again from its table (an\r\n"
+    "-- index that lost rows or kept old ones finds wrong rows) and brings the\r\n"
+    "-- data version up to date.\r\n"
+    "REINDEX\r\n"
+    "GO\r\n"
     "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
     "GO\r\n"
     "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
     " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
     "GO\r\n";
+
+namespace {
+// The repair scripts earlier programs wrote: a home that holds one of them
+// unchanged gets the program's own instead.
+const char* const EarlierKarstUpdateScripts[] = {
+    "-- Repairs an account set: brings its data version up to date.\r\n"
+    "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
+    "GO\r\n"
+    "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
+    " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
+    "GO\r\n",
+};
+
+// Writes the program's repair script unless the home holds one of its own
+// (an administrator's edit is kept).
+void shipUpdateScript(const fs::path& file)
+{
+    std::error_code ec;
+    if (fs::exists(file, ec)) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bool earlier = false;
+        for (const char* shipped : EarlierKarstUpdateScripts)
+            earlier = earlier || text == shipped;
+        if (!earlier)
+            return;
+    }
+    const fs::path part = fs::path(file) += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << KarstUpdateScript;
+        if (!out.flush())
+            throw Exception("The repair script " + file.string() + " cannot be written.");
+    }
+    fs::rename(part, file);
+}
+} // namespace
 
 std::string AlreadyRunningText()
 {
@@ -138,9 +180,7 @@ void THubrexServer::Prepare()
     if (added > 0 && log_)
         log_->info("{} account set(s) entered in the catalog", added);
 
-    const fs::path update = home_ / "data" / "KarstUpdate.sql";
-    if (!fs::exists(update))
-        std::ofstream(update, std::ios::binary) << KarstUpdateScript;
+    shipUpdateScript(home_ / "data" / "KarstUpdate.sql");
     // Templates left over by an interrupted creation.
     std::error_code ec;
     fs::remove_all(home_ / "data" / "templates", ec);

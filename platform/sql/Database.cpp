@@ -4,6 +4,7 @@
 // files that sessions hold, so that removing or restoring a database that a
 // session uses is refused instead of pulling the file from under it.
 #include "platform/sql/Database.h"
+#include "platform/sql/FileCheck.h"
 #include "platform/sql/Internal.h"
 #include "platform/sql/Session.h"
 
@@ -232,6 +233,22 @@ void backupInto(sqlite3* from, sqlite3* to)
     check(to, fin, "backup");
 }
 
+// The first fault the quick check finds; empty when none.
+std::string quickCheck(sqlite3* db)
+{
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &raw, nullptr);
+    StmtPtr st(raw);
+    if (rc != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW)
+        return rc == SQLITE_DONE ? std::string("no answer") : std::string(sqlite3_errmsg(db));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, 0));
+    const std::string answer = text ? text : "";
+    return answer == "ok" ? std::string() : answer;
+}
+
 void requireDatabase(sqlite3* db, const fs::path& file)
 {
     // Reading the schema fails for a file that is not a database.
@@ -265,6 +282,11 @@ void copyDatabase(sqlite3* from, const fs::path& toFile)
             check(raw, rc, "backup");
             makeOwnerOnly(tmp, false);
             backupInto(from, to.get());
+            // A copy of a damaged file is no backup: the restore would refuse it.
+            registerCollationAndFunctions(to.get());
+            const std::string damage = quickCheck(to.get());
+            if (!damage.empty())
+                throw SqlError("The database is damaged: " + damage, SQLITE_CORRUPT);
             execInternal(to.get(), "PRAGMA journal_mode=DELETE");
         }
         std::error_code ec;
@@ -405,15 +427,8 @@ void ServerHome::restore(std::string_view name, const fs::path& fromFile, const 
         throw SqlError("The backup file " + fromFile.filename().string() + " does not exist.");
     Internal::DbPtr from = Internal::openReadOnly(fromFile);
     Internal::requireDatabase(from.get(), fromFile);
-    {
-        Internal::StmtPtr st;
-        sqlite3_stmt* raw = nullptr;
-        Internal::check(from.get(), sqlite3_prepare_v2(from.get(), "PRAGMA quick_check", -1, &raw, nullptr));
-        st.reset(raw);
-        if (sqlite3_step(raw) != SQLITE_ROW ||
-            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0))) != "ok")
-            throw SqlError("The backup file " + fromFile.filename().string() + " is damaged.");
-    }
+    if (!Internal::quickCheck(from.get()).empty())
+        throw SqlError("The backup file " + fromFile.filename().string() + " is damaged.");
     // An empty file opens as an empty database, and any other database file
     // passes the checks above: restored, either would take the place of the
     // account set's books.
@@ -435,6 +450,12 @@ void ServerHome::restore(std::string_view name, const fs::path& fromFile, const 
     Internal::makeOwnerOnly(file, false);
     Internal::backupInto(from.get(), to.get());
     Internal::execInternal(to.get(), "PRAGMA journal_mode=WAL");
+}
+
+std::string FileDamage(const fs::path& file)
+{
+    Internal::DbPtr db = Internal::openReadOnly(file);
+    return Internal::quickCheck(db.get());
 }
 
 void SetIdleHolderRelease(std::function<void(const fs::path&)> release)

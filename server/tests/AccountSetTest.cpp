@@ -11,6 +11,7 @@
 #include "platform/core/StringList.h"
 #include "platform/remote/Wire.h"
 #include "uServerConfig.h"
+#include "uWriteQueue.h"
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -421,6 +422,34 @@ TEST_F(AccountSetTest, FailedBackupWritesNoEntry)
     EXPECT_EQ(rc & 0xFFFF, ErrBackupFailed);
     TDataPacket p;
     EXPECT_EQ(s->DisplayBackUp(p), 0);
+}
+
+// 备份 of a set whose file a faulty disk spoilt said "备份成功" (the
+// automatic backup at every close as well), and every such backup was then
+// refused by the restore as damaged: the company kept making backups that
+// could not be used. The backup is refused and leaves neither file nor entry.
+TEST_F(AccountSetTest, ABackupOfADamagedSetIsRefusedAndLeavesNothing)
+{
+    std::filesystem::path file;
+    {
+        auto s = fx.serverOn("Acme");
+        s->DbSession()->exec("insert into d_Goods (Gid, Name) values ('G1', '复印纸')");
+        ASSERT_EQ(s->BackUpDataBase("Acme", "whole"), 0);
+        file = s->DbSession()->currentFile();
+    }
+    ReleaseIdleWriteSessions();
+    DamageTablePage(file, "d_Goods");
+    auto s = fx.serverOn("Acme");
+    EXPECT_EQ(s->BackUpDataBase("Acme", "spoilt"), DatabaseErrorCode(ErrBackupFailed));
+    EXPECT_FALSE(std::filesystem::exists(fx.home.path() / "backup" / "spoilt"));
+    for (const auto& e : TKarstServer::ReadBackupList(fx.home.path()))
+        EXPECT_NE(e.BackupName, "spoilt");
+    // The backup made before the damage still brings the set back.
+    s.reset();
+    ReleaseIdleWriteSessions();
+    s = fx.serverOn("Acme");
+    EXPECT_EQ(s->RestoreDataBase("whole"), 0);
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods").toInt(), 1);
 }
 
 TEST_F(AccountSetTest, RestoreOnlyTheSameSetUnlessAsked)

@@ -7,9 +7,13 @@
 #include "SocketConnection.h"
 #include "platform/core/StrUtils.h"
 #include "platform/remote/Wire.h"
+#include "platform/sql/Internal.h"
 #include "testing/WireLogin.h"
 #include "uServerApp.h"
+#include "uWriteQueue.h"
 #include <asio.hpp>
+#include <fstream>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -368,4 +372,122 @@ TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
     p = s.GetRecords(PV_QryOpenName);
     ASSERT_EQ(p.RowCount(), 1);
     EXPECT_EQ(p.Rows[0][0], Variant("KTXST200000"));
+}
+
+namespace {
+
+// Runs `sql` on the set's file with the index left out of the schema, so
+// that the index keeps what the table had before: an index that lost rows
+// and kept old ones, as a crash or a faulty disk leaves it.
+void changeBehindTheIndex(const std::filesystem::path& file, const std::string& index, const std::string& sql)
+{
+    const auto run = [&file](const std::string& text) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        karst::sql::Internal::registerCollationAndFunctions(db);
+        char* err = nullptr;
+        const int rc = sqlite3_exec(db, text.c_str(), nullptr, nullptr, &err);
+        EXPECT_EQ(rc, SQLITE_OK) << (err ? err : "") << "\n" << text;
+        sqlite3_free(err);
+        sqlite3_close(db);
+    };
+    run("PRAGMA writable_schema = ON; create table saved_index as select * from sqlite_schema where name = '" + index +
+        "'; delete from sqlite_schema where name = '" + index + "'");
+    run(sql);
+    run("PRAGMA writable_schema = ON; insert into sqlite_schema select * from saved_index; drop table saved_index");
+}
+
+std::string integrityOf(const std::filesystem::path& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    karst::sql::Internal::registerCollationAndFunctions(db);
+    sqlite3_stmt* st = nullptr;
+    std::string text;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            text += reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) + std::string("\n");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return text;
+}
+
+} // namespace
+
+// 账套修复 on a set whose goods-code index lost a change: the goods could
+// not be found under its code, before the repair and after it (the repair
+// said "数据库升级成功！"). The repair builds the indexes again; a set
+// whose file is damaged is not reported as repaired. A home that holds the
+// repair script of an earlier program gets the program's own at start.
+TEST(RealTemplate, TheRepairBuildsTheIndexesAgainAndDoesNotPassADamagedFile)
+{
+    TempDir home;
+    const auto script = home.path() / "data" / "KarstUpdate.sql";
+    std::filesystem::create_directories(script.parent_path());
+    std::ofstream(script, std::ios::binary)
+        << "-- Repairs an account set: brings its data version up to date.\r\n"
+           "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
+           "GO\r\n"
+           "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
+           " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
+           "GO\r\n";
+    THubrexServer server(home.path(), nullptr, nullptr);
+    server.Prepare();
+    {
+        std::ifstream in(script, std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), KarstUpdateScript);
+    }
+    std::filesystem::path file;
+    const auto open = [&](const std::string& db) {
+        auto s = std::make_unique<TKarstServer>(server.Context());
+        s->ConnectDB("PC", "1.1.1.1");
+        s->ChangeDB(db);
+        ServerFixture::logIn(*s);
+        return s;
+    };
+    const auto count = [](TKarstServer& s, const std::string& sql) {
+        s.OpenSQL(sql);
+        return s.GetRecords(PV_QryOpenName).Rows.at(0).at(0).toInt();
+    };
+    {
+        TKarstServer s(server.Context());
+        s.ConnectDB("PC", "1.1.1.1");
+        ASSERT_EQ(s.CreateZT("Real", "0"), 0);
+        ASSERT_EQ(s.CreateZT("Other", "0"), 0);
+        s.ChangeDB("Real");
+        ServerFixture::logIn(s);
+        s.DbSession()->exec("insert into d_Goods (Id, Rec, PersonCode, FullName) values ('G1', 901, 'OLD-1', '复印纸')");
+        file = s.DbSession()->currentFile();
+    }
+    ReleaseIdleWriteSessions();
+    changeBehindTheIndex(file, "ix_Goods_Code", "update d_Goods set PersonCode = 'NEW-1' where Id = 'G1'");
+    ASSERT_NE(integrityOf(file), "ok\n");
+    {
+        auto s = open("Real");
+        EXPECT_EQ(count(*s, "select count(*) from d_Goods where PersonCode = 'NEW-1'"), 0);   // the fault
+        int rc = 1;
+        std::string err;
+        s->UpdateData("KarstUpdate", rc, err);
+        EXPECT_EQ(rc, 0) << err;
+        EXPECT_EQ(count(*s, "select count(*) from d_Goods where PersonCode = 'NEW-1'"), 1);
+        EXPECT_EQ(count(*s, "select count(*) from d_Goods where PersonCode = 'OLD-1'"), 0);
+    }
+    ReleaseIdleWriteSessions();
+    EXPECT_EQ(integrityOf(file), "ok\n");
+
+    // A table page the disk spoilt: the repair names the damage.
+    DamageTablePage(file, "d_Goods");
+    ASSERT_NE(integrityOf(file), "ok\n");
+    {
+        auto s = open("Real");
+        int rc = 1;
+        std::string err;
+        s->UpdateData("KarstUpdate", rc, err);
+        EXPECT_EQ(rc, -104);
+        EXPECT_NE(err.find("账套文件已损坏"), std::string::npos) << err;
+        // Another set is repaired as before.
+        auto other = open("Other");
+        other->UpdateData("KarstUpdate", rc, err);
+        EXPECT_EQ(rc, 0) << err;
+    }
 }

@@ -3,6 +3,8 @@
 #include "uServerConfig.h"
 #include "database/procedures/LoginProcedures.h"
 #include <cstdlib>
+#include <fstream>
+#include <sqlite3.h>
 #include <stdexcept>
 
 using namespace karst::sql;
@@ -130,6 +132,31 @@ ServerFixture::ServerFixture()
 void ServerFixture::setLogin(const std::string& login, const std::string& password, const std::string& windows)
 {
     karst::testing::SaveTestConnectionString(home.path(), login, password, windows);
+}
+
+void DamageTablePage(const std::filesystem::path& file, const std::string& table)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + file.string());
+    int root = 0, pageSize = 0;
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "select rootpage from sqlite_schema where name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        root = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        pageSize = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    if (root < 2 || pageSize <= 0)
+        throw std::runtime_error("no table " + table + " in " + file.string());
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(std::streamoff(root - 1) * pageSize);
+    f.put('\x07');   // no page type
 }
 
 std::unique_ptr<TKarstServer> ServerFixture::serverOn(const std::string& dbName)

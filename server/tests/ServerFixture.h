@@ -30,6 +30,10 @@ void BuildTestTemplate(const std::filesystem::path& file, bool demo);
 // "t_NoInput" help with the parameter tests.
 void RegisterTestProcedures(karst::sql::ProcedureRegistry& r);
 
+// Overwrites the type byte of a table's root page in the file, as a faulty
+// disk would (no connection may hold the file).
+void DamageTablePage(const std::filesystem::path& file, const std::string& table);
+
 class ServerFixture {
 public:
     ServerFixture();

@@ -68,7 +68,9 @@ TEST_F(ServerWindowTest, ClosingHidesOnlyExitEnds)
         EXPECT_TRUE(f.GetVisible());
         EXPECT_EQ(f.WindowState(), wsNormal);
     }
-    EXPECT_FALSE(f.miSetRemoteConnection->Visible());
+    // 设置远程连接参数 is in the tray menu; without a tray (as here) that menu
+    // cannot be opened, and the window's own menu offers it.
+    EXPECT_EQ(f.miSetRemoteConnection->Visible(), !f.HasTrayIcon());
     f.UpdateTrayMenu();
     f.acExit();
     EXPECT_TRUE(f.Ending());

@@ -81,7 +81,6 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
     mnuMain->Items->Add(settings);
     miSetDBConnection = item(this, settings, "设置数据库连接参数(&D)...", "Ctrl+D", [this] { acSetDBConnection(); });
     miSetRemoteConnection = item(this, settings, "设置远程连接参数(&R)...", "Ctrl+R", [this] { acSetRemoteConnction(); });
-    miSetRemoteConnection->Visible = false;   // in the tray menu only
     item(this, settings, "-", "", nullptr);
     miShrink = item(this, settings, "缩为图标(&K)", "Ctrl+K", [this] { acShinkToTrayIcon(); });
     item(this, settings, "-", "", nullptr);
@@ -121,6 +120,9 @@ TfrmMain::TfrmMain(TComponent* AOwner, std::filesystem::path home) : TForm(AOwne
         });
         tray_->show();
     }
+    // In the tray menu only; without a tray that menu cannot be opened, and
+    // the alias could never be registered: the window's menu shows it then.
+    miSetRemoteConnection->Visible = tray_ == nullptr;
 
     // Closing hides the window; only 退出系统 ends the program.
     OnCloseQuery = [this](TObject*, bool& canClose) {
