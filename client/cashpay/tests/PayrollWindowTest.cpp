@@ -1377,3 +1377,42 @@ TEST_F(PayrollWindowTest, ADeductionIsBookedToAnAccountOfItsOwnAndPaysOutTheNetP
 }
 
 } // namespace
+
+namespace {
+
+// 应付工资 picked as the account the wages are paid from: the voucher
+// debited and credited the wages payable alike, so the ledger still owed
+// March's pay while 支付工资 counted it paid ("该月工资已经全部发放"). The
+// account is refused before anything is written; paid from the bank, the
+// wages payable is cleared.
+TEST_F(PayrollWindowTest, WagesAreNotPaidFromTheWagesAccountItself)
+{
+    PrepareMarch();
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    f->Close();
+    const double net = ModelMonth({}, {{"00001", 255}}).net();
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        EXPECT_NEAR(p.Payable, net, 0.005);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "应付工资";
+        p.EdtAccount->Typeid = PayableId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        ExpectMsgDlg("账户名称不能是工资科目，请选择支付工资的账户！");
+        Click(p.btnVoucher);
+        EXPECT_NEAR(p.Payable, net, 0.005);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-4' and Date = '2026-03-01'"), 0);
+    PayOut(net, PayAmountText(net), "2026-03-31", 0);
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -net, 0.005);
+}
+
+} // namespace
