@@ -153,10 +153,32 @@ std::string PayAmountText(double x)
 }
 
 #include "uVoucherTexts.h"
+#include "KarstLabelCtrls.h"
+#include "ParamsList.h"
+
+#include <memory>
+
+namespace {
+// The condition kind the period of a pay window is kept under.
+constexpr int PayPeriodTerm = 14;
+} // namespace
 
 void PayShowSaveResult(int rc)
 {
     ShowMsgDlg(karst::ledger::SaveCountMessage(rc), rc == -1041 || rc == -1042 ? "信息" : "", mkInformation, {mbOK});
+}
+
+void PayShowPeriod(TfrmMDIParent* form, const std::string& period)
+{
+    if (!form->Params)
+        form->Params = std::make_unique<TParamsList>();
+    if (form->Params->FindTerm(PayPeriodTerm))
+        form->Params->SetParamText(PayPeriodTerm, period);
+    else
+        form->Params->AddTerm(PayPeriodTerm, "会计期间", period, period, false);
+    form->Params->SetParamValue(PayPeriodTerm, period);
+    if (form->edtCondition)
+        form->edtCondition->Text = "会计期间：" + period;
 }
 
 std::string PayCurrentYear()

@@ -48,6 +48,9 @@ std::string PayAmountText(double x);
 void PayShowSaveResult(int rc);
 // The text of a period's number or a year as the session knows it.
 std::string PayCurrentYear();
+// Shows the accounting period a pay window is on in its condition line and
+// keeps it among the window's conditions, so that its print names it.
+void PayShowPeriod(TfrmMDIParent* form, const std::string& period);
 
 namespace karst::ledger {
 class TTitleCount;

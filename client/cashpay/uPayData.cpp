@@ -64,8 +64,7 @@ TfrmPayData::TfrmPayData(TComponent* AOwner, const std::string& period) : TfrmMD
             btnSaveClick();
     };
     Period = Trim(period);
-    if (edtCondition)
-        edtCondition->Text = "会计期间：" + Period;
+    PayShowPeriod(this, Period);
 }
 
 void TfrmPayData::DeclareColumns()
@@ -145,8 +144,7 @@ void TfrmPayData::LoadData()
 void TfrmPayData::SetPeriod(const std::string& period)
 {
     Period = Trim(period);
-    if (edtCondition)
-        edtCondition->Text = "会计期间：" + Period;
+    PayShowPeriod(this, Period);
     DeclareColumns();
     CheckInherit();
     LoadData();
@@ -168,7 +166,13 @@ void TfrmPayData::btnSaveClick()
     const std::string eid = Trim(GrdMain->GetCellByName("eid", row));
     if (eid.empty())
         return;
-    if (EditPayData(eid, Period)) {
+    const int result = ShowEditPayData(eid, Period);
+    if (result == mrAbort) {
+        // The month can no longer change: shown as it now stands, read-only.
+        DeclareColumns();
+        LoadData();
+        showEmployee(eid);
+    } else if (result == mrOk) {
         LoadData();
         showEmployee(eid);
     }
@@ -330,15 +334,24 @@ bool TfrmEditPayDate::SaveAmounts()
         if (rc <= 0)
             break;
     }
+    if (rc == -3) {
+        // The month was allocated or closed (from another workstation)
+        // since the window showed it open: nothing was stored.
+        payDataInfo("本月工资已经分配或已经结账，不能再修改工资数据！");
+        ModalResult = mrAbort;
+        return false;
+    }
     return rc > 0;
 }
 
-bool EditPayData(const std::string& eid, const std::string& period)
+int ShowEditPayData(const std::string& eid, const std::string& period)
 {
     TfrmEditPayDate f(Application, eid, period);
     f.BuildEdits();
-    return f.ShowModal() == mrOk;
+    return f.ShowModal();
 }
+
+bool EditPayData(const std::string& eid, const std::string& period) { return ShowEditPayData(eid, period) == mrOk; }
 
 TfrmPayData* OpenPayData()
 {

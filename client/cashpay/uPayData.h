@@ -64,5 +64,8 @@ public:
 };
 
 bool EditPayData(const std::string& eid, const std::string& period);
+// The dialog's modal result: mrOk saved, mrAbort refused because the month
+// can no longer change, anything else cancelled.
+int ShowEditPayData(const std::string& eid, const std::string& period);
 
 TfrmPayData* OpenPayData();

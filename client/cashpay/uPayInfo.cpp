@@ -274,6 +274,8 @@ bool TfrmAddPayInfo::Save()
         szName->SetFocus();
     } else if (rc == -6) {
         PayInform("工资项目已经使用,不能修改增减类型！");
+    } else if (rc == -8) {
+        PayInform("减项的分配科目不能是" + DefaultName + "，请选择其他科目！");
     }
     return rc == 0;
 }

@@ -44,8 +44,7 @@ TfrmPayPutOut::TfrmPayPutOut(TComponent* AOwner, char kind, const std::string& p
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
     GrdMain->Align = alClient;
-    if (edtCondition)
-        edtCondition->Text = "会计期间：" + Period;
+    PayShowPeriod(this, Period);
 }
 
 void TfrmPayPutOut::DeclareColumns()
@@ -110,8 +109,7 @@ void TfrmPayPutOut::btnConditionClick()
     if (p == "-1")
         return;
     Period = p;
-    if (edtCondition)
-        edtCondition->Text = "会计期间：" + Period;
+    PayShowPeriod(this, Period);
     DeclareColumns();
     LoadData();
 }

@@ -206,6 +206,12 @@ void TfrmPaymentPay::btnVoucherClick()
         PayInform("工资科目不能为空！");
         return;
     }
+    // Paid from the wages account itself the voucher would book nothing,
+    // while the month would count as paid.
+    if (Trim(std::string(EdtAccount->Typeid)) == Trim(std::string(EdtBrusary->Typeid))) {
+        PayInform("账户名称不能是工资科目，请选择支付工资的账户！");
+        return;
+    }
     if (amount == 0) {
         PayInform("金额不能为零！");
         return;

@@ -569,6 +569,8 @@ int payInfo(ProcCall& c)
                 // Only the account of the income tax may change.
                 if (!payUsableAccount(s, bid))
                     return -5;
+                if (bid == defaultAccount)
+                    return -8;
                 s.exec("update d_GZ_PayItem set bid = ? where ID = ?", {Variant(bid), Variant(id)});
                 return 0;
             }
@@ -579,10 +581,14 @@ int payInfo(ProcCall& c)
                  .isEmptyOrNull())
             return -1;
         // Additions share the default account; a deduction names its own.
+        // A deduction left on the wages payable would stay in what is paid
+        // out, though the employee's net pay is without it.
         if (kind == "I")
             bid = defaultAccount;
         if (!payUsableAccount(s, bid))
             return -5;
+        if (kind == "D" && bid == defaultAccount)
+            return -8;
         if (m == 'E') {
             // The months allocated or closed keep the kind they were paid
             // with: their totals, reports and vouchers stay as they are.

@@ -152,6 +152,8 @@ TEST_F(PayAllocationTest, PayItemsKeepTheirRulesAndRefuseBadInput)
         {"A", "", "I", "", "", -2},                         // blank
         {"A", "扣款", "D", "", "", -5},                     // a deduction needs an account
         {"A", "扣款", "D", "00002", "", -5},                // a class, not a leaf
+        {"A", "扣款", "D", PayableId, "", -8},              // a deduction left on the wages payable
+        {"E", "个人所得税", "D", PayableId, "0000", -8},    // the income tax as well
         {"E", "基本工资2", "I", "", "0001", -3},            // system items
         {"E", "计件2", "I", "", "0002", -3},
         {"E", "交通补贴", "I", "", "0003", -1},             // renamed onto another item

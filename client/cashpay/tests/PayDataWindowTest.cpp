@@ -203,3 +203,38 @@ TEST_F(PayDataWindowTest, PeriodChoiceAnswersEscAndEnter)
 }
 
 } // namespace
+
+namespace {
+
+// March allocated from another workstation while the clerk has its pay
+// open: 确定 in 修改工资数据 stored nothing and said nothing, the dialog
+// staying open however often it was pressed. It now says why, closes, and
+// the window shows March as it now stands, read-only.
+TEST_F(PayDataWindowTest, AnEditOfAMonthAllocatedMeanwhileIsRefusedAloud)
+{
+    TfrmPayData* f = Open(0, true);
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->btnSave->Enabled);
+    ASSERT_EQ(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, [Date], Amount) "
+                           "values ('-1', '-1', '2026-03-01', 33437.88)"),
+              1);
+    TVibGrid* g = f->GrdMain;
+    g->Row = g->FindRow("eid", "00003");
+    ASSERT_GT(g->Row, 0);
+    Modal.ExpectForm("TfrmEditPayDate", [this](TForm& d) {
+        auto& e = dynamic_cast<TfrmEditPayDate&>(d);
+        e.Edits[0]->Text = "7500";
+        ExpectMsgDlg("本月工资已经分配或已经结账，不能再修改工资数据！");
+        Click(e.btnOk);
+        EXPECT_EQ(e.ModalResult, mrAbort);
+    });
+    Click(f->btnSave);
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(Stored("00003", "0001", 3), 7000);
+    EXPECT_FALSE(f->btnSave->Enabled);
+    EXPECT_FALSE(f->btnAddEmployee->Enabled);
+    EXPECT_FALSE(f->btnDelEmployee->Enabled);
+    EXPECT_DOUBLE_EQ(Num(g, "0001", g->FindRow("eid", "00003")), 7000);
+}
+
+} // namespace

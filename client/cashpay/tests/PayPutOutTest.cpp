@@ -2,6 +2,7 @@
 // per department, against the stored pay summed in the test.
 #include "PayrollFixture.h"
 
+#include "KarstLabelCtrls.h"
 #include "KarstOther.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
@@ -9,6 +10,7 @@
 #include "uClientDataSet.h"
 #include "uOpeners.h"
 #include "uPayPutOut.h"
+#include "uPrintData.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -110,6 +112,41 @@ TEST_F(PayPutOutTest, PaySlipsHaveNoDepartmentView)
     EXPECT_FALSE(f->btnSee->Visible);
     EXPECT_EQ(f->PayKind, 'P');
     ExpectRows(f->GrdMain, Stored(false));
+}
+
+// The pay list and the pay slips printed without their month: the print's
+// header held the date, the operator and the company, and nothing said
+// which month's pay the sheet was. It now carries 会计期间 as the window's
+// condition line shows it, and follows 查询条件 to another month.
+TEST_F(PayPutOutTest, PrintedPayListAndSlipsNameTheirMonth)
+{
+    const auto printedPeriod = [](TfrmPayPutOut* f) {
+        TRecordingPrintLibrary printer;
+        TPrintLibrary* previous = SetPrintLibrary(&printer);
+        Click(f->btnPrint);
+        SetPrintLibrary(previous);
+        if (printer.Calls.size() != 1u)
+            return std::string("<no print>");
+        const TDataPacket& head = printer.Calls[0].Header;
+        const int c = head.IndexOfColumn("会计期间");
+        return c < 0 || head.RowCount() < 1 ? std::string("<none>") : Trim(head.Rows[0][size_t(c)].toString());
+    };
+    for (char kind : {'P', 'O'}) {
+        SCOPED_TRACE(kind);
+        TfrmPayPutOut* f = Open(kind, 3);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(std::string(f->edtCondition->Text), "会计期间：3");
+        EXPECT_EQ(printedPeriod(f), "3");
+        Modal.ExpectForm("TfrmChoicePeriod", [](TForm& form) {
+            auto& d = dynamic_cast<TfrmChoicePeriod&>(form);
+            d.PeriodChoice->ItemIndex = 2;
+            Click(d.btnOk);
+        });
+        Click(f->btnCondition);
+        EXPECT_EQ(std::string(f->edtCondition->Text), "会计期间：2");
+        EXPECT_EQ(printedPeriod(f), "2");
+        f->Close();
+    }
 }
 
 } // namespace

@@ -1300,3 +1300,119 @@ TEST_F(PayrollWindowTest, AnItemPausedWhenTheMonthIsAllocatedStaysOutOfItWhenRes
 }
 
 } // namespace
+
+namespace {
+
+// A deduction added with 减项 and no account picked stayed on the wages
+// payable: 刘洋's loan of 6000 taken back from his March pay (net −1184)
+// left the voucher crediting 应付工资 the gross less the pension and the
+// tax, and 支付工资 offered 6000 more than the month's net pay. The
+// deduction is refused there and saved on the account picked; the month
+// then pays out exactly its net pay.
+TEST_F(PayrollWindowTest, ADeductionIsBookedToAnAccountOfItsOwnAndPaysOutTheNetPay)
+{
+    const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+    const char* receivable = "0000100006";   // 其他应收款
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names, {Variant("C"), Variant(""), Variant(""), Variant(0), Variant("3")}),
+              0);
+    const double items = Real("select count(*) from d_GZ_PayItem");
+    const auto addLoan = [this](const char* account) {
+        Modal.ExpectForm("TfrmAddPayInfo", [account](TForm& form) {
+            auto& d = dynamic_cast<TfrmAddPayInfo&>(form);
+            d.szName->Text = "借款扣回";
+            d.ReduceCheck->Checked = true;
+            Click(d.ReduceCheck);
+            if (account) {
+                d.szBname->Text = "其他应收款";
+                d.szBname->Typeid = account;
+            }
+            Click(d.btnOk);
+            if (!account)
+                Click(d.btnCancel);
+        });
+        if (!account)
+            ExpectMsgDlg("减项的分配科目不能是应付工资，请选择其他科目！");
+        AddPayInfo('A', "");
+        Modal.Verify();
+    };
+    addLoan(nullptr);
+    EXPECT_EQ(Real("select count(*) from d_GZ_PayItem"), items);
+    addLoan(receivable);
+    const std::string loan = Trim(Scalar("select ID from d_GZ_PayItem where name = '借款扣回'").toString());
+    ASSERT_FALSE(loan.empty());
+    EXPECT_EQ(Trim(Scalar("select bid from d_GZ_PayItem where ID = '" + loan + "'").toString()), receivable);
+    ASSERT_EQ(DmExecuteProc("D_GZ_PayData;1", names,
+                            {Variant("W"), Variant("00004"), Variant(loan), Variant(6000.0), Variant("3")}),
+              1);
+
+    // By hand: 刘洋 5200 gross, 384 pension, no tax (taxable −1184),
+    // net 5200 − 384 − 6000 = −1184; the others as the model has them.
+    MonthModel m = ModelMonth();
+    TfrmPayData* data = OpenPayData(3);
+    ASSERT_NE(data, nullptr);
+    TVibGrid* g = data->GrdMain;
+    const int liu = g->FindRow("eid", "00004");
+    ASSERT_GT(liu, 0);
+    EXPECT_EQ(Trim(g->GetCellByName("0000", liu)), "");
+    EXPECT_NEAR(Num(g, "YKtotal", liu), 6384, 0.005);
+    EXPECT_NEAR(Num(g, "SFtotal", liu), -1184, 0.005);
+    const double net = ModelR2(m.net() - 6000);
+    EXPECT_NEAR(Num(g, "SFtotal", g->RowCount - 1), net, 0.005);
+    data->Close();
+
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("BID", 1)), PayableId);
+    EXPECT_NEAR(Num(f->GrdMain, "Amount", 1), net, 0.005);
+    MakeAllocation(f);
+    f->Close();
+    EXPECT_NEAR(Net(PayableId, -1), -net, 0.005);
+    EXPECT_NEAR(Net(receivable, -1), -6000, 0.005);
+    EXPECT_NEAR(Net(SellingId, -1) + Net(AdminId, -1), m.gross, 0.005);
+
+    // The wages payable owes the month's net pay, and no more is paid out.
+    PayOut(net, PayAmountText(net), "2026-03-31", 0);
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -net, 0.005);
+}
+
+} // namespace
+
+namespace {
+
+// 应付工资 picked as the account the wages are paid from: the voucher
+// debited and credited the wages payable alike, so the ledger still owed
+// March's pay while 支付工资 counted it paid ("该月工资已经全部发放"). The
+// account is refused before anything is written; paid from the bank, the
+// wages payable is cleared.
+TEST_F(PayrollWindowTest, WagesAreNotPaidFromTheWagesAccountItself)
+{
+    PrepareMarch();
+    TfrmPaySet* f = OpenPaySet();
+    ASSERT_NE(f, nullptr);
+    MakeAllocation(f);
+    f->Close();
+    const double net = ModelMonth({}, {{"00001", 255}}).net();
+    Modal.ExpectForm("TfrmPaymentPay", [&](TForm& form) {
+        auto& p = dynamic_cast<TfrmPaymentPay&>(form);
+        EXPECT_NEAR(p.Payable, net, 0.005);
+        p.LbDate->Date = StrToDate("2026-03-31");
+        p.EdtAccount->Text = "应付工资";
+        p.EdtAccount->Typeid = PayableId;
+        p.EdtEname->Text = "王芳";
+        p.EdtEname->Typeid = "00003";
+        ExpectMsgDlg("账户名称不能是工资科目，请选择支付工资的账户！");
+        Click(p.btnVoucher);
+        EXPECT_NEAR(p.Payable, net, 0.005);
+        Click(p.btnClose);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenPaymentPay"));
+    Modal.Verify();
+    EXPECT_EQ(Real("select count(*) from d_CW_Bilndx where Type = '2' and SourceBilId = -2 and period = 3"), 0);
+    EXPECT_EQ(Real("select count(*) from d_GZ_BaseSalary where Eid = '-4' and Date = '2026-03-01'"), 0);
+    PayOut(net, PayAmountText(net), "2026-03-31", 0);
+    EXPECT_NEAR(Net(PayableId, -1) + Net(PayableId, -2), 0, 0.005);
+    EXPECT_NEAR(Net(BankId, -2), -net, 0.005);
+}
+
+} // namespace
