@@ -101,6 +101,12 @@ TEST(Expression, ValuesTable) {
         {"TRUE = FALSE", "Boolean:false"},
         {"A+B", "String:32.5"},
         {"COPY(名称, 1, 2)", "String:螺"},
+        // The ends of the integer range are still integers.
+        {"2147483646+1", "Integer:2147483647"},
+        {"0-2147483647-1", "Integer:-2147483648"},
+        {"46340*46340", "Integer:2147395600"},
+        {"1 SHL 31", "Integer:-2147483648"},
+        {"1e308*1.5", "Float:1.5E308"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(Eval(text, Fields), want) << text;
 }
@@ -136,6 +142,19 @@ TEST(Expression, ErrorsTable) {
         {"1 DIV 0", "Division by zero"},
         {"99999999999", "'99999999999' is not a valid integer value"},
         {"A(1)", "不能识别的标识符 A"},
+        // Beyond the range of the type: refused, not wrapped round or INF.
+        {"50000*50000", "Integer overflow"},
+        {"2000000000+2000000000", "Integer overflow"},
+        {"0-2147483647-2", "Integer overflow"},
+        {"-(0-2147483647-1)", "Integer overflow"},
+        {"INTEGER(ABS(0-2147483647-1))", "Integer overflow"},
+        {"(0-2147483647-1) DIV -1", "Integer overflow"},
+        {"1e308*10", "Floating point overflow"},
+        {"1e308+1e308", "Floating point overflow"},
+        {"1e300/1e-300", "Floating point overflow"},
+        {"EXP(1000)", "Floating point overflow"},
+        {"SQR(1e200)", "Floating point overflow"},
+        {"POWER(10, 400)", "Floating point overflow"},
     };
     auto noArgs = [](const std::string& name, TgpParameterListPtr args) -> TgpExpressionPtr {
         if (args) return nullptr;
