@@ -488,11 +488,13 @@ class Parser {
 public:
     Parser(std::string_view text, const IdentifierResolver& resolver) : t_(text), resolver_(resolver) {}
 
-    TgpExpressionPtr Expression() {
+    // `steps`, when given, counts the steps read.
+    TgpExpressionPtr Expression(int* steps = nullptr) {
         TgpExpressionPtr last;
         for (;;) {
             SkipBlanks();
             if (AtEnd()) return last;
+            if (steps) ++*steps;
             const std::size_t start = p_;
             TgpExpressionPtr left = SimpleExpression();
             SkipBlanks();
@@ -513,6 +515,12 @@ public:
             if (p_ == start) Fail(Fmt("字符 %s 在输入流中", std::string(1, t_[p_])));
             last = std::move(left);
         }
+    }
+
+    // Whether the whole text has been read.
+    bool Consumed() {
+        SkipBlanks();
+        return p_ >= t_.size();
     }
 
 private:
@@ -830,4 +838,11 @@ private:
 TgpExpressionPtr CreateExpression(std::string_view text, const IdentifierResolver& resolver) {
     Parser p(text, resolver);
     return p.Expression();
+}
+
+bool IsWholeExpression(std::string_view text, const IdentifierResolver& resolver) {
+    Parser p(text, resolver);
+    int steps = 0;
+    const TgpExpressionPtr e = p.Expression(&steps);
+    return e && steps == 1 && p.Consumed();
 }

@@ -273,3 +273,12 @@ TEST(Expression, RandomTextsFailCleanly) {
     }
     EXPECT_GT(ok, 0);
 }
+
+TEST(Expression, AWholeExpressionIsOneStepReadToItsEnd) {
+    const std::pair<const char*, bool> cases[] = {
+        {"(1+2)*3", true}, {"  IF(1 < 2, 'a', 'b')  ", true}, {"1 2", false},  {"1+2)", false},
+        {"1+2, 5", false}, {"9(1+0.13)", false},              {"", false},     {"   ", false},
+    };
+    for (const auto& [text, whole] : cases) EXPECT_EQ(IsWholeExpression(text), whole) << text;
+    EXPECT_THROW(IsWholeExpression("1+"), EExpression);
+}
