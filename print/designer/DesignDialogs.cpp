@@ -639,12 +639,16 @@ bool ShowMarginDialog(TReportModel& m)
 // one expression, so it must go on from a figure: "*32/56" does, while
 // "2" would make 12 read 122, and "(1+0.13)" would start an expression of
 // its own and print 1.13 for every figure. It is checked after a figure in
-// brackets, which nothing typed can run on from.
+// brackets, which nothing typed can run on from. A formula that cannot be
+// worked out on a figure ("/0") is refused too: the cell would print its
+// figures as if it had none.
 bool CellFormulaValid(const std::string& formula)
 {
     if (Trim(formula).empty()) return true;
     try {
-        return IsWholeExpression("(9)" + formula);
+        if (!IsWholeExpression("(9)" + formula)) return false;
+        CreateExpression("(9)" + formula)->AsFloat();
+        return true;
     } catch (...) {
         return false;
     }

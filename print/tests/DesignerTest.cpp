@@ -752,11 +752,12 @@ TEST_F(DesignerTest, CellPropertiesGoWhereTheyBelong)
 // text of two expressions as its last one and nothing after a closing
 // bracket, so a slip typed into either printed a figure of its own on every
 // line (a formula "(1+0.13)" printed 1.13 for each amount) while the
-// dialogs took it.
+// dialogs took it; a formula dividing by 0 left every figure as it was.
 TEST_F(DesignerTest, AFormulaThatDoesNotGoOnFromTheFigureIsRefused)
 {
     TReportRun run;
-    const std::pair<const char*, const char*> slips[] = {{"2", "122"}, {"(1+0.13)", "1.13"}, {"*2)*100", "24"}, {"*1.13(2)", "2"}};
+    const std::pair<const char*, const char*> slips[] = {{"2", "122"},       {"(1+0.13)", "1.13"}, {"*2)*100", "24"},
+                                                         {"*1.13(2)", "2"}, {"/0", "12"},         {"/(2-2)", "12"}};
     for (const auto& [formula, printed] : slips) {
         // What the engine makes of the slip on the figure 12.
         TReportCell cell;
