@@ -321,10 +321,29 @@ TgpRelationalOp::TgpRelationalOp(ExprOperator op, TgpExpressionPtr left, TgpExpr
 }
 
 bool TgpRelationalOp::OwnBoolean() {
-    const VT t = Common(left_->ExprType(), right_->ExprType());
+    const VT lt = left_->ExprType(), rt = right_->ExprType();
+    const VT t = Common(lt, rt);
     int cmp = 0;
     switch (t) {
-    case VT::String: cmp = CompareBytes(left_->AsString(), right_->AsString()); break;
+    case VT::String: {
+        const std::string a = left_->AsString(), b = right_->AsString();
+        // A figure held as text against a number written in the expression
+        // is compared as a figure: a text field computes with the texts of
+        // the fields it names, and byte by byte 金额 > 1000 held for 200 and
+        // 数量 = 0 failed for 0.00. Texts against texts compare as texts.
+        const auto isNumber = [](VT v) { return v == VT::Float || v == VT::Integer; };
+        double x = 0, y = 0;
+        bool figures = false;
+        if (lt == VT::String && isNumber(rt) && TryStrToFloat(a, x)) {
+            y = right_->AsFloat();
+            figures = true;
+        } else if (rt == VT::String && isNumber(lt) && TryStrToFloat(b, y)) {
+            x = left_->AsFloat();
+            figures = true;
+        }
+        cmp = figures ? (x < y ? -1 : (x > y ? 1 : 0)) : CompareBytes(a, b);
+        break;
+    }
     case VT::Float: {
         const double a = left_->AsFloat(), b = right_->AsFloat();
         cmp = a < b ? -1 : (a > b ? 1 : 0);

@@ -107,6 +107,16 @@ TEST(Expression, ValuesTable) {
         {"46340*46340", "Integer:2147395600"},
         {"1 SHL 31", "Integer:-2147483648"},
         {"1e308*1.5", "Float:1.5E308"},
+        // A figure held as text against a number compares as a figure; texts
+        // against texts, or a text that is no figure, compare byte by byte.
+        {"'200' > 1000", "Boolean:false"},
+        {"1000 < '200'", "Boolean:false"},
+        {"'0.00' = 0", "Boolean:true"},
+        {"'-5' < 0.5", "Boolean:true"},
+        {"B = 2.5", "Boolean:true"},
+        {"'200' > '1000'", "Boolean:true"},
+        {"'abc' > 1", "Boolean:true"},
+        {"'' < 1", "Boolean:true"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(Eval(text, Fields), want) << text;
 }
