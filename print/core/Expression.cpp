@@ -70,7 +70,20 @@ VT ResultType(Op op, VT t) {
     Fail(Fmt2("操作符 %s 不能与 %s 一起运算", ExprOperatorName(op), ExprTypeName(t)));
 }
 
-std::int32_t Wrap32(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+// Sums, products and negations of integers that leave the 32 bits an
+// integer holds are refused: wrapped round they would print as a figure of
+// the wrong size and often the wrong sign (50000*50000 as -1794967296).
+std::int32_t Checked32(std::int64_t v) {
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) throw Exception("Integer overflow");
+    return static_cast<std::int32_t>(v);
+}
+
+// A float result beyond the range of a double is refused, as the run-time
+// does, rather than printed as INF.
+double CheckedFloat(double v) {
+    if (std::isinf(v)) throw Exception("Floating point overflow");
+    return v;
+}
 
 [[noreturn]] void DivideByZero(bool integer) {
     throw Exception(integer ? "Division by zero" : "Floating point division by zero");
@@ -216,7 +229,7 @@ double TgpUnaryOp::AsFloat() {
 }
 std::int32_t TgpUnaryOp::AsInteger() {
     if (op_ == Op::opPlus) { Type(); return operand_->AsInteger(); }
-    if (op_ == Op::opMinus) { Type(); return Wrap32(-static_cast<std::int64_t>(operand_->AsInteger())); }
+    if (op_ == Op::opMinus) { Type(); return Checked32(-static_cast<std::int64_t>(operand_->AsInteger())); }
     return TgpComputed::AsInteger();
 }
 std::string TgpUnaryOp::OwnString() { return operand_->AsString(); }   // unary + on a text
@@ -244,12 +257,12 @@ std::string TgpBinaryOp::OwnString() {
 double TgpBinaryOp::OwnFloat() {
     const double a = left_->AsFloat(), b = right_->AsFloat();
     switch (op_) {
-    case Op::opMult: return a * b;
+    case Op::opMult: return CheckedFloat(a * b);
     case Op::opDivide:
         if (b == 0) DivideByZero(false);
-        return a / b;
-    case Op::opPlus: return a + b;
-    case Op::opMinus: return a - b;
+        return CheckedFloat(a / b);
+    case Op::opPlus: return CheckedFloat(a + b);
+    case Op::opMinus: return CheckedFloat(a - b);
     default: InternalError();
     }
 }
@@ -258,19 +271,19 @@ std::int32_t TgpBinaryOp::OwnInteger() {
     const std::int32_t a = left_->AsInteger(), b = right_->AsInteger();
     const auto ua = static_cast<std::uint32_t>(a), ub = static_cast<std::uint32_t>(b);
     switch (op_) {
-    case Op::opMult: return Wrap32(static_cast<std::int64_t>(a) * b);
+    case Op::opMult: return Checked32(static_cast<std::int64_t>(a) * b);
     case Op::opDiv:
     case Op::opMod:
         if (b == 0) DivideByZero(true);
-        if (a == std::numeric_limits<std::int32_t>::min() && b == -1) return op_ == Op::opDiv ? a : 0;
+        if (a == std::numeric_limits<std::int32_t>::min() && b == -1) return op_ == Op::opDiv ? Checked32(-static_cast<std::int64_t>(a)) : 0;
         return op_ == Op::opDiv ? a / b : a % b;
     case Op::opAnd: return static_cast<std::int32_t>(ua & ub);
     case Op::opOr: return static_cast<std::int32_t>(ua | ub);
     case Op::opXor: return static_cast<std::int32_t>(ua ^ ub);
     case Op::opShl: return static_cast<std::int32_t>(ua << (ub & 31u));
     case Op::opShr: return static_cast<std::int32_t>(ua >> (ub & 31u));
-    case Op::opPlus: return Wrap32(static_cast<std::int64_t>(a) + b);
-    case Op::opMinus: return Wrap32(static_cast<std::int64_t>(a) - b);
+    case Op::opPlus: return Checked32(static_cast<std::int64_t>(a) + b);
+    case Op::opMinus: return Checked32(static_cast<std::int64_t>(a) - b);
     default: InternalError();
     }
 }
@@ -308,10 +321,29 @@ TgpRelationalOp::TgpRelationalOp(ExprOperator op, TgpExpressionPtr left, TgpExpr
 }
 
 bool TgpRelationalOp::OwnBoolean() {
-    const VT t = Common(left_->ExprType(), right_->ExprType());
+    const VT lt = left_->ExprType(), rt = right_->ExprType();
+    const VT t = Common(lt, rt);
     int cmp = 0;
     switch (t) {
-    case VT::String: cmp = CompareBytes(left_->AsString(), right_->AsString()); break;
+    case VT::String: {
+        const std::string a = left_->AsString(), b = right_->AsString();
+        // A figure held as text against a number written in the expression
+        // is compared as a figure: a text field computes with the texts of
+        // the fields it names, and byte by byte 金额 > 1000 held for 200 and
+        // 数量 = 0 failed for 0.00. Texts against texts compare as texts.
+        const auto isNumber = [](VT v) { return v == VT::Float || v == VT::Integer; };
+        double x = 0, y = 0;
+        bool figures = false;
+        if (lt == VT::String && isNumber(rt) && TryStrToFloat(a, x)) {
+            y = right_->AsFloat();
+            figures = true;
+        } else if (rt == VT::String && isNumber(lt) && TryStrToFloat(b, y)) {
+            x = left_->AsFloat();
+            figures = true;
+        }
+        cmp = figures ? (x < y ? -1 : (x > y ? 1 : 0)) : CompareBytes(a, b);
+        break;
+    }
     case VT::Float: {
         const double a = left_->AsFloat(), b = right_->AsFloat();
         cmp = a < b ? -1 : (a > b ? 1 : 0);
@@ -385,20 +417,20 @@ double TgpMathExpression::OwnFloat() {
     case ARCTAN: return std::atan(x);
     case COS: return std::cos(x);
     case SIN: return std::sin(x);
-    case EXP: return std::exp(x);
+    case EXP: return CheckedFloat(std::exp(x));
     case LN:
         if (x <= 0) InvalidOperation();
         return std::log(x);
     case FRAC: return x - std::trunc(x);
     case INT: return std::trunc(x);
-    case SQR: return x * x;
+    case SQR: return CheckedFloat(x * x);
     case SQRT:
         if (x < 0) InvalidOperation();
         return std::sqrt(x);
     case POWER: {
         const double y = Arg(1).AsFloat();
         if (x <= 0) InvalidOperation();
-        return std::exp(y * std::log(x));
+        return CheckedFloat(std::exp(y * std::log(x)));
     }
     default: InternalError();
     }
@@ -415,7 +447,7 @@ std::int32_t TgpMathExpression::AsInteger() {
     if (code_ == ABS) {
         Check();
         const std::int32_t v = Arg(0).AsInteger();
-        return v < 0 ? Wrap32(-static_cast<std::int64_t>(v)) : v;
+        return v < 0 ? Checked32(-static_cast<std::int64_t>(v)) : v;
     }
     return TgpComputed::AsInteger();
 }
@@ -475,11 +507,13 @@ class Parser {
 public:
     Parser(std::string_view text, const IdentifierResolver& resolver) : t_(text), resolver_(resolver) {}
 
-    TgpExpressionPtr Expression() {
+    // `steps`, when given, counts the steps read.
+    TgpExpressionPtr Expression(int* steps = nullptr) {
         TgpExpressionPtr last;
         for (;;) {
             SkipBlanks();
             if (AtEnd()) return last;
+            if (steps) ++*steps;
             const std::size_t start = p_;
             TgpExpressionPtr left = SimpleExpression();
             SkipBlanks();
@@ -500,6 +534,12 @@ public:
             if (p_ == start) Fail(Fmt("字符 %s 在输入流中", std::string(1, t_[p_])));
             last = std::move(left);
         }
+    }
+
+    // Whether the whole text has been read.
+    bool Consumed() {
+        SkipBlanks();
+        return p_ >= t_.size();
     }
 
 private:
@@ -817,4 +857,11 @@ private:
 TgpExpressionPtr CreateExpression(std::string_view text, const IdentifierResolver& resolver) {
     Parser p(text, resolver);
     return p.Expression();
+}
+
+bool IsWholeExpression(std::string_view text, const IdentifierResolver& resolver) {
+    Parser p(text, resolver);
+    int steps = 0;
+    const TgpExpressionPtr e = p.Expression(&steps);
+    return e && steps == 1 && p.Consumed();
 }

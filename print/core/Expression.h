@@ -237,3 +237,10 @@ using IdentifierResolver = std::function<TgpExpressionPtr(const std::string& nam
 // Parses `text`; nullptr when it holds no expression. Raises EExpression on
 // a syntax or typing error.
 TgpExpressionPtr CreateExpression(std::string_view text, const IdentifierResolver& resolver = {});
+
+// Whether `text` is one expression read to its end. CreateExpression takes
+// a text of several steps ("9(1+0.13)", "1 2") as its last step and ignores
+// what follows a closing parenthesis or comma at the outer level ("1+2)*3");
+// an expression typed for a report is checked with this, so that a slip
+// is not printed as a figure. Raises as CreateExpression does.
+bool IsWholeExpression(std::string_view text, const IdentifierResolver& resolver = {});

@@ -635,19 +635,34 @@ bool ShowMarginDialog(TReportModel& m)
 
 // ---- cell properties ----------------------------------------------------------------
 
+// A cell's formula is written after the cell's figure and read with it as
+// one expression, so it must go on from a figure: "*32/56" does, while
+// "2" would make 12 read 122, and "(1+0.13)" would start an expression of
+// its own and print 1.13 for every figure. It is checked after a figure in
+// brackets, which nothing typed can run on from. A formula that cannot be
+// worked out on a figure ("/0") is refused too: the cell would print its
+// figures as if it had none.
 bool CellFormulaValid(const std::string& formula)
 {
     if (Trim(formula).empty()) return true;
-    return UserExpressionValid("9" + formula);
+    try {
+        if (!IsWholeExpression("(9)" + formula)) return false;
+        CreateExpression("(9)" + formula)->AsFloat();
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool UserExpressionValid(const std::string& expression)
 {
     try {
-        auto e = CreateExpression(expression, [](const std::string&, TgpParameterListPtr) -> TgpExpressionPtr {
+        // A field takes no arguments: the body refuses "数量(单价)" when it
+        // computes the field, so the dialog does too.
+        return IsWholeExpression(expression, [](const std::string&, TgpParameterListPtr args) -> TgpExpressionPtr {
+            if (args) return nullptr;
             return std::make_unique<TgpIntegerLiteral>(9);
         });
-        return e != nullptr;
     } catch (...) {
         return false;
     }

@@ -3,6 +3,7 @@
 #include "PrintTestSupport.h"
 #include "print/C_RPTStream.h"
 #include "print/PrintEntry.h"
+#include "print/ReportRun.h"
 #include "print/core/PrintUtils.h"
 #include "print/core/TemplateStream.h"
 #include "print/designer/DesignForm.h"
@@ -744,6 +745,49 @@ TEST_F(DesignerTest, CellPropertiesGoWhereTheyBelong)
     EXPECT_EQ(first->CellExpression, "");
     for (const auto& [formula, ok] : std::vector<std::pair<std::string, bool>>{{"", true}, {"*2", true}, {"/4+1", true}, {"*", false}, {"+(", false}})
         EXPECT_EQ(CellFormulaValid(formula), ok) << formula;
+}
+
+// A cell's formula goes on from the cell's figure, and a user field's
+// expression is one expression: the evaluator reads "12" + "2" as 122, a
+// text of two expressions as its last one and nothing after a closing
+// bracket, so a slip typed into either printed a figure of its own on every
+// line (a formula "(1+0.13)" printed 1.13 for each amount) while the
+// dialogs took it; a formula dividing by 0 left every figure as it was.
+TEST_F(DesignerTest, AFormulaThatDoesNotGoOnFromTheFigureIsRefused)
+{
+    TReportRun run;
+    const std::pair<const char*, const char*> slips[] = {{"2", "122"},       {"(1+0.13)", "1.13"}, {"*2)*100", "24"},
+                                                         {"*1.13(2)", "2"}, {"/0", "12"},         {"/(2-2)", "12"}};
+    for (const auto& [formula, printed] : slips) {
+        // What the engine makes of the slip on the figure 12.
+        TReportCell cell;
+        cell.CellExpression = formula;
+        EXPECT_EQ(run.FormatCellValue(cell, "12"), printed) << formula;
+        EXPECT_FALSE(CellFormulaValid(formula)) << formula;
+    }
+    for (const char* ok : {"*1.13", " * (1+0.13)", "-0.5*2", "/100", "*-1", "+(2*3)"}) EXPECT_TRUE(CellFormulaValid(ok)) << ok;
+    for (const char* bad : {"数量 ( 单价 )", "数量 * 单价 ) * 2", "1 2"}) EXPECT_FALSE(UserExpressionValid(bad)) << bad;
+    for (const char* ok : {"IF(数量 > 0, 金额 / 数量, 0)", "(数量 + 1) * 单价"}) EXPECT_TRUE(UserExpressionValid(ok)) << ok;
+
+    // The dialog keeps the cell's formula until it goes on from the figure.
+    TReportControl c;
+    TReportLine* l = c.Model().AddLine();
+    l->CreateCells(c.Model().LeftMarginPx, 1, 200);
+    c.Model().UpdateLayout();
+    TReportCell* target = l->Cell(0);
+    target->CellExpression = "*2";
+    c.SelectCell(target);
+    Modal.ExpectForm("TPropertyForm", [&](TForm& f) {
+        auto& p = dynamic_cast<TPropertyForm&>(f);
+        p.Edt_Express->Text = "(1+0.13)";
+        Modal.ExpectMessage("表达式内容不合法！请检查你的输入");
+        Click(p.BtnOk);
+        EXPECT_TRUE(p.Visible);
+        Click(p.BtnCancel);
+    });
+    EXPECT_FALSE(ShowCellProperties(c));
+    Modal.Verify();
+    EXPECT_EQ(target->CellExpression, "*2");
 }
 
 // The decimals of a cell shown with thousands separators come back as set:

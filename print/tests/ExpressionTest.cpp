@@ -101,6 +101,22 @@ TEST(Expression, ValuesTable) {
         {"TRUE = FALSE", "Boolean:false"},
         {"A+B", "String:32.5"},
         {"COPY(名称, 1, 2)", "String:螺"},
+        // The ends of the integer range are still integers.
+        {"2147483646+1", "Integer:2147483647"},
+        {"0-2147483647-1", "Integer:-2147483648"},
+        {"46340*46340", "Integer:2147395600"},
+        {"1 SHL 31", "Integer:-2147483648"},
+        {"1e308*1.5", "Float:1.5E308"},
+        // A figure held as text against a number compares as a figure; texts
+        // against texts, or a text that is no figure, compare byte by byte.
+        {"'200' > 1000", "Boolean:false"},
+        {"1000 < '200'", "Boolean:false"},
+        {"'0.00' = 0", "Boolean:true"},
+        {"'-5' < 0.5", "Boolean:true"},
+        {"B = 2.5", "Boolean:true"},
+        {"'200' > '1000'", "Boolean:true"},
+        {"'abc' > 1", "Boolean:true"},
+        {"'' < 1", "Boolean:true"},
     };
     for (const auto& [text, want] : cases) EXPECT_EQ(Eval(text, Fields), want) << text;
 }
@@ -136,6 +152,19 @@ TEST(Expression, ErrorsTable) {
         {"1 DIV 0", "Division by zero"},
         {"99999999999", "'99999999999' is not a valid integer value"},
         {"A(1)", "不能识别的标识符 A"},
+        // Beyond the range of the type: refused, not wrapped round or INF.
+        {"50000*50000", "Integer overflow"},
+        {"2000000000+2000000000", "Integer overflow"},
+        {"0-2147483647-2", "Integer overflow"},
+        {"-(0-2147483647-1)", "Integer overflow"},
+        {"INTEGER(ABS(0-2147483647-1))", "Integer overflow"},
+        {"(0-2147483647-1) DIV -1", "Integer overflow"},
+        {"1e308*10", "Floating point overflow"},
+        {"1e308+1e308", "Floating point overflow"},
+        {"1e300/1e-300", "Floating point overflow"},
+        {"EXP(1000)", "Floating point overflow"},
+        {"SQR(1e200)", "Floating point overflow"},
+        {"POWER(10, 400)", "Floating point overflow"},
     };
     auto noArgs = [](const std::string& name, TgpParameterListPtr args) -> TgpExpressionPtr {
         if (args) return nullptr;
@@ -253,4 +282,13 @@ TEST(Expression, RandomTextsFailCleanly) {
         }
     }
     EXPECT_GT(ok, 0);
+}
+
+TEST(Expression, AWholeExpressionIsOneStepReadToItsEnd) {
+    const std::pair<const char*, bool> cases[] = {
+        {"(1+2)*3", true}, {"  IF(1 < 2, 'a', 'b')  ", true}, {"1 2", false},  {"1+2)", false},
+        {"1+2, 5", false}, {"9(1+0.13)", false},              {"", false},     {"   ", false},
+    };
+    for (const auto& [text, whole] : cases) EXPECT_EQ(IsWholeExpression(text), whole) << text;
+    EXPECT_THROW(IsWholeExpression("1+"), EExpression);
 }

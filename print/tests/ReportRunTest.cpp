@@ -1162,6 +1162,48 @@ TEST(ReportRun, UserFieldsAreComputedOnTheBody) {
     EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
 }
 
+TEST(ReportRun, AUserFigureBeyondItsTypeIsRefusedNotPrintedWrong) {
+    // An integer user field doubling an amount of 1.5 thousand million
+    // printed -1294967296, and its page total in capitals 负壹拾贰亿...: the
+    // product was wrapped round to 32 bits. It is refused with its reason,
+    // as a float beyond range is, and no page is written.
+    PrintHome home;
+    struct Case {
+        const char* expression;
+        int type;
+        const char* amount;
+        const char* printed;   // empty: refused
+    } cases[] = {
+        {"金额*2", static_cast<int>(TFieldType::ftInteger), "1500000000", ""},
+        {"金额*2", static_cast<int>(TFieldType::ftInteger), "1000000000", "2000000000"},
+        {"金额*1e300", static_cast<int>(TFieldType::ftFloat), "1e10", ""},
+        {"金额*2", static_cast<int>(TFieldType::ftFloat), "1500000000", "3000000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expression + std::string(" on ") + c.amount);
+        home.messages.clear();
+        Tpl t;
+        t.Line({"#名称", "#双"});
+        t.Line({"!双", "!!双"});
+        t.m.Expressions = {{"双", c.expression, c.type}};
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        TDataPacket body = Packet({Str("名称"), Str("金额")}, {{Variant(std::string("甲")), Variant(std::string(c.amount))}});
+        ASSERT_TRUE(run.SetData(nullptr, &body));
+        run.BuildPages();
+        if (*c.printed) {
+            EXPECT_FALSE(run.DataInvalid);
+            EXPECT_EQ(ReadPage(run.PageFile(1)).Lines[0].Texts[1], c.printed);
+        } else {
+            EXPECT_TRUE(run.DataInvalid);
+            EXPECT_TRUE(home.Saw("添加表达式错误!")) << (home.messages.empty() ? "" : home.messages[0]);
+            EXPECT_TRUE(home.Saw("overflow"));
+            EXPECT_EQ(PageFilesIn(run.PageFolder()), 0);
+        }
+    }
+}
+
 TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
     // The designer keeps one run: a user field whose expression fails on
     // the data (a division by 0) is refused, and once the operator mends

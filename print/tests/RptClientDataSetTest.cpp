@@ -147,3 +147,32 @@ TEST(RptClientDataSet, GoToRecordStaysInRange) {
     ds.DropCurrentIndex();
     EXPECT_EQ(ds.IndexFieldNames(), "");
 }
+
+TEST(RptClientDataSet, ATextFieldComparesFiguresWithNumbersAsFigures) {
+    // A text field reads the fields it names as texts; against a number
+    // written in its expression such a text is compared as a figure:
+    // compared byte by byte, 200 > 1000 held and 0.00 = 0 did not, so a
+    // remark IF(金额 > 1000, '大额', '') marked every amount from 2 up.
+    TDataPacket p;
+    p.Columns = {{"金额", TFieldType::ftString, 20, 0, false}, {"数量", TFieldType::ftString, 20, 0, false},
+                 {"编号", TFieldType::ftString, 20, 0, false}};
+    p.Rows.push_back({Variant("200"), Variant("0.00"), Variant("A10")});
+    p.Rows.push_back({Variant("1500.5"), Variant("3"), Variant("A9")});
+    p.Rows.push_back({Variant("-1200"), Variant("-1"), Variant("10")});
+    TRptClientDataSet ds;
+    ds.AddExpressionField("备注", "IF(金额 > 1000, '大额', '')", TFieldType::ftString);
+    ds.AddExpressionField("赠品", "IF(数量 = 0, '赠品', '')", TFieldType::ftString);
+    ds.AddExpressionField("退", "IF(0 > 数量, '退', '')", TFieldType::ftString);
+    // Texts against texts still compare as texts.
+    ds.AddExpressionField("序", "IF(编号 < 'A2', '前', '后')", TFieldType::ftString);
+    ds.SetData(p);
+    const std::vector<std::vector<std::string>> want = {{"", "赠品", "", "前"}, {"大额", "", "", "后"}, {"", "", "退", "前"}};
+    ds.First();
+    for (const auto& w : want) {
+        SCOPED_TRACE(ds.RecNo());
+        EXPECT_EQ((std::vector<std::string>{ds.FieldByName("备注")->AsString(), ds.FieldByName("赠品")->AsString(),
+                                            ds.FieldByName("退")->AsString(), ds.FieldByName("序")->AsString()}),
+                  w);
+        ds.Next();
+    }
+}
