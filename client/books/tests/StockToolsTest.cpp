@@ -9,6 +9,7 @@
 #include "ParamsList.h"
 #include "uClientDM.h"
 #include "uGoodsFenbu.h"
+#include "uInterface.h"
 #include "uGoodsStatus.h"
 #include "uMsgDlg.h"
 #include "uPriceTrack.h"
@@ -694,6 +695,29 @@ TEST_F(StockTools, TheGoodsDistributionKeepsStoppedWarehousesThatHoldTheGoods)
     EXPECT_FALSE(names.count("09"));
     EXPECT_NEAR(num, Real("select sum(Num) from d_stockGoods where Gid = '" + gid + "'"), 0.001);
     EXPECT_NEAR(amount, Real("select sum(Amount) from d_stockGoods where Gid = '" + gid + "'"), 0.005);
+}
+
+// The stock status book opens the goods distribution with its 商品分布
+// button, which needs no right of its own: a clerk with the status book and
+// without 库存分布表 reads the goods' stock per warehouse and its sales there.
+TEST_F(StockTools, TheGoodsDistributionOfTheStatusBookNeedsNoDistributionRight)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    RemoveRight("库存分布表");
+    LoginAs("00001");
+    ASSERT_TRUE(CheckRight("库存状况表"));
+    ASSERT_FALSE(CheckRight("库存分布表"));
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    EXPECT_EQ(Modal.Pending(), 0);
+    EXPECT_NEAR(Number(d->GrdMain, "Num", RowOf(d->GrdMain, "PersonCode", "02")),
+                Real(std::string("select Num from d_stockGoods where SId = '00002' and Gid = '") + Ram + "'"), 0.001);
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
+    // The book itself stays his to open only with its right.
+    ExpectMsg("没有这个功能的权限");
+    OpenFunctionByCaption(0, 0, "库存分布表");
+    EXPECT_EQ(Child<TfrmGoodsFenbu>(), nullptr);
 }
 
 TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)
