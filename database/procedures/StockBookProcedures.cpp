@@ -404,18 +404,24 @@ int goodsFenbu(ProcCall& c)
 // less sales returns) of the week after the first date up to the second
 // ('W'), of the period ('M') and of
 // the year ('Y'), and ('P') the last discounted purchase price in Num and
-// the last discounted sale price in Amount.
+// the last discounted sale price in Amount. A goods class (the stock status
+// book opens the dialog on a class row too) has the stock and the sales of
+// its goods; prices are a goods' own.
 int goodsFB(ProcCall& c)
 {
     Session& s = c.session();
     const std::string gid = procText(c["@szGid"]);
+    // The goods itself, or every goods under the class: the ids that start
+    // with its id.
+    const std::vector<Variant> goodsArgs{Variant(gid), Variant(gid + "~")};
     ResultSet out;
     if (SameText(procText(c["@cKind"]), "G")) {
         out = s.query("select t.PersonCode as PersonCode, t.FullName as FullName, coalesce(g.Num, 0) as Num,"
-                      " coalesce(g.Amount, 0) as Amount from d_Stock t left join d_stockGoods g on g.SId = t.Id"
-                      " and g.Gid = ? where t.SonNum = 0 and (t.deleted = 0 or abs(coalesce(g.Num, 0)) > 0.0000001"
+                      " coalesce(g.Amount, 0) as Amount from d_Stock t left join (select SId, sum(Num) as Num,"
+                      " sum(Amount) as Amount from d_stockGoods where Gid >= ?1 and Gid < ?2 group by SId) g"
+                      " on g.SId = t.Id where t.SonNum = 0 and (t.deleted = 0 or abs(coalesce(g.Num, 0)) > 0.0000001"
                       " or abs(coalesce(g.Amount, 0)) >= 0.005) order by t.PersonCode",
-                      {Variant(gid)});
+                      goodsArgs);
         out.columns = {sbCol("PersonCode"), sbCol("FullName"), sbCol("Num", DataType::Float),
                        sbCol("Amount", DataType::Float)};
         c.setResult(std::move(out));
@@ -423,11 +429,11 @@ int goodsFB(ProcCall& c)
     }
     out.columns = {sbCol("Kind"), sbCol("Num", DataType::Float), sbCol("Amount", DataType::Float)};
     auto sales = [&](const std::string& extra, const std::vector<Variant>& args) {
-        std::vector<Variant> a{Variant(gid)};
+        std::vector<Variant> a = goodsArgs;
         a.insert(a.end(), args.begin(), args.end());
         const ResultSet r = s.query("select coalesce(sum(case BilType when 12 then Num else -Num end), 0),"
                                     " coalesce(sum(case BilType when 12 then DiscountAmount else -DiscountAmount end), 0)"
-                                    " from d_BilDetail where Gid = ? and BilType in (12, 13)" +
+                                    " from d_BilDetail where Gid >= ? and Gid < ? and BilType in (12, 13)" +
                                         extra,
                                     a);
         return std::make_pair(procFloat(r.rows[0][0]), procFloat(r.rows[0][1]));

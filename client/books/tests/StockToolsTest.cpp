@@ -20,6 +20,7 @@
 #include "uSysComn.h"
 #include "uWarnList.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
@@ -718,6 +719,33 @@ TEST_F(StockTools, TheGoodsDistributionOfTheStatusBookNeedsNoDistributionRight)
     ExpectMsg("没有这个功能的权限");
     OpenFunctionByCaption(0, 0, "库存分布表");
     EXPECT_EQ(Child<TfrmGoodsFenbu>(), nullptr);
+}
+
+// The stock status book opens the distribution on a class row as well: the
+// class 电脑配件 shows the stock of its goods in each warehouse and their
+// sales, where it showed none of either.
+TEST_F(StockTools, TheGoodsDistributionOfAClassAddsUpItsGoods)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing("00002", "电脑配件"));
+    for (const char* sid : {"00001", "00002"}) {
+        SCOPED_TRACE(sid);
+        const int r = RowOf(d->GrdMain, "PersonCode", std::string(sid).substr(3));
+        ASSERT_GT(r, 0);
+        const std::string where = std::string(" from d_stockGoods where SId = '") + sid + "' and Gid like '00002%'";
+        EXPECT_NEAR(Number(d->GrdMain, "Num", r), Real("select sum(Num)" + where), 0.001);
+        EXPECT_NEAR(Number(d->GrdMain, "Amount", r), Real("select sum(Amount)" + where), 0.005);
+        EXPECT_GT(Number(d->GrdMain, "Num", r), 0);
+    }
+    // The year's sales of the class: sales less returns of its goods.
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    const double sold = Real("select sum(case BilType when 12 then Num else -Num end) from d_BilDetail"
+                             " where BilType in (12, 13) and Gid like '00002%'");
+    EXPECT_GT(sold, 0);
+    EXPECT_EQ(d->lstSale->Items->Get(4), "本年销售数量：" + FloatToStr(sold));
+    // The week of the goods alone is the class's: 内存条 is all it sold.
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
 }
 
 TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)
