@@ -748,6 +748,38 @@ TEST_F(StockTools, TheGoodsDistributionOfAClassAddsUpItsGoods)
     EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
 }
 
+// Goods sent on consignment and settled are sold, as the sales books count
+// them: 2 of the 3 内存条 sent out of 总仓 settled on 03-21 and 1 sold on
+// 03-22 are 3 sold in the best sellers of 总仓, the settlement is the sale
+// of the goods distribution's week, and its year agrees with the
+// single-goods analysis.
+TEST_F(StockTools, ConsignmentSettlementsAreSalesOfTheSellersAndTheDistribution)
+{
+    ASSERT_EQ(Post(51, "03-20", MainStock, "", Client, {{Ram, 3, 300}}), 0);
+    ASSERT_EQ(Post(53, "03-21", MainStock, "", Client, {{Ram, 2, 400}}), 0);
+    ASSERT_EQ(Post(12, "03-22", MainStock, "", Client, {{Ram, 1, 350}}), 0);
+    for (const char* mode : {"B", "C"}) {
+        SCOPED_TRACE(mode);
+        auto ds = Proc("d_jxc_salable;1", {"@szSid", "@cMode", "@dNum", "@szBeginDate", "@szEndDate"},
+                       {Variant(MainStock), Variant(mode), Variant(0.0), Variant(Date("03-20")), Variant(Date("03-22"))});
+        ASSERT_TRUE(ds->Locate("PersonCode", Variant("0203")));
+        EXPECT_NEAR(ds->FieldByName("OutNum")->AsFloat(), 3, 1e-9);
+    }
+    SetLoginDate(karst::database::DemoYear, 3, 21);   // the week from Sunday 03-15
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：2");
+    EXPECT_EQ(d->lstSale->Items->Get(1), "本周销售金额：800");
+    auto months = Proc("d_Jxc_GoodsAssay;1", {"@cKind", "@szId"}, {Variant(" "), Variant(Ram)});
+    double num = 0, amount = 0;
+    for (months->First(); !months->Eof(); months->Next()) {
+        num += months->FieldByName("Num")->AsFloat();
+        amount += months->FieldByName("DiscountAmount")->AsFloat();
+    }
+    EXPECT_EQ(d->lstSale->Items->Get(4), "本年销售数量：" + FloatToStr(num));
+    EXPECT_EQ(d->lstSale->Items->Get(5), "本年销售金额：" + FloatToStr(amount));
+}
+
 TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)
 {
     Exec("delete from d_stockfenbu");
