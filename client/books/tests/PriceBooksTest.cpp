@@ -50,10 +50,7 @@ protected:
         ASSERT_EQ(Post(12, "03-10", MainStock, "", Client, {{Ribbon, 10, 8}}), 0);
         int sale = 0;
         ASSERT_EQ(Post(12, "03-12", ShopStock, "", Client, {{Ink, 10, 15}}, &sale), 0);
-        TParams outs;
-        ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                                {Variant(Date("03-13")), Variant(sale), Variant("00000"), Variant("")}, &outs),
-                  0);
+        ASSERT_EQ(Red(sale, "03-13"), 0);
         Exec("update d_SystemData set SValue = '4' where SName = 'Period'");
         ASSERT_EQ(Post(12, "04-05", ShopStock, "", Client, {{Ink, 30, 25}}), 0);
         ASSERT_EQ(Post(13, "04-08", ShopStock, "", Client, {{Ink, 5, 25}}), 0);

@@ -908,10 +908,7 @@ TEST_F(StockTools, AReversedTransferIsNoOtherReceiptOfEitherStore)
                 3, 1e-9);
     EXPECT_NEAR(shopBefore.first, 0, 1e-9);
     const long long transfer = Scalar("select max(BilId) from d_Bilndx where BilType = 21 and Draft = 2").toInt64();
-    TParams outs;
-    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                            {Variant(Date("03-31")), Variant(transfer), Variant("00000"), Variant("")}, &outs),
-              0);
+    ASSERT_EQ(Red(transfer, "03-31"), 0);
     const auto mainAfter = other(MainStock), shopAfter = other(ShopStock);
     EXPECT_NEAR(mainAfter.first, mainBefore.first - 3, 1e-9);
     EXPECT_NEAR(shopAfter.first, 0, 1e-9);
