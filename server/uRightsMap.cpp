@@ -222,7 +222,9 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_jxc_StockChangeBil", reads({"全能进销存变动表"}));
         add("d_jxc_StockChangeStock", reads({"全能进销存变动表"}));
         add("D_GoodsFenbu", reads({"库存分布表"}));
-        add("d_Jxc_GoodsFB", reads({"库存分布表"}));
+        // The goods distribution dialog is the stock status book's (its
+        // 商品分布 button).
+        add("d_Jxc_GoodsFB", reads({"库存分布表", "库存状况表"}));
         add("d_jxc_StockWarnSet", reads({"库存报警设置"}));
         add("d_jxc_StockWarnSetAdd", writes({"库存报警设置"}));
         add("d_jxc_StockWarn", reads({"库存上限报警", "库存下限报警", "报警簿"}));
@@ -748,6 +750,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         {"D_JXC_BUYGATHERBOOK", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BUYGATHERBOOKLIE", {"Price", "Amount", "TaxAmount", "TaxPrice"}},
         {"D_JXC_BILPROFITBOOK", {"costamount", "CostPrice"}},
+        // One goods' months: its gross profit is its sales less their cost.
+        {"D_JXC_GOODSASSAY", {"Ml"}},
         // The purchase prices of the price analysis and the points of its
         // curve.
         {"D_PRICEPREPARE",

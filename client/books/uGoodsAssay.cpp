@@ -6,6 +6,7 @@
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uSelectBase.h"
+#include "uSysComn.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -57,6 +58,9 @@ std::vector<TAssayMonth> assayRows(TSClientDataSet* ds)
     return out;
 }
 
+TAssayTable assayFigures(const std::vector<TAssayMonth>& goods, const std::vector<TAssayMonth>& cls,
+                         const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits);
+
 } // namespace
 
 std::string AssayPercent(double x, double y, int digits)
@@ -67,7 +71,23 @@ std::string AssayPercent(double x, double y, int digits)
 }
 
 TAssayTable GoodsAssayTable(const std::vector<TAssayMonth>& goods, const std::vector<TAssayMonth>& cls,
-                            const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits)
+                            const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits,
+                            bool showCost)
+{
+    TAssayTable t = assayFigures(goods, cls, all, qtyDigits, amountDigits, taxDigits);
+    // The gross profit is the sales less their cost: its row, the margin,
+    // its shares of the class and of all goods, and each month's share of
+    // the year's.
+    if (!showCost)
+        for (std::size_t row : {2u, 3u, 6u, 9u, 12u})
+            t[row].fill("***");
+    return t;
+}
+
+namespace {
+
+TAssayTable assayFigures(const std::vector<TAssayMonth>& goods, const std::vector<TAssayMonth>& cls,
+                         const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits)
 {
     TAssayTable t;
     for (auto& row : t)
@@ -125,6 +145,8 @@ TAssayTable GoodsAssayTable(const std::vector<TAssayMonth>& goods, const std::ve
     t[10][0] = t[11][0] = t[12][0] = "100%";
     return t;
 }
+
+} // namespace
 
 TfrmGoodsAssay::TfrmGoodsAssay(TComponent* AOwner) : TfrmMDIParent(AOwner)
 {
@@ -185,7 +207,7 @@ void TfrmGoodsAssay::LoadData()
     DmOpenProc("d_Jxc_GoodsAssay;1", names, {Variant("C"), Variant(GoodsId)}, &kind);
     DmOpenProc("d_Jxc_GoodsAssay;1", names, {Variant("A"), Variant(GoodsId)}, &all);
     const TAssayTable t = GoodsAssayTable(assayRows(cdsGetRecordSet), assayRows(&kind), assayRows(&all), QtyDecimals,
-                                          AmountDecimals, TaxDecimals);
+                                          AmountDecimals, TaxDecimals, CanViewCost);
     for (int r = 1; r <= 13; ++r) {
         const auto& row = t[static_cast<std::size_t>(r - 1)];
         GrdMain->SetCellByName("YearTotal", r, row[0]);

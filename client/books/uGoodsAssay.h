@@ -21,10 +21,13 @@ struct TAssayMonth {
     std::string numText, amountText, mlText;   // as returned
 };
 
-// The 13 rows × (year, 12 months) texts of the table.
+// The 13 rows × (year, 12 months) texts of the table. Without the right
+// to see costs (`showCost` false) the rows of the gross profit (its amount,
+// margin and shares) read "***".
 using TAssayTable = std::array<std::array<std::string, 13>, 13>;
 TAssayTable GoodsAssayTable(const std::vector<TAssayMonth>& goods, const std::vector<TAssayMonth>& cls,
-                            const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits);
+                            const std::vector<TAssayMonth>& all, int qtyDigits, int amountDigits, int taxDigits,
+                            bool showCost = true);
 
 class TfrmGoodsAssay : public TfrmMDIParent {
 public:

@@ -400,22 +400,28 @@ int goodsFenbu(ProcCall& c)
 }
 
 // "G": the goods' stock in every leaf warehouse (a 停用 one only while it
-// holds some of the goods). "W": its sales (sales
-// less sales returns) of the week after the first date up to the second
+// holds some of the goods). "W": its sales (sales and consignment
+// settlements less sales returns, as the sales books count them) of the week after the first date up to the second
 // ('W'), of the period ('M') and of
 // the year ('Y'), and ('P') the last discounted purchase price in Num and
-// the last discounted sale price in Amount.
+// the last discounted sale price in Amount. A goods class (the stock status
+// book opens the dialog on a class row too) has the stock and the sales of
+// its goods; prices are a goods' own.
 int goodsFB(ProcCall& c)
 {
     Session& s = c.session();
     const std::string gid = procText(c["@szGid"]);
+    // The goods itself, or every goods under the class: the ids that start
+    // with its id.
+    const std::vector<Variant> goodsArgs{Variant(gid), Variant(gid + "~")};
     ResultSet out;
     if (SameText(procText(c["@cKind"]), "G")) {
         out = s.query("select t.PersonCode as PersonCode, t.FullName as FullName, coalesce(g.Num, 0) as Num,"
-                      " coalesce(g.Amount, 0) as Amount from d_Stock t left join d_stockGoods g on g.SId = t.Id"
-                      " and g.Gid = ? where t.SonNum = 0 and (t.deleted = 0 or abs(coalesce(g.Num, 0)) > 0.0000001"
+                      " coalesce(g.Amount, 0) as Amount from d_Stock t left join (select SId, sum(Num) as Num,"
+                      " sum(Amount) as Amount from d_stockGoods where Gid >= ?1 and Gid < ?2 group by SId) g"
+                      " on g.SId = t.Id where t.SonNum = 0 and (t.deleted = 0 or abs(coalesce(g.Num, 0)) > 0.0000001"
                       " or abs(coalesce(g.Amount, 0)) >= 0.005) order by t.PersonCode",
-                      {Variant(gid)});
+                      goodsArgs);
         out.columns = {sbCol("PersonCode"), sbCol("FullName"), sbCol("Num", DataType::Float),
                        sbCol("Amount", DataType::Float)};
         c.setResult(std::move(out));
@@ -423,11 +429,11 @@ int goodsFB(ProcCall& c)
     }
     out.columns = {sbCol("Kind"), sbCol("Num", DataType::Float), sbCol("Amount", DataType::Float)};
     auto sales = [&](const std::string& extra, const std::vector<Variant>& args) {
-        std::vector<Variant> a{Variant(gid)};
+        std::vector<Variant> a = goodsArgs;
         a.insert(a.end(), args.begin(), args.end());
-        const ResultSet r = s.query("select coalesce(sum(case BilType when 12 then Num else -Num end), 0),"
-                                    " coalesce(sum(case BilType when 12 then DiscountAmount else -DiscountAmount end), 0)"
-                                    " from d_BilDetail where Gid = ? and BilType in (12, 13)" +
+        const ResultSet r = s.query("select coalesce(sum(case BilType when 13 then -Num else Num end), 0),"
+                                    " coalesce(sum(case BilType when 13 then -DiscountAmount else DiscountAmount end), 0)"
+                                    " from d_BilDetail where Gid >= ? and Gid < ? and BilType in (12, 13, 53)" +
                                         extra,
                                     a);
         return std::make_pair(procFloat(r.rows[0][0]), procFloat(r.rows[0][1]));
@@ -595,7 +601,8 @@ int orderDateWarn(ProcCall& c)
 // ---- best and slow sellers -----------------------------------------------------------------
 
 // Over the goods with stock in the warehouse or a movement in the range:
-// the sold quantity (sales less sales returns), the mode's own column and
+// the sold quantity (sales and consignment settlements less sales returns,
+// as the sales books count them), the mode's own column and
 // the base of the mode: B purchases less purchase returns (both); N the
 // stock before the range, the base adding B; E the stock at the end (both);
 // O other receipts (gifts, overage, transfers and assembly in, less those
@@ -634,9 +641,9 @@ int salable(ProcCall& c)
         std::vector<Variant> a;
         std::string w = range("Date", a);
         w += sbSubtree("Sid", sid, a);
-        const ResultSet r = s.query("select Gid, sum(case BilType when 12 then Num when 13 then -Num else 0 end),"
-                                    " sum(case BilType when 2 then Num when 3 then -Num else 0 end)"
-                                    " from d_BilDetail where BilType in (2, 3, 12, 13) and Gid <> ''" +
+        const ResultSet r = s.query("select Gid, sum(case when BilType in (12, 53) then Num when BilType = 13 then -Num"
+                                    " else 0 end), sum(case BilType when 2 then Num when 3 then -Num else 0 end)"
+                                    " from d_BilDetail where BilType in (2, 3, 12, 13, 53) and Gid <> ''" +
                                         w + " group by Gid",
                                     a);
         for (const auto& x : r.rows) {

@@ -565,6 +565,7 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
         {"D_Jxc_BilProfitBook;1", profit(0, 0), {"costamount"}, {"Num", "discountAmount"}},
         {"D_Jxc_BilProfitBook;1", profit(1, sale), {"costamount", "CostPrice"}, {"TNum", "discountPrice"}},
         {"d_Jxc_YearMonthDay;1", trend("S"), {"CostAmount"}, {"Number", "DiscountAmount"}},
+        {"d_Jxc_GoodsAssay;1", {{"@cKind", Variant("A")}, {"@szId", Variant("0000100001")}}, {"Ml"}, {"Num", "DiscountAmount"}},
         {"d_Jxc_YearMonthDay;1", trend("I"), {"DiscountAmount", "TaxAmount"}, {"Number"}},
         {"D_jxc_BilQuery;1", bills("Y", 2), {"Amount"}, {"NUMBER"}},
         {"D_jxc_BilQuery;1", bills("", 1), {}, {"NUMBER", "Amount"}},

@@ -81,10 +81,14 @@ void BooksTest::PostScriptedBills()
     int sale = 0;
     ASSERT_EQ(Post(12, "03-30", ShopStock, "", Client, {{Ram, 2, 340}}, &sale), 0);
     ASSERT_GT(sale, 0);
+    ASSERT_EQ(Red(sale, "03-31"), 0);
+}
+
+int BooksTest::Red(long long id, const std::string& mmdd)
+{
     TParams outs;
-    const int rc = DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                                 {Variant(Date("03-31")), Variant(sale), Variant("00000"), Variant("")}, &outs);
-    ASSERT_EQ(rc, 0);
+    return DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                         {Variant(Date(mmdd)), Variant(id), Variant("00000"), Variant("")}, &outs);
 }
 
 std::unique_ptr<TSClientDataSet> BooksTest::Proc(const std::string& name, const std::vector<std::string>& names,

@@ -53,6 +53,8 @@ protected:
     // (10 at 260, 10 at 280), a sale of 15 at 340 less 10 %, a return of 2,
     // a transfer of 3 to 总仓, a loss of 1 and a sale of 2 reversed red.
     void PostScriptedBills();
+    // Reverses a posted bill red on the day; the reversal's answer.
+    int Red(long long id, const std::string& mmdd);
     std::string Date(const std::string& mmdd) const;
 
     // A procedure's rows (return value in `rc`).

@@ -134,12 +134,6 @@ protected:
         EXPECT_EQ(rc, 0) << "bill type " << type << " of " << mmdd;
         return rc == 0 ? id : 0;
     }
-    int Red(int id, const std::string& mmdd)
-    {
-        TParams outs;
-        return DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                             {Variant(Date(mmdd)), Variant(id), Variant("00000"), Variant("")}, &outs);
-    }
 
     // The month, by hand (tax 13 % on every amount):
     //   P1 26th  4 desks at 3,000, 5 disks at 400          (desks 12,000, disks layer 5 @ 400)

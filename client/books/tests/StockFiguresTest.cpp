@@ -255,10 +255,7 @@ TEST_F(StockFigures, BillStatisticsAgreeWithTheMovementTable)
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
     ASSERT_EQ(Post(27, "03-30", ShopStock, "", "", {{Ram, 2, 300}}), 0);
     const long long loss = Scalar("select max(BilId) from d_Bilndx where BilType = 28 and Draft = 2").toInt64();
-    TParams outs;
-    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                            {Variant(Date("03-31")), Variant(loss), Variant("00000"), Variant("")}, &outs),
-              0);
+    ASSERT_EQ(Red(loss, "03-31"), 0);
     const std::string begin = Date("03-01"), end = Date("03-31");
     auto stat = [&](int type, const std::string& sid, const std::string& sid2, const char* field) {
         auto ds = Proc("D_jxc_BilStatistic;1",
@@ -316,10 +313,7 @@ TEST_F(StockFigures, AKeepersMonthInTwoWarehousesAgreesWithTheFiguresByHand)
     ASSERT_EQ(Post(27, "03-14", MainStock, "", "", {{toner, 3, 100}}), 0);
     int sale = 0;
     ASSERT_EQ(Post(12, "03-15", ShopStock, "", Client, {{toner, 5, 160}}, &sale), 0);
-    TParams outs;
-    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                            {Variant(Date("03-16")), Variant(sale), Variant("00000"), Variant("")}, &outs),
-              0);
+    ASSERT_EQ(Red(sale, "03-16"), 0);
     ASSERT_EQ(Post(2, "03-18", MainStock, "", Supplier, {{toner, 50, 110}}), 0);
     ASSERT_EQ(Post(2, "03-06", MainStock, "", Supplier, {{toner, 10, 90}}), 0);
 

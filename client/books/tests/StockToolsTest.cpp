@@ -9,6 +9,7 @@
 #include "ParamsList.h"
 #include "uClientDM.h"
 #include "uGoodsFenbu.h"
+#include "uInterface.h"
 #include "uGoodsStatus.h"
 #include "uMsgDlg.h"
 #include "uPriceTrack.h"
@@ -19,6 +20,7 @@
 #include "uSysComn.h"
 #include "uWarnList.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 #include <cmath>
@@ -696,6 +698,88 @@ TEST_F(StockTools, TheGoodsDistributionKeepsStoppedWarehousesThatHoldTheGoods)
     EXPECT_NEAR(amount, Real("select sum(Amount) from d_stockGoods where Gid = '" + gid + "'"), 0.005);
 }
 
+// The stock status book opens the goods distribution with its 商品分布
+// button, which needs no right of its own: a clerk with the status book and
+// without 库存分布表 reads the goods' stock per warehouse and its sales there.
+TEST_F(StockTools, TheGoodsDistributionOfTheStatusBookNeedsNoDistributionRight)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    RemoveRight("库存分布表");
+    LoginAs("00001");
+    ASSERT_TRUE(CheckRight("库存状况表"));
+    ASSERT_FALSE(CheckRight("库存分布表"));
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    EXPECT_EQ(Modal.Pending(), 0);
+    EXPECT_NEAR(Number(d->GrdMain, "Num", RowOf(d->GrdMain, "PersonCode", "02")),
+                Real(std::string("select Num from d_stockGoods where SId = '00002' and Gid = '") + Ram + "'"), 0.001);
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
+    // The book itself stays his to open only with its right.
+    ExpectMsg("没有这个功能的权限");
+    OpenFunctionByCaption(0, 0, "库存分布表");
+    EXPECT_EQ(Child<TfrmGoodsFenbu>(), nullptr);
+}
+
+// The stock status book opens the distribution on a class row as well: the
+// class 电脑配件 shows the stock of its goods in each warehouse and their
+// sales, where it showed none of either.
+TEST_F(StockTools, TheGoodsDistributionOfAClassAddsUpItsGoods)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing("00002", "电脑配件"));
+    for (const char* sid : {"00001", "00002"}) {
+        SCOPED_TRACE(sid);
+        const int r = RowOf(d->GrdMain, "PersonCode", std::string(sid).substr(3));
+        ASSERT_GT(r, 0);
+        const std::string where = std::string(" from d_stockGoods where SId = '") + sid + "' and Gid like '00002%'";
+        EXPECT_NEAR(Number(d->GrdMain, "Num", r), Real("select sum(Num)" + where), 0.001);
+        EXPECT_NEAR(Number(d->GrdMain, "Amount", r), Real("select sum(Amount)" + where), 0.005);
+        EXPECT_GT(Number(d->GrdMain, "Num", r), 0);
+    }
+    // The year's sales of the class: sales less returns of its goods.
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    const double sold = Real("select sum(case BilType when 12 then Num else -Num end) from d_BilDetail"
+                             " where BilType in (12, 13) and Gid like '00002%'");
+    EXPECT_GT(sold, 0);
+    EXPECT_EQ(d->lstSale->Items->Get(4), "本年销售数量：" + FloatToStr(sold));
+    // The week of the goods alone is the class's: 内存条 is all it sold.
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：-2");
+}
+
+// Goods sent on consignment and settled are sold, as the sales books count
+// them: 2 of the 3 内存条 sent out of 总仓 settled on 03-21 and 1 sold on
+// 03-22 are 3 sold in the best sellers of 总仓, the settlement is the sale
+// of the goods distribution's week, and its year agrees with the
+// single-goods analysis.
+TEST_F(StockTools, ConsignmentSettlementsAreSalesOfTheSellersAndTheDistribution)
+{
+    ASSERT_EQ(Post(51, "03-20", MainStock, "", Client, {{Ram, 3, 300}}), 0);
+    ASSERT_EQ(Post(53, "03-21", MainStock, "", Client, {{Ram, 2, 400}}), 0);
+    ASSERT_EQ(Post(12, "03-22", MainStock, "", Client, {{Ram, 1, 350}}), 0);
+    for (const char* mode : {"B", "C"}) {
+        SCOPED_TRACE(mode);
+        auto ds = Proc("d_jxc_salable;1", {"@szSid", "@cMode", "@dNum", "@szBeginDate", "@szEndDate"},
+                       {Variant(MainStock), Variant(mode), Variant(0.0), Variant(Date("03-20")), Variant(Date("03-22"))});
+        ASSERT_TRUE(ds->Locate("PersonCode", Variant("0203")));
+        EXPECT_NEAR(ds->FieldByName("OutNum")->AsFloat(), 3, 1e-9);
+    }
+    SetLoginDate(karst::database::DemoYear, 3, 21);   // the week from Sunday 03-15
+    std::unique_ptr<TfrmGoodSDistributing> d(MakeGoodsDistributing(Ram, "内存条"));
+    ASSERT_EQ(d->lstSale->Items->Count(), 8);
+    EXPECT_EQ(d->lstSale->Items->Get(0), "本周销售数量：2");
+    EXPECT_EQ(d->lstSale->Items->Get(1), "本周销售金额：800");
+    auto months = Proc("d_Jxc_GoodsAssay;1", {"@cKind", "@szId"}, {Variant(" "), Variant(Ram)});
+    double num = 0, amount = 0;
+    for (months->First(); !months->Eof(); months->Next()) {
+        num += months->FieldByName("Num")->AsFloat();
+        amount += months->FieldByName("DiscountAmount")->AsFloat();
+    }
+    EXPECT_EQ(d->lstSale->Items->Get(4), "本年销售数量：" + FloatToStr(num));
+    EXPECT_EQ(d->lstSale->Items->Get(5), "本年销售金额：" + FloatToStr(amount));
+}
+
 TEST_F(StockTools, TwentyChosenWarehousesStillOpenTheBook)
 {
     Exec("delete from d_stockfenbu");
@@ -824,10 +908,7 @@ TEST_F(StockTools, AReversedTransferIsNoOtherReceiptOfEitherStore)
                 3, 1e-9);
     EXPECT_NEAR(shopBefore.first, 0, 1e-9);
     const long long transfer = Scalar("select max(BilId) from d_Bilndx where BilType = 21 and Draft = 2").toInt64();
-    TParams outs;
-    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                            {Variant(Date("03-31")), Variant(transfer), Variant("00000"), Variant("")}, &outs),
-              0);
+    ASSERT_EQ(Red(transfer, "03-31"), 0);
     const auto mainAfter = other(MainStock), shopAfter = other(ShopStock);
     EXPECT_NEAR(mainAfter.first, mainBefore.first - 3, 1e-9);
     EXPECT_NEAR(shopAfter.first, 0, 1e-9);

@@ -470,6 +470,26 @@ TEST(GoodsAssayTable, PercentsAndTheFixedTable)
     EXPECT_EQ(t[0][1], "0");
 }
 
+// The gross profit is a cost figure: without the right to see costs its
+// row, the margin and the profit's shares read "***" in every cell, the
+// quantities, amounts and their shares as they are.
+TEST(GoodsAssayTable, WithoutCostViewTheProfitRowsReadStars)
+{
+    const std::vector<TAssayMonth> goods = {{3, 5, 50, 10, "5", "50", "10"}, {5, 3, 30, 10, "3", "30", "10"}};
+    const std::vector<TAssayMonth> cls = {{3, 10, 100, 20, "", "", ""}, {5, 6, 60, 20, "", "", ""}};
+    const TAssayTable none = GoodsAssayTable({}, cls, cls, 2, 2, 2, false);
+    const TAssayTable shown = GoodsAssayTable(goods, cls, cls, 2, 2, 2);
+    const TAssayTable hidden = GoodsAssayTable(goods, cls, cls, 2, 2, 2, false);
+    for (std::size_t row = 0; row < hidden.size(); ++row) {
+        const bool profit = row == 2 || row == 3 || row == 6 || row == 9 || row == 12;
+        for (std::size_t col = 0; col < hidden[row].size(); ++col) {
+            EXPECT_EQ(hidden[row][col], profit ? std::string("***") : shown[row][col]) << row << "," << col;
+            EXPECT_EQ(none[row][col], profit ? "***" : "0") << row << "," << col;
+        }
+    }
+    EXPECT_EQ(hidden[1][0], "80");
+}
+
 TEST_F(SummaryAnalysis, GoodsAssayWindowAsksForTheGoodsAndFillsRowThree)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
@@ -496,6 +516,17 @@ TEST_F(SummaryAnalysis, GoodsAssayWindowAsksForTheGoodsAndFillsRowThree)
                                  " from d_BilDetail where Kind = 1 and BilType in (12, 13, 53) and Gid = '") + Ram + "'"),
                 0.005);
     EXPECT_EQ(Cell(f->GrdMain, "YearTotal", 11), "100%");
+
+    // An operator without 成本查看 reads the goods' sales, not its profit.
+    CanViewCost = false;
+    f->LoadData();
+    CanViewCost = true;
+    const std::string sold = Cell(f->GrdMain, "YearTotal", 2);
+    EXPECT_NE(sold, "0");
+    EXPECT_NE(sold, "***");
+    for (int row : {3, 4, 7, 10, 13})
+        for (const char* col : {"YearTotal", "M3"})
+            EXPECT_EQ(Cell(f->GrdMain, col, row), "***") << row << " " << col;
 }
 
 TEST_F(SummaryAnalysis, ProfitBookFromTheMenuOpensTheCostDetail)
