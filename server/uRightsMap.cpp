@@ -181,7 +181,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_cw_YEBrowse", reads(Vouchers));
         add("d_CheckLoadBil", reads({VoucherFunction, "凭证引入"}));
         add("D_CW_KeepAccounts", writes({"记账", "撤销记账", "撤销审核"}));
-        add("D_CW_Accounts", writes({"撤销记账", "记账"}));
+        add("D_CW_Accounts", writes({"记账", "撤销记账"}));
         // The periods: read by whoever opens their window (its own
         // function, the voucher window's 会计期间, the closes), set by
         // 设置会计期间 (see its writing modes).

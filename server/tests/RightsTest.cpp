@@ -2482,6 +2482,17 @@ TEST_F(Rights, ACarryForwardStoredAuditedNeedsTheRightToAudit)
     ASSERT_EQ(carried.rows.size(), 1u);
     EXPECT_EQ(carried.rows[0][0].toString(), "00004");
     EXPECT_EQ(carried.rows[0][1].toString(), "");
+
+    // Given 审核 but not 记账, the posting the dialog runs after a
+    // carry-forward stored audited is refused as a posting.
+    GrantOwnGroup("'凭证录入', '结转损益', '审核'");
+    auto auditor = OpenWorkstation("00004");
+    EXPECT_NE(callProc(*auditor, "D_CW_Accounts",
+                       {{"@Mode", Variant(1)}, {"@OperateID", Variant("00004")}, {"@StartDate", Variant("2026-03-01")},
+                        {"@EndDate", Variant("2026-03-31")}, {"@SNumber", Variant("0")}, {"@ENumber", Variant("0")},
+                        {"@CountType", Variant("0")}, {"@VchRow", Variant(0)}, {"@ErrorMessage", Variant("")}})
+                  .find("没有【记账】的权限。"),
+              std::string::npos);
 }
 
 // The voucher window hides 删除 and 红冲 from an operator whose 凭证录入
