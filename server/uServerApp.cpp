@@ -3,12 +3,14 @@
 #include "uWriteQueue.h"
 #include "ServerHost.h"
 #include "database/TemplateBuilder.h"
+#include "platform/core/FileIO.h"
 #include "platform/core/Host.h"
 #include "platform/core/MemoryBudget.h"
 #include "platform/sql/Session.h"
 #include "procedures/ServerProcedures.h"
 #include "uLoginThrottle.h"
 #include "uServerConfig.h"
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -50,22 +52,13 @@ void shipUpdateScript(const fs::path& file)
 {
     std::error_code ec;
     if (fs::exists(file, ec)) {
-        std::ifstream in(file, std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        bool earlier = false;
-        for (const char* shipped : EarlierKarstUpdateScripts)
-            earlier = earlier || text == shipped;
-        if (!earlier)
+        std::string text;
+        karst::ReadWholeFile(file, text);
+        if (std::find(std::begin(EarlierKarstUpdateScripts), std::end(EarlierKarstUpdateScripts), text) ==
+            std::end(EarlierKarstUpdateScripts))
             return;
     }
-    const fs::path part = fs::path(file) += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << KarstUpdateScript;
-        if (!out.flush())
-            throw Exception("The repair script " + file.string() + " cannot be written.");
-    }
-    fs::rename(part, file);
+    karst::WriteWholeFile(file, KarstUpdateScript);
 }
 } // namespace
 
