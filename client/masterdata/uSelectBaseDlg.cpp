@@ -182,6 +182,15 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
     btnLooK->Caption = "查找";
     btnLooK->SetBounds(216, 3, 50, 22);
     btnLooK->OnClick = [this](TObject*) { SearchClick(); };
+    // Enter in the search box searches and hands the keys to the list, where
+    // the next Enter takes the record found.
+    edtQueryStr->OnKeyDown = [this](TObject*, WORD& k, TShiftState) {
+        if (k != VK_RETURN)
+            return;
+        k = 0;
+        SearchClick();
+        GrdMain->FocusGrid();
+    };
     lblPath = new TLabel(this);
     lblPath->Name = "lblPath";
     lblPath->Parent = top;

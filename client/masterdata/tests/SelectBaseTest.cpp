@@ -194,6 +194,26 @@ TEST_F(SelectBaseTest, AnUnknownTypedCodeIsToldAndKeptInTheSearchBox)
     EXPECT_EQ(chosen[0].ID, "0000300003");
 }
 
+// By keys alone: a code typed into the search box and Enter lists what it
+// finds and puts the keys in the list, where Enter takes the record.
+TEST_F(SelectBaseTest, EnterInTheSearchBoxSearchesAndTheNextEnterTakesTheRecord)
+{
+    OnPicker([](TfrmSelectBase& p) {
+        Focus(p.edtQueryStr);
+        TypeText(p.edtQueryStr, "0303");
+        PressKey(p.edtQueryStr, VK_RETURN);
+        EXPECT_EQ(DataRows(p.GrdMain), 1);
+        EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), "0000300003");
+        EXPECT_EQ(p.ModalResult, mrNone);
+        EXPECT_TRUE(p.GrdMain->Grid()->hasFocus());
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    TCArray chosen;
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300003");
+}
+
 // With the mouse: a click on a goods name only makes the row current; a
 // click on the 选择 cell ticks the row, as Space does.
 TEST_F(SelectBaseTest, AClickTicksOnlyOnTheSelectCell)
