@@ -226,6 +226,10 @@ void TfrmBaseClass::BindParamControls(int style)
                 }
         } else if (cls == "TSLabelComboBox") {
             auto* b = static_cast<TSLabelComboBox*>(c);
+            // Enter goes on from a list as from the edits, unless the window
+            // gave the list its own keys.
+            if (!b->OnKeyDown)
+                b->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
             if (b->Paratype != 0 && Params)
                 if (ToneTerm* t = Params->FindTerm(b->Paratype)) {
                     if (!t->Caption.empty()) b->Caption = t->Caption;
@@ -285,6 +289,10 @@ void TfrmBaseClass::ReadParamControls()
             put(d->Paratype, d->Caption, date, date);
         } else if (cls == "TSLabelComboBox") {
             auto* b = static_cast<TSLabelComboBox*>(c);
+            // Enter goes on from a list as from the edits, unless the window
+            // gave the list its own keys.
+            if (!b->OnKeyDown)
+                b->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
             put(b->Paratype, b->Caption, b->Text, std::to_string(int(b->ItemIndex)));
         } else if (cls == "TSRadioButton") {
             auto* r = static_cast<TSRadioButton*>(c);

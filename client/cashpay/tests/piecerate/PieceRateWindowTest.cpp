@@ -174,6 +174,39 @@ TEST_F(PieceRateWindowTest, ClassesAndOrdersAreKeptAndEveryOpenListReloaded)
     EXPECT_EQ(Count("d_Gz_WorkOrder"), 1);
 }
 
+// Keyed with Enter alone, as a clerk does: the code, the name, the price,
+// the class list (the second class picked with the arrow key), then OK.
+TEST_F(PieceRateWindowTest, AnOrderIsKeyedWithEnterAloneThroughTheClassList)
+{
+    Plant();
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenWorkList", TOpenerArgs{0, 0, 'O'}));
+    auto* orders = Child<TfrmWorkList>();
+    ASSERT_NE(orders, nullptr);
+    Modal.ExpectForm("TfrmWorkEdit", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmWorkEdit&>(f);
+        auto key = [](WORD k) { karst::uitest::PressKeyOn(QApplication::focusWidget(), k); };
+        karst::uitest::Focus(d.btnOPersonCode->InnerEdit());
+        karst::uitest::TypeText(d.btnOPersonCode->InnerEdit(), "O9");
+        key(VK_RETURN);
+        karst::uitest::TypeText(d.btnOName->InnerEdit(), "Sand");
+        key(VK_RETURN);
+        karst::uitest::TypeText(d.btnOPrice->InnerEdit(), "0.8");
+        key(VK_RETURN);
+        EXPECT_TRUE(d.boxCName->Focused());
+        key(VK_DOWN);
+        EXPECT_EQ(d.boxCName->ItemIndex, 1);
+        key(VK_RETURN);
+        EXPECT_FALSE(d.boxCName->Focused());
+        key(VK_RETURN);
+        EXPECT_EQ(std::string(d.btnOPersonCode->Text), "");   // saved, ready for the next
+        Click(d.btnCancel);
+    });
+    Click(orders->btnAdd);
+    ASSERT_EQ(Rows(orders->GrdMain), 4);
+    EXPECT_EQ(orders->GrdMain->GetCellByName("CFullName", 4), "包装");
+    EXPECT_DOUBLE_EQ(Num(orders->GrdMain->GetCellByName("Price", 4)), 0.8);
+}
+
 TEST_F(PieceRateWindowTest, RecordsAreAddedChangedAndDeletedWithTheirAmounts)
 {
     Plant();
