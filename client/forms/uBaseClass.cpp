@@ -169,6 +169,16 @@ void TfrmBaseClass::BindParamControls(int style)
 {
     ParamsBound = true;
     const bool hasConditions = Params && Params->Count() > 0;
+    // Enter moves on from lists, check boxes and radio buttons too, on
+    // windows where it does not press a default button.
+    bool pressesDefault = false;
+    for (int i = 0; i < ComponentCount() && !pressesDefault; ++i)
+        if (auto* b = dynamic_cast<TButton*>(Components(i)))
+            pressesDefault = b->Default;
+    auto enterMovesOn = [this, pressesDefault](TControl* c) {
+        if (!pressesDefault && !c->OnKeyDown)
+            c->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+    };
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         const std::string cls = c->ClassName();
@@ -226,10 +236,7 @@ void TfrmBaseClass::BindParamControls(int style)
                 }
         } else if (cls == "TSLabelComboBox") {
             auto* b = static_cast<TSLabelComboBox*>(c);
-            // Enter goes on from a list as from the edits, unless the window
-            // gave the list its own keys.
-            if (!b->OnKeyDown)
-                b->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+            enterMovesOn(b);
             if (b->Paratype != 0 && Params)
                 if (ToneTerm* t = Params->FindTerm(b->Paratype)) {
                     if (!t->Caption.empty()) b->Caption = t->Caption;
@@ -239,6 +246,7 @@ void TfrmBaseClass::BindParamControls(int style)
         } else if (cls == "TSRadioButton" || cls == "TSCheckBox") {
             auto* r = dynamic_cast<TSRadioButton*>(c);
             auto* x = dynamic_cast<TSCheckBox*>(c);
+            enterMovesOn(r ? static_cast<TControl*>(r) : static_cast<TControl*>(x));
             const int kind = r ? r->Paratype : x->Paratype;
             if (kind == 0 || !Params || (x && x->IsMutBill)) continue;
             if (ToneTerm* t = Params->FindTerm(kind)) {
@@ -289,10 +297,6 @@ void TfrmBaseClass::ReadParamControls()
             put(d->Paratype, d->Caption, date, date);
         } else if (cls == "TSLabelComboBox") {
             auto* b = static_cast<TSLabelComboBox*>(c);
-            // Enter goes on from a list as from the edits, unless the window
-            // gave the list its own keys.
-            if (!b->OnKeyDown)
-                b->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
             put(b->Paratype, b->Caption, b->Text, std::to_string(int(b->ItemIndex)));
         } else if (cls == "TSRadioButton") {
             auto* r = static_cast<TSRadioButton*>(c);

@@ -142,6 +142,22 @@ TEST_F(PieceRateTemplateTest, TemplatesAndTheirLinesAreKeptWithTheLineChecks)
     Click(f->btnEdit);
     EXPECT_EQ(g->GetCellByName("Deleted", 2), "禁用");
     EXPECT_DOUBLE_EQ(Num(g->GetCellByName("Amount", 2)), 7.5);
+    // ... and taken back into use by keys alone: Enter from the quantity to
+    // 禁用, Space, Enter to 确定, Enter.
+    Modal.ExpectForm("TfrmPayDetail", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmPayDetail&>(form);
+        auto key = [](WORD k) { karst::uitest::PressKeyOn(QApplication::focusWidget(), k); };
+        karst::uitest::Focus(d.btnNum->InnerEdit());
+        key(VK_RETURN);
+        ASSERT_TRUE(d.boxDeleted->Focused());
+        key(VK_SPACE);
+        EXPECT_FALSE(d.boxDeleted->Checked);
+        key(VK_RETURN);
+        key(VK_RETURN);
+        EXPECT_EQ(d.ModalResult, mrOk);
+    });
+    Click(f->btnEdit);
+    EXPECT_EQ(g->GetCellByName("Deleted", 2), "");
 
     // 修改类型 from the tool bar acts only while the template grid is the
     // active list: the list the keyboard went to last.
