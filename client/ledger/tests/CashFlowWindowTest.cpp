@@ -538,6 +538,28 @@ TEST_F(CashFlowWindows, TheListFollowsVouchersReversedOrDeletedFromIt)
     EXPECT_EQ(rowOf(deleted), 0);
 }
 
+// Deleted at another workstation after the list was read, the voucher
+// cannot be locked: the window says why, not that another operator holds
+// it, and lists the vouchers as they are now.
+TEST_F(CashFlowWindows, LockingAVoucherDeletedMeanwhileSaysSo)
+{
+    const VHead h;
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
+    const long long bil = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    int row = 1;
+    while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
+        ++row;
+    ASSERT_LT(row, f->Grid->RowCount);
+    f->SelectRow(row);
+    ASSERT_FALSE(f->Buttons.showsLocked);
+    ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {Variant(bil), Variant("")}), 0);
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被修改或删除，请重新查询！");
+    for (int r = 1; r < f->Grid->RowCount; ++r)
+        EXPECT_NE(f->RowBilId(r), std::to_string(bil)) << r;
+}
+
 // The allocation of a finished voucher stands in the finished vouchers'
 // colour, as its line in the list does; an unfinished one's does not.
 TEST_F(CashFlowWindows, AFinishedVouchersAllocationIsInTheFinishedColour)
