@@ -1,4 +1,5 @@
 #include "uBilCount.h"
+#include "uCashData.h"
 
 #include "KarstCommon.h"
 #include "KarstOther.h"
@@ -928,6 +929,10 @@ bool TfrmBilCount::SaveVoucher()
     Title.GetStrTitle(title);
     Lines.GetStrDetail(detail);
     const int rc = DmSaveCount(title, detail, VoucherId, error);
+    // The cash-flow data lists the vouchers as stored now: a changed one
+    // under its new id with its new amount to allocate.
+    if (rc == 0)
+        RefreshCashDataWindows();
     if (VoucherId > 0) {
         if (rc == 0) {
             info("保存成功!");
@@ -1164,6 +1169,7 @@ void TfrmBilCount::RedClick()
     Title.period = currentPeriod();
     Title.InPutId = OperatorID;
     if (Title.RedReverse()) {
+        RefreshCashDataWindows();
         LoadVoucherList(TypeId, 0);
         Navigate(3);
     }
@@ -1182,6 +1188,7 @@ void TfrmBilCount::DeleteVoucherClick()
         info(m ? m->AsString() : std::string());
         return;
     }
+    RefreshCashDataWindows();
     StartNewVoucher();
     LoadVoucherList(TypeId, 0);
 }

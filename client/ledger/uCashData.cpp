@@ -188,6 +188,17 @@ std::string TfrmCashData::ToggleLock()
         // Another operator locked it between the refresh and the click.
         msg = "该凭证已被其他操作员锁定！";
     }
+    // Nobody holds a voucher changed (stored again under a new id) or
+    // deleted since the list was read: that is what stopped the click.
+    if (!msg.empty()) {
+        TSClientDataSet still;
+        if (DmOpenSQL("select count(*) as Stored from d_CW_Bilndx where draft = 2 and BilId = " + bil, &still) &&
+            still.RecordCount() > 0) {
+            still.First();
+            if (still.FieldByName("Stored")->AsInteger() == 0)
+                msg = "该凭证已被修改或删除，请重新查询！";
+        }
+    }
     RefreshData();
     return msg;
 }

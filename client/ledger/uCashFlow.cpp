@@ -369,7 +369,12 @@ bool TfrmCashAllot::SaveRows()
             cashInfo("数据库操作失败！");
         else if (rc == -5)
             cashInfo("项目编码为：【" + Grid->GetCellByName("MPerSonCode", r) + "】已被删除！");
-        else if (rc == -9) {
+        else if (rc == -3) {
+            // Changed (stored again under a new id) or deleted since it was
+            // listed: none of the rows is saved, once said.
+            cashInfo("该凭证已被修改或删除，现金流量分配未保存，请重新查询后再分配！");
+            break;
+        } else if (rc == -9) {
             // Locked meanwhile by another operator: none of the rows is his.
             cashInfo("该凭证正在被其他操作员进行现金流量分配，不能同时分配!");
             break;

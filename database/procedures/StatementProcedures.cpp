@@ -39,6 +39,33 @@ bool stmtValidItemCode(const std::string& code)
     return true;
 }
 
+// The formula with every term that names an item by the code `from`
+// ("(0102,流入)", blanks around the code allowed) naming it by `to`.
+std::string stmtRenameItemTerms(const std::string& formula, const std::string& from, const std::string& to)
+{
+    std::string out;
+    size_t i = 0;
+    while (i < formula.size()) {
+        if (formula[i] == '(') {
+            size_t j = i + 1;
+            while (j < formula.size() && formula[j] == ' ')
+                ++j;
+            if (formula.compare(j, from.size(), from) == 0) {
+                size_t k = j + from.size();
+                while (k < formula.size() && formula[k] == ' ')
+                    ++k;
+                if (k < formula.size() && formula[k] == ',') {
+                    out += "(" + to + ",";
+                    i = k + 1;
+                    continue;
+                }
+            }
+        }
+        out += formula[i++];
+    }
+    return out;
+}
+
 int stmtOpenPeriod(Session& s)
 {
     const Variant v = s.scalar("select SValue from d_SystemData where SName = 'OpenPeriod'");
@@ -47,6 +74,7 @@ int stmtOpenPeriod(Session& s)
 }
 
 constexpr int kStmtDbFailed = -101;
+constexpr int kStmtVoucherGone = -3;
 constexpr int kStmtDuplicate = -4;
 constexpr int kStmtGoneOnChange = -5;
 constexpr int kStmtGoneOnDelete = -6;
@@ -202,13 +230,33 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    if (procInt(s.scalar("select count(*) from d_CN_MoneyType where PerSonCode = ? and ID <> ?",
                                         {Variant(code), Variant(mode == "R" ? id : -1)})) > 0)
                        return kStmtDuplicate;
+                   const std::string oldCode =
+                       mode == "R" ? procText(s.scalar("select PerSonCode from d_CN_MoneyType where ID = ?", {Variant(id)}))
+                                   : std::string();
                    const long long n =
                        mode == "A"
                            ? s.exec("insert into d_CN_MoneyType (PerSonCode, Name, Direction) values (?, ?, ?)",
                                     {Variant(code), Variant(name), Variant(dir)})
                            : s.exec("update d_CN_MoneyType set PerSonCode = ?, Name = ?, Direction = ? where ID = ?",
                                     {Variant(code), Variant(name), Variant(dir), Variant(id)});
-                   return n == 1 ? 0 : kStmtDbFailed;
+                   if (n != 1)
+                       return kStmtDbFailed;
+                   // The cash-flow statement's formulas name items by the
+                   // code the formula wizard put in them: they follow the
+                   // item to its new code, or its lines would count nothing
+                   // (or another item given the old code later).
+                   if (mode == "R" && !oldCode.empty() && oldCode != code) {
+                       ResultSet lines = s.query("select Rec, C, D from d_CW_ReportDetail where Mid = 3");
+                       for (size_t r = 0; r < lines.rowCount(); ++r) {
+                           const std::string c = procTextUntrimmed(lines.value(r, "C")), d = procTextUntrimmed(lines.value(r, "D"));
+                           const std::string c2 = stmtRenameItemTerms(c, oldCode, code);
+                           const std::string d2 = stmtRenameItemTerms(d, oldCode, code);
+                           if (c2 != c || d2 != d)
+                               s.exec("update d_CW_ReportDetail set C = ?, D = ? where Rec = ?",
+                                      {Variant(c2), Variant(d2), lines.value(r, "Rec")});
+                       }
+                   }
+                   return 0;
                }
                if (mode == "D") {
                    if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(id)})) == 0)
@@ -298,9 +346,14 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                const long long type = procInt(c["@szTypeId"]);
                if (procInt(s.scalar("select count(*) from d_CN_MoneyType where ID = ? and deleted = 0", {Variant(type)})) == 0)
                    return kStmtGoneOnChange;
-               const Variant period = s.scalar("select period from d_CW_Bilndx where BilId = ?", {Variant(bil)});
+               // Only a stored voucher moves money. One changed meanwhile
+               // (stored again under a new id) or deleted takes no
+               // allocation: it would count for nothing, or for a voucher
+               // that is no longer there.
+               const Variant period =
+                   s.scalar("select period from d_CW_Bilndx where BilId = ? and draft = 2", {Variant(bil)});
                if (period.isEmptyOrNull())
-                   return kStmtDbFailed;
+                   return kStmtVoucherGone;
                // A voucher locked for its allocation is allocated by the
                // operator holding the lock alone.
                const std::string who = procText(s.scalar("select karst_client_operator()"));

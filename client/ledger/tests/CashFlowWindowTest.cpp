@@ -283,6 +283,30 @@ TEST_F(CashFlowWindows, AllocationOfAVoucherLockedMeanwhileIsRefused)
     EXPECT_NEAR(Real("select InAmount from D_cn_MoneyData where TypeID = 1 and BilId = " + id), 70, 0.001);
 }
 
+// The voucher was deleted (or stored again under a new id by its change)
+// while its allocation was open: closing says so once, not once per item
+// with "数据库操作失败！", and stores nothing for a voucher that is gone.
+TEST_F(CashFlowWindows, AllocationOfAVoucherGoneMeanwhileIsToldOnce)
+{
+    VHead h;
+    h.date = Day("03-20");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
+    const long long bil = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_GT(bil, 0);
+    const std::string id = std::to_string(bil);
+    TfrmCashAllot f(Application, static_cast<int>(bil), "2026-03-05", 70);
+    f.LoadData();
+    const int in = RowOf(f.Grid, "01");
+    ASSERT_GT(in, 0);
+    ASSERT_GT(f.Grid->RowCount, 3);
+    f.Grid->SetCellByName("InAmount", in, "70");
+    ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {Variant(bil), Variant("")}), 0);
+    ExpectMsgDlg("该凭证已被修改或删除");
+    EXPECT_TRUE(f.TryClose());
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + id), 0);
+}
+
 TEST_F(CashFlowWindows, OpeningDataMonthsFollowTheStart)
 {
     ExpectMsgDlg("开账期间是1月，不用做现金流量初始数据！");
@@ -465,6 +489,75 @@ TEST_F(CashFlowWindows, DataWindowOpensVouchersAndAllocationsOnDoubleClicks)
     EXPECT_FALSE(f->btnAllot->Enabled);
     f->AllotGrid->OnDblClick(f->AllotGrid);
     Modal.Verify();
+}
+
+// A voucher opened from the list (调阅凭证) and reversed or deleted there:
+// the list shows the vouchers as they are now, the red one with its
+// reversal and the deleted one no longer, so 现金流量 is not offered on a
+// voucher that is gone.
+TEST_F(CashFlowWindows, TheListFollowsVouchersReversedOrDeletedFromIt)
+{
+    const VHead h;   // dated the day logged in, as its reversal is
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
+    const std::string reversed = std::to_string(Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100004", 0, 40, "付款"}, {"0000200001", 40, 0, "付款"}}), 0);
+    const std::string deleted = std::to_string(Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    const auto rowOf = [f](const std::string& bil) {
+        for (int r = 1; r < f->Grid->RowCount; ++r)
+            if (f->RowBilId(r) == bil)
+                return r;
+        return 0;
+    };
+    const auto openVoucher = [&](const std::string& bil) -> TfrmBilCount* {
+        f->Grid->Row = rowOf(bil);
+        EXPECT_EQ(f->RowBilId(f->CurrentRow), bil);
+        EXPECT_TRUE(f->OpenVoucher());
+        for (int i = 0; i < Main->MDIChildCount(); ++i)
+            if (auto* v = dynamic_cast<TfrmBilCount*>(Main->MDIChildren(i)); v && std::to_string(v->VoucherId) == bil)
+                return v;
+        return nullptr;
+    };
+    ASSERT_GT(rowOf(reversed), 0);
+    ASSERT_GT(rowOf(deleted), 0);
+    TfrmBilCount* v = openVoucher(reversed);
+    ASSERT_NE(v, nullptr);
+    ExpectMsgDlg("红冲成功");
+    v->RedClick();
+    Modal.Verify();
+    const std::string red = std::to_string(Count("select RedBilId from d_CW_Bilndx where BilId = " + reversed));
+    ASSERT_NE(red, "0");
+    EXPECT_GT(rowOf(red), 0);
+    v = openVoucher(deleted);
+    ASSERT_NE(v, nullptr);
+    ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+    v->DeleteVoucherClick();
+    Modal.Verify();
+    ASSERT_EQ(Count("select count(*) from d_CW_Bilndx where BilId = " + deleted), 0);
+    EXPECT_EQ(rowOf(deleted), 0);
+}
+
+// Deleted at another workstation after the list was read, the voucher
+// cannot be locked: the window says why, not that another operator holds
+// it, and lists the vouchers as they are now.
+TEST_F(CashFlowWindows, LockingAVoucherDeletedMeanwhileSaysSo)
+{
+    const VHead h;
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
+    const long long bil = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    int row = 1;
+    while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
+        ++row;
+    ASSERT_LT(row, f->Grid->RowCount);
+    f->SelectRow(row);
+    ASSERT_FALSE(f->Buttons.showsLocked);
+    ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {Variant(bil), Variant("")}), 0);
+    EXPECT_EQ(f->ToggleLock(), "该凭证已被修改或删除，请重新查询！");
+    for (int r = 1; r < f->Grid->RowCount; ++r)
+        EXPECT_NE(f->RowBilId(r), std::to_string(bil)) << r;
 }
 
 // The allocation of a finished voucher stands in the finished vouchers'

@@ -411,6 +411,47 @@ TEST_F(Statements, AChangedVoucherKeepsItsAllocationOnlyWhileItMovesMoney)
     EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(id)), 0);
 }
 
+// Only a stored voucher takes an allocation: the old id of a voucher
+// changed since it was listed (stored again under a new id), a deleted
+// voucher and a header never stored are refused with their own code (the
+// dialog says so once instead of a database failure per item), nothing is
+// stored and March's items stay as they were.
+TEST_F(Statements, OnlyAStoredVoucherIsAllocated)
+{
+    const auto last = [this] { return Count("select max(BilId) from d_CW_Bilndx"); };
+    const auto march = [this] {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select sum(InAmount3 - OutAmount3) from d_CN_MoneyType");
+    };
+    const double before = march();
+    VHead h;
+    h.date = Day("03-26");
+    ASSERT_EQ(Save(h, CashSale(500, "收押金")), 0);
+    const long long changed = last();
+    ASSERT_EQ(Save(h, CashSale(600, "收押金"), static_cast<int>(changed)), 0);
+    const long long changedTo = last();
+    ASSERT_NE(changedTo, changed);
+    ASSERT_EQ(Save(h, CashSale(300, "收押金")), 0);
+    const long long deleted = last();
+    ASSERT_EQ(Delete(deleted), 0);
+    // A header as the client writes it before the store makes it a voucher.
+    Exec("insert into d_CW_Bilndx (Biltype, Type, Date, summary, counttype, No, period, InPutId, draft)"
+         " values (81, '1', '" + Day("03-26") + "', '未保存', 1, 999, 3, '00000', 3)");
+    const long long unsaved = last();
+    ASSERT_EQ(Count("select draft from d_CW_Bilndx where BilId = " + std::to_string(unsaved)), 3);
+    const long long rows = Count("select count(*) from D_cn_MoneyData");
+    for (long long bil : {changed, deleted, unsaved}) {
+        SCOPED_TRACE(bil);
+        EXPECT_EQ(Flux(bil, "1", 500, 0), -3);
+    }
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
+    EXPECT_NEAR(march(), before, Cent);
+    // The voucher as it is now is allocated.
+    EXPECT_EQ(Flux(changedTo, "1", 600, 0), 0);
+    EXPECT_NEAR(march(), before + 600, Cent);
+    Exec("delete from d_CW_Bilndx where BilId = " + std::to_string(unsaved));
+}
+
 // A red reversal takes back the cash flow of the voucher it reverses: the
 // red voucher's money lines are the negated ones, so is its allocation, and
 // it is finished as it is made. Sale of 1000 in cash reversed in the same
@@ -456,6 +497,48 @@ TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
     ASSERT_EQ(Delete(red), 0);
     EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(red)), 0);
     EXPECT_NEAR(inMarch(1), item1 + 1000, Cent);
+}
+
+// The cash-flow statement's formulas name items by the code the wizard
+// put in them. An item given a new code keeps its line: the line counted
+// nothing after the change, and an item given the old code later would have
+// taken the line over. A term naming another item, or the same code inside
+// a longer one, stays as it was.
+TEST_F(Statements, AnItemGivenANewCodeKeepsItsStatementLine)
+{
+    ASSERT_EQ(Item("A", "", "0301", "收到的押金"), 0);
+    const std::string deposit = std::to_string(Count("select ID from d_CN_MoneyType where PerSonCode = '0301'"));
+    const std::string formula = "=(0301,流入)-( 0301 ,流出)+(030101,流入)-(03,流出)";
+    Exec("insert into d_CW_ReportDetail (Mid, RowNo, A, B, C) values (3, 34, '收到的押金', '34', '" + formula + "')");
+    const auto line34 = [this] {
+        EXPECT_EQ(CashSum(3), 0);
+        TClientDataSet items;
+        EXPECT_TRUE(DmOpenSQL("select *,0 as sonnum,Name as  FullName  from  d_CN_MoneyType ", &items));
+        auto march = Compute('C', items, 3, 3);
+        return Cell(*march, 'C', 34);
+    };
+    const double others = line34();
+    VHead h;
+    h.date = Day("03-26");
+    ASSERT_EQ(Save(h, CashSale(500, "收押金")), 0);
+    ASSERT_EQ(Flux(Count("select max(BilId) from d_CW_Bilndx where draft = 2"), deposit, 500, 0), 0);
+    EXPECT_NEAR(line34(), others + 500, Cent);
+
+    ASSERT_EQ(Item("R", deposit, "0305", "收到的押金"), 0);
+    EXPECT_EQ(Scalar("select C from d_CW_ReportDetail where Mid = 3 and RowNo = 34").toString(),
+              "=(0305,流入)-(0305,流出)+(030101,流入)-(03,流出)");
+    EXPECT_NEAR(line34(), others + 500, Cent);
+    // A new item under the old code takes nothing of the line.
+    ASSERT_EQ(Item("A", "", "0301", "收到的保证金"), 0);
+    ASSERT_EQ(Save(h, CashSale(70, "收保证金")), 0);
+    ASSERT_EQ(Flux(Count("select max(BilId) from d_CW_Bilndx where draft = 2"),
+                   std::to_string(Count("select ID from d_CN_MoneyType where PerSonCode = '0301'")), 70, 0),
+              0);
+    EXPECT_NEAR(line34(), others + 500, Cent);
+    // A change of the name alone leaves the formulas alone.
+    ASSERT_EQ(Item("R", deposit, "0305", "押金"), 0);
+    EXPECT_EQ(Scalar("select C from d_CW_ReportDetail where Mid = 3 and RowNo = 34").toString(),
+              "=(0305,流入)-(0305,流出)+(030101,流入)-(03,流出)");
 }
 
 TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
