@@ -589,6 +589,35 @@ TEST_F(LedgerBookWindow, MultiColumnLedgerFiguresByHand)
     }
 }
 
+// A credit-side account opening in debit (as a tax account does after the
+// purchases' input tax): the book's only row shows the balance under 借,
+// never as a negative amount under 贷; the sub-account's column keeps its
+// figure on the account's side.
+TEST_F(LedgerBookWindow, MultiColumnLedgerOpeningInDebitOfACreditAccount)
+{
+    const std::string p = "0000200099", s1 = p + "00001";
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal, DebitYe0) values"
+         " ('" + p + "', '00002', 1, '2199', '测试多栏', '测试多栏', 'C', 2, 443.3),"
+         " ('" + s1 + "', '" + p + "', 0, '219901', '多栏甲', '多栏甲', 'C', 3, 443.3)");
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "测试多栏", p);
+    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
+    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
+    c.AddTerm(15, "开始会计期间", "", "0", false);
+    c.AddTerm(16, "结束会计期间", "", "0", false);
+    c.AddTerm(42, "包含未记账凭证", "是", "1");
+    auto* f = OpenMultiBook(&c);
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 2);
+    EXPECT_EQ(g->GetCellByName("Memo", 1), "上期余额");
+    EXPECT_EQ(g->GetCellByName("Direction", 1), "借");
+    EXPECT_NEAR(StrToAmount(g->GetCellByName("YE", 1)), 443.3, 0.005);
+    EXPECT_EQ(g->GetCellByName("YE", 1).find('-'), std::string::npos) << g->GetCellByName("YE", 1);
+    EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s1, 1)), -443.3, 0.005);
+    f->Close();
+}
+
 // The multi-column ledger's two-level header: the sub-account columns, in
 // one block and captioned with their full names, stand under the
 // account's balance side word; the fixed columns are in no group. A
