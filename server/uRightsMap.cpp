@@ -190,14 +190,18 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("D_SetMonthOver", writes({"期末结账", "撤销结账"}));
         add("D_JXC_YearClose", writes({"年结存"}));
         add("D_CW_Search", reads({"凭证查找"}));
-        add("D_CW_SubAccount", reads(LedgerBooks));
-        add("D_CW_CashDly", reads(LedgerBooks));
-        add("D_CW_AccountBalance", reads(LedgerBooks));
-        add("D_CW_GeneralLedger", reads(LedgerBooks));
-        add("D_CW_FeiYongBook", reads(LedgerBooks));
-        add("D_CW_FeiYongBookDetail", reads(LedgerBooks));
-        add("d_cw_MultiBook", reads(LedgerBooks));
-        add("d_cw_MultiBookYe", reads(LedgerBooks));
+        // Each ledger book is read by its own windows: the detail ledger
+        // (also the drill-down target of the trial balance and the general
+        // ledger, which opens it by its own function) and the account
+        // journal share one procedure.
+        add("D_CW_SubAccount", reads({"明细分类账", "科目日记账"}));
+        add("D_CW_CashDly", reads({"出纳日记账"}));
+        add("D_CW_AccountBalance", reads({"科目余额表"}));
+        add("D_CW_GeneralLedger", reads({"总分类账"}));
+        add("D_CW_FeiYongBook", reads({"辅助账"}));
+        add("D_CW_FeiYongBookDetail", reads({"辅助账"}));
+        add("d_cw_MultiBook", reads({"多栏账簿"}));
+        add("d_cw_MultiBookYe", reads({"多栏账簿"}));
         add("d_cw_LoadReoprt", reads(Statements));
         add("d_CW_SaveFormal", writes(Statements));
         add("d_CW_ReprotMainSave", writes(Statements));

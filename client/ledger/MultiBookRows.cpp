@@ -21,11 +21,18 @@ TMultiBookBuilder::TMultiBookBuilder(const TMultiBookInput& in, std::function<vo
 {
     TMultiBookRow open;
     open.Memo = "上期余额";
-    open.Direction = debitSide_ ? "借" : "贷";
-    open.YE = in.opening;
+    // The opening comes on the account's side; like every balance of the
+    // book it shows as an amount under the side it stands on, so a
+    // credit-side account opening in debit shows 借 and no minus sign. A
+    // zero balance shows the account's side.
+    firstDirection_ = debitSide_ ? "借" : "贷";
+    const double b = debitSide_ ? in.opening : -in.opening;
+    const double rb = std::round(b * 100.0);
+    open.Direction = rb > 0 ? "借" : rb < 0 ? "贷" : firstDirection_;
+    open.YE = std::fabs(b);
     open.columns = in.subOpenings;
     open.total = true;
-    firstDirection_ = lastDirection_ = open.Direction;
+    lastDirection_ = open.Direction;
     lastYE_ = open.YE;
     onRow_(open);
 }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -1563,6 +1564,80 @@ TEST_F(Rights, TheCashiersFunctionsAreEachTheirOwn)
                   c.Call(DISPID_ExecuteProc, {"d_cn_ToCheckBank;1", ProcParams({{"@cMode", Variant("D")}}), ByRef(out)});
               }).find("【银行对账】"),
               std::string::npos);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// Each ledger book is read with its own window's function: the cashier
+// holding 出纳日记账 reads his journal and not the trial balance, the
+// general ledger or the other books; the bookkeeper holding 明细分类账
+// reads the detail ledger (the account journal's procedure too) and not
+// the cashier's journal nor the summaries.
+TEST_F(Rights, EachLedgerBookIsReadWithItsOwnFunction)
+{
+    const std::string all(51, '1');
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', ''),"
+         " ('00005', NULL, 0, '005', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (61, '出纳', 0, ''), (62, '明细账', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 61), ('00005', 62)");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 61, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '出纳日记账'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 62, ModuleNo, '" + all +
+         "' from d_MenuList where OnClick = '明细分类账'");
+    ASSERT_EQ(Scalar("select count(*) from d_Right where GroupId in (61, 62)").toInt(), 2);
+    using Args = std::vector<std::pair<std::string, Variant>>;
+    const Args book = {{"@szAccount", Variant("0000100003")}, {"@szBeginDate", Variant("2026-01-01")},
+                       {"@szEndDate", Variant("2026-03-31")}, {"@nInclude", Variant(1)}, {"@nMode", Variant(0)}};
+    const struct {
+        const char* proc;
+        Args args;
+        const char* function; // the one it needs, as its refusal names it
+    } calls[] = {
+        {"D_CW_SubAccount;1", book, "明细分类账"},
+        {"D_CW_CashDly;1", book, "出纳日记账"},
+        {"D_CW_AccountBalance;1",
+         {{"@szBeginDate", Variant("2026-01-01")}, {"@szEndDate", Variant("2026-03-31")}, {"@szBaccount", Variant("")},
+          {"@szEaccount", Variant("")}, {"@nInclude", Variant(1)}},
+         "科目余额表"},
+        {"D_CW_GeneralLedger;1", {{"@szBaccount", Variant("")}, {"@szEaccount", Variant("")}, {"@nInclude", Variant(1)}},
+         "总分类账"},
+        {"D_CW_FeiYongBook;1",
+         {{"@cMode", Variant("C")}, {"@Bid", Variant("0000100005")}, {"@szBeginDate", Variant("2026-01-01")},
+          {"@szEndDate", Variant("2026-03-31")}, {"@islie", Variant("0")}},
+         "辅助账"},
+        {"D_CW_FeiYongBookDetail;1",
+         {{"@cMode", Variant("C")}, {"@Bid", Variant("0000100005")}, {"@szBeginDate", Variant("2026-01-01")},
+          {"@szEndDate", Variant("2026-03-31")}},
+         "辅助账"},
+        {"d_cw_MultiBook;1",
+         {{"@Mode", Variant("A")}, {"@Bid", Variant("0000200007")}, {"@DateStart", Variant("2026-01-01")},
+          {"@DateEnd", Variant("2026-03-31")}, {"@HaveVoucher", Variant(1)}},
+         "多栏账簿"},
+        {"d_cw_MultiBookYe;1", {{"@Bid", Variant("0000200007")}, {"@DateStart", Variant("2026-01-01")}, {"@HaveVoucher", Variant(1)}},
+         "多栏账簿"},
+    };
+    const struct {
+        const char* eid;
+        std::vector<std::string> reads; // the procedures he reads
+    } operators[] = {
+        {"00004", {"D_CW_CashDly;1"}},
+        {"00005", {"D_CW_SubAccount;1"}},
+    };
+    for (const auto& o : operators) {
+        auto w = OpenWorkstation(o.eid);
+        TDispatch d = w->Dm().AppServerDisp;
+        for (const auto& c : calls) {
+            SCOPED_TRACE(std::string(o.eid) + " " + c.proc);
+            const std::string error = errorOf([&] {
+                Variant out;
+                d.Call(DISPID_ExecuteProc, {Variant(c.proc), ProcParams(c.args), ByRef(out)});
+            });
+            const bool his = std::find(o.reads.begin(), o.reads.end(), c.proc) != o.reads.end();
+            ExpectRefusedFor(error, his ? "" : c.function);
+        }
+    }
 }
 
 } // namespace rights_test

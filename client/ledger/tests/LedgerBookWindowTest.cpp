@@ -57,6 +57,20 @@ protected:
         c.AddTerm(19, "结束时间", Day(to), Day(to));
         return OpenAssistantBook(kind, &c);
     }
+    // The multi-column ledger of an account over a date range, with or
+    // without the unposted vouchers ("1" or "0").
+    TfrmMultiBook* MultiBookByDates(const std::string& name, const std::string& account, const std::string& from,
+                                    const std::string& to, const std::string& include = "1")
+    {
+        TParamsList c;
+        c.AddTerm(1, "会计科目", name, account);
+        c.AddTerm(18, "开始时间", from, from);
+        c.AddTerm(19, "结束时间", to, to);
+        c.AddTerm(15, "开始会计期间", "", "0", false);
+        c.AddTerm(16, "结束会计期间", "", "0", false);
+        c.AddTerm(42, "包含未记账凭证", include == "1" ? "是" : "否", include);
+        return OpenMultiBook(&c);
+    }
 };
 
 TEST_F(LedgerBookWindow, DrillDownOpensTheDetailLedgerWithoutABox)
@@ -362,14 +376,7 @@ TEST_F(LedgerBookWindow, OpeningsWindow)
 // a range without movements shows only the opening row.
 TEST_F(LedgerBookWindow, MultiColumnLedger)
 {
-    TParamsList c;
-    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
-    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
-    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
-    c.AddTerm(15, "开始会计期间", "", "0", false);
-    c.AddTerm(16, "结束会计期间", "", "0", false);
-    c.AddTerm(42, "包含未记账凭证", "是", "1");
-    auto* f = OpenMultiBook(&c);
+    auto* f = MultiBookByDates("应交税金", "0000200007", Day("02-01"), Day("03-31"));
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     EXPECT_FALSE(f->NoMovements);
@@ -388,9 +395,7 @@ TEST_F(LedgerBookWindow, MultiColumnLedger)
     EXPECT_FALSE(f->OpenVoucherOfRow());
     Modal.Verify();
 
-    c.SetParamValue(18, Day("12-01"));
-    c.SetParamValue(19, Day("12-31"));
-    auto* empty = OpenMultiBook(&c);
+    auto* empty = MultiBookByDates("应交税金", "0000200007", Day("12-01"), Day("12-31"));
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->NoMovements);
     EXPECT_EQ(empty->GrdMain->RowCount, 2);
@@ -402,14 +407,7 @@ TEST_F(LedgerBookWindow, MultiColumnLedger)
 // range, and a second query into the same window leaves no row of the first.
 TEST_F(LedgerBookWindow, MultiColumnLedgerCellsAddUp)
 {
-    TParamsList c;
-    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
-    c.AddTerm(18, "开始时间", Day("01-01"), Day("01-01"));
-    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
-    c.AddTerm(15, "开始会计期间", "", "0", false);
-    c.AddTerm(16, "结束会计期间", "", "0", false);
-    c.AddTerm(42, "包含未记账凭证", "是", "1");
-    auto* f = OpenMultiBook(&c);
+    auto* f = MultiBookByDates("应交税金", "0000200007", Day("01-01"), Day("03-31"));
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     auto number = [](std::string text) {
@@ -549,14 +547,7 @@ TEST_F(LedgerBookWindow, MultiColumnLedgerFiguresByHand)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.include);
-        TParamsList c;
-        c.AddTerm(1, "会计科目", "测试多栏", p);
-        c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
-        c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
-        c.AddTerm(15, "开始会计期间", "", "0", false);
-        c.AddTerm(16, "结束会计期间", "", "0", false);
-        c.AddTerm(42, "包含未记账凭证", "", k.include);
-        auto* f = OpenMultiBook(&c);
+        auto* f = MultiBookByDates("测试多栏", p, Day("02-01"), Day("03-31"), k.include);
         ASSERT_NE(f, nullptr);
         TVibGrid* g = f->GrdMain;
         EXPECT_EQ(g->Columns->ByName("B" + s1)->Title, "多栏甲");
@@ -589,6 +580,28 @@ TEST_F(LedgerBookWindow, MultiColumnLedgerFiguresByHand)
     }
 }
 
+// A credit-side account opening in debit (as a tax account does after the
+// purchases' input tax): the book's only row shows the balance under 借,
+// never as a negative amount under 贷; the sub-account's column keeps its
+// figure on the account's side.
+TEST_F(LedgerBookWindow, MultiColumnLedgerOpeningInDebitOfACreditAccount)
+{
+    const std::string p = "0000200099", s1 = p + "00001";
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal, DebitYe0) values"
+         " ('" + p + "', '00002', 1, '2199', '测试多栏', '测试多栏', 'C', 2, 443.3),"
+         " ('" + s1 + "', '" + p + "', 0, '219901', '多栏甲', '多栏甲', 'C', 3, 443.3)");
+    auto* f = MultiBookByDates("测试多栏", p, Day("02-01"), Day("03-31"));
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 2);
+    EXPECT_EQ(g->GetCellByName("Memo", 1), "上期余额");
+    EXPECT_EQ(g->GetCellByName("Direction", 1), "借");
+    EXPECT_NEAR(StrToAmount(g->GetCellByName("YE", 1)), 443.3, 0.005);
+    EXPECT_EQ(g->GetCellByName("YE", 1).find('-'), std::string::npos) << g->GetCellByName("YE", 1);
+    EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s1, 1)), -443.3, 0.005);
+    f->Close();
+}
+
 // The multi-column ledger's two-level header: the sub-account columns, in
 // one block and captioned with their full names, stand under the
 // account's balance side word; the fixed columns are in no group. A
@@ -608,14 +621,7 @@ TEST_F(LedgerBookWindow, MultiBookTwoLevelHeader)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.account + " " + k.from);
-        TParamsList c;
-        c.AddTerm(1, "会计科目", "", k.account);
-        c.AddTerm(18, "开始时间", k.from, k.from);
-        c.AddTerm(19, "结束时间", k.to, k.to);
-        c.AddTerm(15, "开始会计期间", "", "0", false);
-        c.AddTerm(16, "结束会计期间", "", "0", false);
-        c.AddTerm(42, "包含未记账凭证", "是", "1");
-        auto* f = OpenMultiBook(&c);
+        auto* f = MultiBookByDates("", k.account, k.from, k.to);
         ASSERT_NE(f, nullptr);
         TVibGrid* g = f->GrdMain;
         EXPECT_TRUE(g->ShowTwoHead);
@@ -1118,14 +1124,7 @@ TEST_F(LedgerBookWindow, MultiBookTakesAParentAccountFromThePicker)
 // next query carries the alternation on.
 TEST_F(LedgerBookWindow, MultiBookRowColours)
 {
-    TParamsList c;
-    c.AddTerm(1, "会计科目", "应交税金", "0000200007");
-    c.AddTerm(18, "开始时间", Day("02-01"), Day("02-01"));
-    c.AddTerm(19, "结束时间", Day("03-31"), Day("03-31"));
-    c.AddTerm(15, "开始会计期间", "", "0", false);
-    c.AddTerm(16, "结束会计期间", "", "0", false);
-    c.AddTerm(42, "包含未记账凭证", "是", "1");
-    auto* f = OpenMultiBook(&c);
+    auto* f = MultiBookByDates("应交税金", "0000200007", Day("02-01"), Day("03-31"));
     ASSERT_NE(f, nullptr);
     ASSERT_NE(f->RowColor1, f->RowColor2);
     TVibGrid* g = f->GrdMain;

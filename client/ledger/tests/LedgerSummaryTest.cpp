@@ -322,6 +322,55 @@ TEST(LedgerSummaryTable, MultiColumnDirection)
     EXPECT_EQ(karst::ledger::BuildMultiBookRows(in).size(), 1u);
 }
 
+// The opening row shows its balance as the other rows do: the amount under
+// the side it stands on, never a minus sign (a credit-side account opening
+// in debit shows 借), the account's side at zero; the next voucher's balance
+// goes on from it.
+TEST(LedgerSummaryTable, MultiColumnOpeningDirection)
+{
+    const struct {
+        const char* side;
+        double opening;
+        const char* direction;
+        double ye;
+        double debit, lend; // the next voucher's movement
+        const char* nextDirection;
+        double nextYE;
+    } cases[] = {
+        {"贷方", 50, "贷", 50, 0, 20, "贷", 70},
+        {"贷方", -443.3, "借", 443.3, 0, 500, "贷", 56.7},
+        {"借方", 120, "借", 120, 0, 20, "借", 100},
+        {"借方", -20, "贷", 20, 30, 0, "借", 10},
+        {"借方", 0, "借", 0, 0, 0, "借", 0},
+        {"贷方", 0, "贷", 0, 5, 0, "借", 5},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.side) + " " + std::to_string(k.opening));
+        karst::ledger::TMultiBookInput in;
+        in.opening = k.opening;
+        in.sideWord = k.side;
+        in.movements = false;
+        const auto alone = karst::ledger::BuildMultiBookRows(in);
+        ASSERT_EQ(alone.size(), 1u);
+        EXPECT_EQ(alone[0].Direction, k.direction);
+        EXPECT_NEAR(alone[0].YE, k.ye, 1e-9);
+        karst::ledger::TMultiBookRecord r;
+        r.BilCode = "1";
+        r.Date = "2026-03-02";
+        r.Id = "A";
+        r.ADebit = r.Debit = k.debit;
+        r.ALend = r.Lend = k.lend;
+        in.records = {r};
+        in.movements = true;
+        const auto rows = karst::ledger::BuildMultiBookRows(in);
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows[0].Direction, k.direction);
+        EXPECT_NEAR(rows[0].YE, k.ye, 1e-9);
+        EXPECT_EQ(rows[1].Direction, k.nextDirection);
+        EXPECT_NEAR(rows[1].YE, k.nextYE, 1e-9);
+    }
+}
+
 // The boxes' copy of the period table on the demo: dates and periods follow
 // each other; 本月 is the current period; a date outside every period
 // leaves the combo unchanged.
