@@ -1556,3 +1556,40 @@ TEST_F(TradeWindows, OrderWindowsShowTheGroupsOfTheOrderLines)
 
 } // namespace
 } // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// The list of the partner book and the detail opened from it print only
+// when the book itself may: an operator without the print right of
+// 应收账款查询 sees no 打印 in the book, and none in its list or in the
+// detail the list opens.
+TEST_F(TradeWindows, PartnerListAndItsDetailPrintOnlyWithTheBooksPrintRight)
+{
+    // 业务组 reads the receivables, without their print right (detail 10).
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '应收账款查询')");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
+         std::string(40, '1') + "' from d_MenuList where Caption = '应收账款查询'");
+    LoginAs("00001");
+    Conditions();
+    OpenFunctionByCaption(0, 0, "应收账款查询");
+    auto* book = Child<TfrmApapBOOK>();
+    ASSERT_NE(book, nullptr);
+    ASSERT_FALSE(book->CanPrint);
+    ASSERT_FALSE(book->btnPrint->Visible);
+    Choose(1);
+    ASSERT_TRUE(book->ListClick());
+    auto* list = dynamic_cast<TfrmApapBOOKList*>(book->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->CanPrint);
+    EXPECT_FALSE(list->btnPrint->Visible);
+    SelectRow(list->GrdMain, "ID", Client);
+    ASSERT_TRUE(list->DetailClick());
+    auto* detail = Child<TfrmArapDetail>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->CanPrint);
+    EXPECT_FALSE(detail->btnPrint->Visible);
+}
+
+} // namespace
+} // namespace bookstest
