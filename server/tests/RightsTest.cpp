@@ -4425,3 +4425,37 @@ TEST_F(Rights, APostedSalesDueDateIsChangedOnlyWithTheOverdueList)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The overdue receivables are 超期应收款's: the alarm book shows its
+// overdue list only to who holds it, and a holder of 报警簿 alone who
+// calls the procedure himself is refused the customers' debts as well.
+TEST_F(Rights, TheOverdueReceivablesAreReadOnlyWithTheOverdueList)
+{
+    Exec("update d_Bilndx set GatheringDate = '2026-03-10' where BilId = 16");
+    const auto module = [](const char* caption) {
+        return std::string("(select ModuleNo from d_MenuList where Caption = '") + caption + "')";
+    };
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO in (" + module("超期应收款") + ", " + module("报警簿") + ")");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+         "' from d_MenuList where Caption = '报警簿'");
+    const auto overdue = [](Workstation& w) {
+        return errorOf([&] {
+            w.Dm().AppServerDisp.Call(DISPID_OpenProc,
+                                      {Variant("D_ARAPCaoQi;1"),
+                                       ProcParams({{"@nMode", Variant(0)}, {"@szUid", Variant("")},
+                                                   {"@Date", Variant("2026-03-31")}})});
+        });
+    };
+    {
+        auto clerk = OpenWorkstation("00001");
+        ExpectRefusedFor(overdue(*clerk), "超期应收款");
+    }
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+         "' from d_MenuList where Caption = '超期应收款'");
+    auto keeper = OpenWorkstation("00001");
+    EXPECT_EQ(overdue(*keeper), "");
+}
+
+} // namespace rights_test
