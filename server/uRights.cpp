@@ -405,6 +405,14 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
             t.push_back(guardOn(std::string("karst_bill_type_") + event, event, "d_Biltype", lacks(RightsAdminFunction),
                                 keeper, typeNeeds));
     }
+    // A posted bill's due date is the overdue list's: its 取消报警 clears it
+    // with a text, which no other function's holder writes (a sale whose due
+    // date was cleared or moved leaves the overdue list unseen).
+    t.push_back(guardOn("karst_bill_due_date", "UPDATE OF GatheringDate", "d_Bilndx",
+                        "OLD.Draft = 2 AND NEW.GatheringDate IS NOT OLD.GatheringDate AND NOT karst_client_holds('" +
+                            std::string(OverdueListFunction) + "')",
+                        refusalOf(NoRightText(OverdueListFunction)),
+                        {{"d_Bilndx", "Draft"}, {"d_Bilndx", "GatheringDate"}}));
     // A voucher's cash-flow lock is its holder's: a text neither releases
     // nor takes over the lock another operator holds, nor locks a voucher
     // in another's name (the lock keeps the allocation of one voucher to

@@ -233,7 +233,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_jxc_StockWarnSetAdd", writes({"库存报警设置"}));
         add("d_jxc_StockWarn", reads({"库存上限报警", "库存下限报警", "报警簿"}));
         add("d_OrderDateWarn", reads({"报警簿"}));
-        add("D_ARAPCaoQi", reads({"超期应收款", "报警簿"}));
+        // The alarm book asks for its overdue list only with 超期应收款.
+        add("D_ARAPCaoQi", reads({"超期应收款"}));
         add("d_jxc_salable", reads({"畅销商品查询", "滞销商品查询"}));
         add("D_Jxc_BuyGatherBook", reads(BuySummaries));
         add("D_Jxc_BuyGatherBookLie", reads(BuySummaries));

@@ -138,6 +138,8 @@ inline constexpr std::string_view OthersDraftsFunction = "允许修改他人草�
 inline constexpr std::string_view VoucherFunction = "凭证录入";
 inline constexpr std::string_view EventLogFunction = "系统日志";
 inline constexpr std::string_view BillReviewSetFunction = "单据审核设置";
+// The overdue list, whose 取消报警 clears a posted sale's due date.
+inline constexpr std::string_view OverdueListFunction = "超期应收款";
 // The refusal of a client text writing the operators' table by an operator
 // who is no chief accountant: that table holds the passwords and the chief
 // accountant's mark, which only a chief accountant clears or gives.

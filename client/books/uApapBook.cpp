@@ -86,8 +86,13 @@ bool TfrmApapBOOK::ListClick()
         list->Params->SetParamValue(kind, value);
         list->Params->SetParamText(kind, value);
     }
+    list->CanPrint = CanPrint;
     list->Refresh();
     list->Show();
+    // Opened by the book, not by the dispatcher: it prints (and lets its
+    // details print) only when the book does.
+    list->CanPrint = CanPrint;
+    list->btnPrint->Visible = CanPrint;
     LastList = list;
     return true;
 }

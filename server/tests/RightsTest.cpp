@@ -4462,3 +4462,75 @@ TEST_F(Rights, TheSystemLogDoesNotShowTheTextOfAMessage)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// A posted sale's due date is changed by a text only as the overdue list
+// cancels its alarm, with 超期应收款: a clerk of 业务组 who holds 销售单
+// but no longer the overdue list neither clears it (the sale would leave
+// the overdue list unseen) nor moves it; once his group holds 超期应收款
+// again he clears it. A draft's due date stays its maker's to write.
+TEST_F(Rights, APostedSalesDueDateIsChangedOnlyWithTheOverdueList)
+{
+    // XS-2026-00006 of the demo, posted, due on the 10th of March.
+    Exec("update d_Bilndx set GatheringDate = '2026-03-10' where BilId = 16");
+    const std::string overdueList = "(select ModuleNo from d_MenuList where Caption = '超期应收款')";
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = " + overdueList);
+    ASSERT_EQ(Scalar("select Draft from d_Bilndx where BilId = 16").toInt(), 2);
+    const auto run = [](Workstation& w, const std::string& text) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(text)}); });
+    };
+    {
+        auto clerk = OpenWorkstation("00001");
+        for (const char* text : {"update d_bilndx set GatheringDate =  '' where BilID =  16",
+                                 "update d_Bilndx set GatheringDate = '2026-12-31' where BilId = 16"}) {
+            SCOPED_TRACE(text);
+            ExpectRefusedFor(run(*clerk, text), "超期应收款");
+            EXPECT_EQ(Scalar("select GatheringDate from d_Bilndx where BilId = 16").toString(), "2026-03-10");
+        }
+        Exec(saleTitle(12, "0000200001", "00001", "XS-OWN"));
+        const std::string own = Scalar("select max(BilId) from d_Bilndx").toString();
+        EXPECT_EQ(run(*clerk, "update d_Bilndx set GatheringDate = '2026-04-01' where BilId = " + own), "");
+    }
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+         "' from d_MenuList where Caption = '超期应收款'");
+    auto keeper = OpenWorkstation("00001");
+    EXPECT_EQ(run(*keeper, "update d_bilndx set GatheringDate =  '' where BilID =  16"), "");
+    EXPECT_EQ(Scalar("select GatheringDate from d_Bilndx where BilId = 16").toString(), "");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The overdue receivables are 超期应收款's: the alarm book shows its
+// overdue list only to who holds it, and a holder of 报警簿 alone who
+// calls the procedure himself is refused the customers' debts as well.
+TEST_F(Rights, TheOverdueReceivablesAreReadOnlyWithTheOverdueList)
+{
+    Exec("update d_Bilndx set GatheringDate = '2026-03-10' where BilId = 16");
+    const auto module = [](const char* caption) {
+        return std::string("(select ModuleNo from d_MenuList where Caption = '") + caption + "')";
+    };
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO in (" + module("超期应收款") + ", " + module("报警簿") + ")");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+         "' from d_MenuList where Caption = '报警簿'");
+    const auto overdue = [](Workstation& w) {
+        return errorOf([&] {
+            w.Dm().AppServerDisp.Call(DISPID_OpenProc,
+                                      {Variant("D_ARAPCaoQi;1"),
+                                       ProcParams({{"@nMode", Variant(0)}, {"@szUid", Variant("")},
+                                                   {"@Date", Variant("2026-03-31")}})});
+        });
+    };
+    {
+        auto clerk = OpenWorkstation("00001");
+        ExpectRefusedFor(overdue(*clerk), "超期应收款");
+    }
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+         "' from d_MenuList where Caption = '超期应收款'");
+    auto keeper = OpenWorkstation("00001");
+    EXPECT_EQ(overdue(*keeper), "");
+}
+
+} // namespace rights_test

@@ -419,6 +419,37 @@ TEST_F(TradeWindows, LogExportIsGbkWithCrLfAndATitleLine)
     f->Close();
 }
 
+// 清空日志 asks first; 否 keeps every entry, 是 removes the entries of the
+// chosen days, the whole of the last day included, and nothing either side.
+TEST_F(TradeWindows, ClearingTheLogAsksAndRemovesTheChosenDaysOnly)
+{
+    ClientSession::Exec("delete from d_EventLog");
+    for (const char* when : {"2026-02-28 23:59:59", "2026-03-01 00:00:00", "2026-03-31 23:59:59", "2026-04-01 08:00:00"})
+        ClientSession::Exec("insert into d_EventLog (LogDate, Computer, Employee, Event) values ('" + std::string(when) +
+                            "', 'PC1', '张三', 'entry')");
+    auto entries = [this] {
+        std::vector<std::string> out;
+        for (const auto& row : Query("select LogDate from d_EventLog where Event = 'entry' order by LogDate").rows)
+            out.push_back(row[0].toString());
+        return out;
+    };
+    Conditions();
+    auto* f = OpenSystemLog();
+    ASSERT_NE(f, nullptr);
+    f->BeginDate = "2026-03-01";
+    f->EndDate = "2026-03-31";
+    f->Refresh();
+    EXPECT_GT(RowOf(f->GrdMain, "date", "2026-03-31 23:59:59"), 0);
+    ExpectMsgDlg("是否确认清空日志，清空后将不能恢复？", "No");
+    EXPECT_FALSE(f->ClearClick());
+    EXPECT_EQ(entries().size(), 4u);
+    ExpectMsgDlg("是否确认清空日志，清空后将不能恢复？", "Yes");
+    EXPECT_TRUE(f->ClearClick());
+    EXPECT_EQ(entries(), (std::vector<std::string>{"2026-02-28 23:59:59", "2026-04-01 08:00:00"}));
+    EXPECT_LT(RowOf(f->GrdMain, "date", "2026-03-31 23:59:59"), 0);
+    f->Close();
+}
+
 } // namespace
 } // namespace bookstest
 
@@ -1552,6 +1583,43 @@ TEST_F(TradeWindows, OrderWindowsShowTheGroupsOfTheOrderLines)
         }
         grouped->Close();
     }
+}
+
+} // namespace
+} // namespace bookstest
+
+namespace bookstest {
+namespace {
+
+// The list of the partner book and the detail opened from it print only
+// when the book itself may: an operator without the print right of
+// 应收账款查询 sees no 打印 in the book, and none in its list or in the
+// detail the list opens.
+TEST_F(TradeWindows, PartnerListAndItsDetailPrintOnlyWithTheBooksPrintRight)
+{
+    // 业务组 reads the receivables, without their print right (detail 10).
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '应收账款查询')");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
+         std::string(40, '1') + "' from d_MenuList where Caption = '应收账款查询'");
+    LoginAs("00001");
+    Conditions();
+    OpenFunctionByCaption(0, 0, "应收账款查询");
+    auto* book = Child<TfrmApapBOOK>();
+    ASSERT_NE(book, nullptr);
+    ASSERT_FALSE(book->CanPrint);
+    ASSERT_FALSE(book->btnPrint->Visible);
+    Choose(1);
+    ASSERT_TRUE(book->ListClick());
+    auto* list = dynamic_cast<TfrmApapBOOKList*>(book->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->CanPrint);
+    EXPECT_FALSE(list->btnPrint->Visible);
+    SelectRow(list->GrdMain, "ID", Client);
+    ASSERT_TRUE(list->DetailClick());
+    auto* detail = Child<TfrmArapDetail>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->CanPrint);
+    EXPECT_FALSE(detail->btnPrint->Visible);
 }
 
 } // namespace
