@@ -473,6 +473,10 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // those months by the opening data's.
         add("d_cn_CashFlux", {{"@szMode", "ARD", {"现金流量代码设置"}}});
         add("d_cn_RCashInit", {{"@szMode", "R", {"现金流量初始数据"}}});
+        // The stock alarms: goods over their upper limit are 库存上限报警's,
+        // under their lower limit 库存下限报警's, in their own windows as in
+        // the alarm book.
+        add("d_jxc_StockWarn", {{"@cKind", "U", {"库存上限报警"}}, {"@cKind", "D", {"库存下限报警"}}});
         // A voucher's allocation is made by the windows that allocate.
         add("d_cn_CashDataFlux", {{"@szMode", "R", CashFlowAllocation}});
         // The rules for duplicate base records: every window reads them,

@@ -4534,3 +4534,41 @@ TEST_F(Rights, TheOverdueReceivablesAreReadOnlyWithTheOverdueList)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// The stock alarms are their lists' own: the alarm book shows goods over or
+// under their limits only to who holds 库存上限报警 or 库存下限报警, and a
+// holder of 报警簿 alone who calls the procedure himself is refused them
+// too; each right opens its own side only.
+TEST_F(Rights, TheStockAlarmsAreReadOnlyWithTheirOwnLists)
+{
+    const auto module = [](const char* caption) {
+        return std::string("(select ModuleNo from d_MenuList where Caption = '") + caption + "')";
+    };
+    const auto grant = [this](const char* caption) {
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(51, '1') +
+             "' from d_MenuList where Caption = '" + caption + "'");
+    };
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO in (" + module("库存上限报警") + ", " +
+         module("库存下限报警") + ", " + module("报警簿") + ")");
+    grant("报警簿");
+    const auto alarms = [](Workstation& w, const char* kind) {
+        return errorOf([&] {
+            w.Dm().AppServerDisp.Call(DISPID_OpenProc,
+                                      {Variant("d_jxc_StockWarn;1"),
+                                       ProcParams({{"@szSid", Variant("")}, {"@cKind", Variant(kind)}})});
+        });
+    };
+    {
+        auto clerk = OpenWorkstation("00001");
+        ExpectRefusedFor(alarms(*clerk, "U"), "库存上限报警");
+        ExpectRefusedFor(alarms(*clerk, "D"), "库存下限报警");
+    }
+    grant("库存上限报警");
+    auto keeper = OpenWorkstation("00001");
+    EXPECT_EQ(alarms(*keeper, "U"), "");
+    ExpectRefusedFor(alarms(*keeper, "D"), "库存下限报警");
+}
+
+} // namespace rights_test
