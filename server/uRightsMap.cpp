@@ -524,6 +524,9 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});
+        // An imported voucher is made by the operator who imports it, as a
+        // cited one is: the maker the file names is another office's.
+        add("d_ImportAccount", {"@szInPutID", {}, {}, false, true});
         // The maker of a draft copied from a bill, and of one made from an
         // assembly template.
         add("d_jxc_CopyToDraft", {"@szEid"});

@@ -1046,9 +1046,13 @@ void TfrmBilCount::NextCell()
     const std::string above = Grid->Cells_Abstract(r);
     Grid->SetRow(r + 1);
     Grid->SetCol(above.empty() ? 1 : 2);
-    Grid->SetCells_Abstract(r + 1, above);
+    // The summary is carried down into a line that has none; a line with a
+    // summary of its own keeps it (Enter walks through a stored voucher's
+    // lines without rewriting them).
+    if (Grid->Cells_Abstract(r + 1).empty())
+        Grid->SetCells_Abstract(r + 1, above);
     if (Grid->Col() == 1)
-        Grid->SetEditText(above);
+        Grid->SetEditText(Grid->Cells_Abstract(r + 1));
 }
 
 // ---- state display and actions -----------------------------------------------------------------

@@ -619,7 +619,9 @@ int TfrmExportAccount::ImportVouchers()
                 {Variant(GrdMain->GetCellByName("user1", v.first)), Variant(GrdMain->GetCellByName("user5", v.last)),
                  Variant(GrdMain->GetCellByName("user2", v.first)),
                  Variant(std::to_string(StrToIntLoose(GrdMain->GetCellByName("user3", v.first)))),
-                 Variant(GrdMain->GetCellByName("userID13", v.first)),
+                 // The operator importing makes the voucher; the file's
+                 // maker is only checked to be known here.
+                 Variant(OperatorID),
                  Variant(std::to_string(static_cast<long long>(swapNumber(GrdMain->GetCellByName("user4", v.first))))),
                  Variant(FormatFloat("0.00", debit)), Variant("0")},
                 &out);

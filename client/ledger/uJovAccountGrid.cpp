@@ -752,6 +752,21 @@ void TJovAccountGrid::moneyChanging(int slot, int column, bool& accept, double v
         accept = false;
         return;
     }
+    // The total row holds what a line's boxes hold (ten integer digits): an
+    // amount that would take its column's total past it would leave the
+    // total row showing a figure that is not the total.
+    {
+        const std::string old = line(r)[static_cast<size_t>(column)];
+        line(r)[static_cast<size_t>(column)] = AmountText(value);
+        const bool fits = JovFixed2(std::fabs(total(column))).size() <= 13;
+        line(r)[static_cast<size_t>(column)] = old;
+        if (!fits) {
+            MessageBox(nullptr, "合计金额超出凭证的最大金额9999999999.99，\r\n不可再录入此金额。", "提示",
+                       MB_OK | MB_ICONWARNING);
+            accept = false;
+            return;
+        }
+    }
     line(r)[static_cast<size_t>(column)] = AmountText(value);
     if (autoCalc_) {
         (column == 3 ? debitTotal_ : lendTotal_) = total(column);

@@ -2428,6 +2428,10 @@ TEST_F(Rights, NoOneAuditsOrPostsInAnotherOperatorsName)
         {"the administrator imports a bill", admin.get(), "d_ImportBil",
          {{"@szBilName", Variant("销售单")}, {"@szNumber", Variant("XS-IMP")}, {"@szDate", Variant("2026-03-05")},
           {"@szInputID", Variant("00004")}}},
+        {"the administrator imports a voucher", admin.get(), "d_ImportAccount",
+         {{"@szDate", Variant("2026-03-20")}, {"@szSummary", Variant("导入")}, {"@szCounttype", Variant("记")},
+          {"@szNo", Variant("90")}, {"@szInPutID", Variant("00004")}, {"@szSheet", Variant("1")},
+          {"@szAmount", Variant("10")}, {"@szBilID", Variant("0")}}},
     };
     const std::string before = fingerprint(*this);
     ExpectRefusedInAnotherOperatorsName(cases);

@@ -916,6 +916,31 @@ TEST_F(InterchangeWindows, VouchersBalanceByTheirLinesAsStored)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3 and No = 97"), 0);
 }
 
+// A voucher read from another office's file is made by the operator who
+// imports it (王芳): the maker the file names (张伟, known here too) is
+// checked but not written, so the voucher is not another operator's to
+// change, audit or answer for.
+TEST_F(InterchangeWindows, AnImportedVoucherIsMadeByTheOperatorImportingIt)
+{
+    const std::string d = Day("03-30");
+    std::vector<std::vector<std::string>> lines = {Line(d, "记", "96", "备用金", "1001", "50", ""),
+                                                   Line(d, "记", "96", "备用金", "5101", "", "50")};
+    for (auto& l : lines)
+        l[12] = "张伟";
+    auto w = Import(WriteFile("maker.txt", "凭证导出,云杉标准版,x,2026", lines));
+    ASSERT_EQ(w->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(w->CheckRows());
+    ASSERT_FALSE(w->GrdMain->GetCellByName("userID13", 1).empty());
+    ASSERT_NE(w->GrdMain->GetCellByName("userID13", 1), OperatorID);
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    const auto stored = Query("select InPutId from d_CW_Bilndx where draft = 2 and period = 3 and summary = '备用金'");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    EXPECT_EQ(stored.rows[0][0].toString(), OperatorID);
+}
+
 // A voucher whose first lines already balance at its total (a red-ink pair
 // follows) is stored whole with all its lines, once.
 TEST_F(InterchangeWindows, LinesThatCancelAfterABalancedStartAreStoredWithTheVoucher)

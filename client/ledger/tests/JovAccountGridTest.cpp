@@ -134,6 +134,46 @@ TEST_F(JovGrid, OneAmountPerLine)
     EXPECT_EQ(grid->TotalDebitCell()->GetValue(), 203);
 }
 
+// The total row holds ten integer digits, as every line does: an amount
+// that would take its column's total past 9,999,999,999.99 is refused, so
+// the total row always shows the column's total (it would keep showing the
+// last total it could hold). Negative amounts count against the others.
+TEST_F(JovGrid, TheTotalRowAlwaysShowsTheTotal)
+{
+    Fill({{"a", "现金", 6000000000, 0}, {"b", "银行存款", 0, 0}, {"c", "应收账款", 0, 0}, {"d", "应付账款", 0, 0}});
+    const char* total = "合计金额超出凭证的最大金额";
+    const struct {
+        int row, column;
+        const char* typed;
+        const char* refusal;   // nullptr: taken
+        double stored;
+    } cases[] = {
+        {2, 3, "3999999999.99", nullptr, 3999999999.99},   // 9,999,999,999.99 in all: the most the row holds
+        {3, 3, "0.01", total, 0},
+        {2, 3, "4000000000", total, 3999999999.99},
+        {3, 3, "-5000000000", nullptr, -5000000000},         // a red line lowers the total
+        {3, 4, "1", "借方栏已经录有金额数据", 0},
+        {3, 3, "0", nullptr, 0},
+        {3, 4, "-9999999999.99", nullptr, -9999999999.99},  // credits likewise, by size
+        {4, 4, "-0.01", total, 0},
+        {4, 4, "0.01", nullptr, 0.01},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "/" + std::to_string(c.column) + " " + c.typed);
+        if (c.refusal)
+            Modal.ExpectMessage(c.refusal, IDOK);
+        TJovVoucherEdit* cell = c.column == 3 ? grid->DebitCell(c.row) : grid->LendCell(c.row);
+        cell->SetCaption(c.typed);
+        Modal.Verify();
+        EXPECT_DOUBLE_EQ(c.column == 3 ? grid->Cells_Debit(c.row) : grid->Cells_Lend(c.row), c.stored);
+        EXPECT_DOUBLE_EQ(cell->GetValue(), c.stored);
+        EXPECT_DOUBLE_EQ(grid->TotalDebitCell()->GetValue(), grid->DebitTotal());
+        EXPECT_DOUBLE_EQ(grid->TotalLendCell()->GetValue(), grid->LendTotal());
+    }
+    EXPECT_DOUBLE_EQ(grid->DebitTotal(), 9999999999.99);
+    EXPECT_DOUBLE_EQ(grid->LendTotal(), -9999999999.98);
+}
+
 TEST_F(JovGrid, BalanceAndSwap)
 {
     Fill({{"a", "x", 300, 0}, {"b", "y", 0, 100}, {"c", "", 0, 0}, {"d", "", 0, 0}});

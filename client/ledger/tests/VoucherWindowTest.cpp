@@ -1003,8 +1003,10 @@ TEST_F(VoucherWindow, EnterInTheCreditColumnAndTheSummaryPicker)
     g->SetCol(4);
     f->LineEntry('E');
     EXPECT_EQ(g->Row(), 3);
-    EXPECT_EQ(g->Cells_Abstract(3), g->Cells_Abstract(2));
-    EXPECT_EQ(g->Cells_Abstract(3), "s1");   // row 2 took row 1's before
+    // Both lines keep their own summaries (an empty one takes the summary
+    // above, as the first test shows).
+    EXPECT_EQ(g->Cells_Abstract(2), "s2");
+    EXPECT_EQ(g->Cells_Abstract(3), "s3");
     // Row 3 with both zero: the credit is balanced and the cell stays.
     g->SetCells_Debit(1, 12);
     g->SetRow(3);
@@ -1388,6 +1390,47 @@ TEST_F(VoucherWindow, MovingToAnotherVoucherAsksAboutTheOneBeingTyped)
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
     EXPECT_EQ(Count("select count(*) from d_cw_Account where memo = '三月邮费' and debit = 12"), 1);
+}
+
+// Enter walks a stored voucher cell by cell, as an operator checking it
+// does: each line keeps its own summary (none is overwritten with the one
+// above), so the voucher is as it was loaded and closing asks nothing; a
+// line added at the end takes the last summary.
+TEST_F(VoucherWindow, EnterThroughAStoredVoucherKeepsEachLinesSummary)
+{
+    OperatorID = "00000";
+    VHead h;
+    h.date = Day("03-30");
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000400007", 12, 0, "邮费"},
+                                  {"0000400007", 8, 0, "快递费"},
+                                  {"0000100003", 0, 20, "付现金"}}),
+              0);
+    const int id = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    TfrmBilCount* f = Open(id);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->VoucherId, id);
+    ProcessEvents();
+    auto* g = f->Grid;
+    // Enter in the debit and the credit cell of each line: on to the next
+    // line's account, and from the last line to a fourth.
+    for (int r = 1; r <= 3; ++r) {
+        SCOPED_TRACE(r);
+        g->SelectCell(r, 3);
+        Key(g->DebitCell(r), VK_RETURN);
+        ASSERT_EQ(g->Col(), 4);
+        Key(g->LendCell(r), VK_RETURN);
+        ASSERT_EQ(g->Row(), r + 1);
+        EXPECT_EQ(g->Col(), 2);
+    }
+    EXPECT_EQ(g->Cells_Abstract(1), "邮费");
+    EXPECT_EQ(g->Cells_Abstract(2), "快递费");
+    EXPECT_EQ(g->Cells_Abstract(3), "付现金");
+    EXPECT_EQ(g->Cells_Abstract(4), "付现金");
+    EXPECT_EQ(f->ContentState(), f->LoadedState);
+    EXPECT_TRUE(f->AskSaveChanges());
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id) +
+                    " and memo in ('邮费', '快递费', '付现金')"),
+              3);
 }
 
 // A voucher number looked for in another voucher type and not found leaves
