@@ -2,6 +2,7 @@
 #include "DocumentsFixture.h"
 
 #include "uClientDataSet.h"
+#include "uPrintData.h"
 
 using namespace documentstest;
 
@@ -212,6 +213,51 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
     auto* shown = WindowOf<TfrmbilOrder>(order);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->DispState, dOver);
+}
+
+// An order printed before it is saved (打印 with 打印单据前先保存单据 on) is
+// saved as its own 保存 saves it, checks first: one without its customer
+// is refused and neither saved nor printed; complete, it is saved once, as
+// an order of its lines, and printed. (The print saved it through a bill
+// draft's save, unchecked, which the server checked as whatever bill held
+// the order's id: here refused as recording another operator, elsewhere an
+// order without its customer stored.)
+TEST_F(StockOrderMoneyTest, AnOrderPrintedBeforeItIsSavedIsCheckedAndSavedAsAnOrder)
+{
+    Switch(46, true);
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    const std::string orders = "select count(*) from d_Order where BilType = 11";
+    const int before = Scalar(orders).toInt();
+    auto* o = OpenFromMenu<TfrmbilOrder>("销售订单");
+    ASSERT_NE(o, nullptr);
+    SetHeader(o, "SID", Store, "总仓");
+    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(o, "NUM", 1, "4");
+    Type(o, "PRICE", 1, "450");
+    ExpectMsgDlg("是否保存当前单据的数据", "OK");
+    ExpectMsgDlg("客户");
+    o->tbtnPrintClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar(orders).toInt(), before) << "an order without its customer is not saved";
+    EXPECT_TRUE(printer.Calls.empty()) << "nor printed";
+
+    SetHeader(o, "UID", "0000200004", "零售客户");
+    const std::string number = o->GetBillNumber();
+    ExpectMsgDlg("是否保存当前单据的数据", "OK");
+    ExpectMsgDlg("保存成功");
+    o->tbtnPrintClick();
+    Modal.Verify();
+    SetPrintLibrary(previous);
+    ASSERT_EQ(Scalar(orders).toInt(), before + 1);
+    const std::string id = Scalar("select max(BilId) from d_Order where BilType = 11").toString();
+    EXPECT_EQ(Trim(Scalar("select Number from d_Order where BilId = " + id).toString()), number);
+    EXPECT_EQ(Trim(Scalar("select Uid from d_Order where BilId = " + id).toString()), "0000200004");
+    EXPECT_NEAR(Num("select Amount from d_Order where BilId = " + id), 1800, 0.005);
+    EXPECT_NEAR(Num("select sum(Num) from d_OrderDetail where BilId = " + id), 4, 1e-9);
+    EXPECT_EQ(printer.Calls.size(), 1u);
+    o->OnCloseQuery = nullptr;
+    delete o;
 }
 
 // A purchase made from an order, opened again and saved as a draft (存为草稿),
