@@ -1421,7 +1421,12 @@ void TfrmBillParent::SelectSource(char mode)
     if (mode == 'L') {
         if (head.Active() && head.RecordCount() > 0) {
             head.First();
-            SetBilId(head.FieldByName("BilId")->AsInteger());
+            const int found = head.FieldByName("BilId")->AsInteger();
+            // The bill found takes the window: lines keyed and not saved
+            // are dropped only when the clerk says so (or saved first).
+            if (found != BilId && !ConfirmUnsavedBill())
+                return;
+            SetBilId(found);
         }
         return;
     }

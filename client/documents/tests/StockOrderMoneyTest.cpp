@@ -809,3 +809,48 @@ TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
               Trim(Scalar("select Gid from d_BilDetail where Bilid = 17 and Gid <> '' order by Rec limit 1").toString()));
 }
 } // namespace
+
+namespace {
+
+// A clerk half way through a purchase looks up another bill (单据查找):
+// the lines he keyed are not thrown away unasked. 取消 keeps them in the
+// window, 否 drops them and shows the bill found, and 保存 posts them
+// first. (The found bill replaced them without a word.)
+TEST_F(StockOrderMoneyTest, LookingUpABillAsksBeforeDroppingTheLinesKeyed)
+{
+    SourceBill = [](TSourceBillRequest& r) { return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header); };
+    struct Case {
+        const char* answer;
+        bool shown;    // the bill found is shown
+        bool posted;   // the keyed purchase is posted first
+    };
+    for (const Case& c : {Case{"Cancel", false, false}, Case{"No", true, false}, Case{"Save", true, true}}) {
+        SCOPED_TRACE(c.answer);
+        auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+        ASSERT_NE(f, nullptr);
+        Type(f, "NUM", 1, "3");
+        Type(f, "PRICE", 1, "300");
+        const int purchases = LastBill(2);
+        Modal.ExpectForm("TfrmMessageBox", [&c](TForm& m) {
+            EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("[进货单]数据已经发生改变，是否保存？"),
+                      std::string::npos);
+            karst::uitest::Click(m.Find<TSBitbtn>(c.answer));
+        });
+        if (c.posted)
+            ExpectMsgDlg("过账成功");
+        f->MLookBil->OnClick(f->MLookBil);
+        Modal.Verify();
+        EXPECT_EQ(f->BilId, c.shown ? 17 : 0);
+        if (!c.shown) {
+            EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+            EXPECT_NEAR(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), 3, 1e-9);
+        }
+        EXPECT_EQ(LastBill(2) > purchases, c.posted);
+        if (c.posted)
+            EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(LastBill(2))), 900, 0.005);
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
+} // namespace
