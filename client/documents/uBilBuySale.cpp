@@ -540,7 +540,9 @@ void TfrmBilBuySale::AccountChanged()
 
 void TfrmBilBuySale::AutoAmount()
 {
-    if (nDraft == 2 || !SystemSwitch(71) || BilType != 12)
+    // A bill being loaded or cleared keeps the receipt it holds: the
+    // discount shown on loading a draft would set it to the whole total.
+    if (settingPayment_ || nDraft == 2 || !SystemSwitch(71) || BilType != 12)
         return;
     if (std::string(edtAccount->Typeid) != DefaultAccountId || std::string(edtAccount->Text) == MultiAccount)
         return;

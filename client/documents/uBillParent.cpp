@@ -1421,7 +1421,12 @@ void TfrmBillParent::SelectSource(char mode)
     if (mode == 'L') {
         if (head.Active() && head.RecordCount() > 0) {
             head.First();
-            SetBilId(head.FieldByName("BilId")->AsInteger());
+            const int found = head.FieldByName("BilId")->AsInteger();
+            // The bill found takes the window: lines keyed and not saved
+            // are dropped only when the clerk says so (or saved first).
+            if (found != BilId && !ConfirmUnsavedBill())
+                return;
+            SetBilId(found);
         }
         return;
     }
@@ -1562,10 +1567,10 @@ void TfrmBillParent::tbtnPrintClick()
     if (nDraft != 3 || !SystemSwitch(46)) {
         PrintForm(PreviewRequested ? 10 : 0);
     } else if (ShowMsgDlg(" 是否保存当前单据的数据", "提示", mkCustom, {mbOK, mbCancel}) == mrOk) {
-        if (BilType == 1 || BilType == 11)
-            SaveCurrentBill('D');
-        else
-            PostCurrentBill();
+        // Saved as the window's own 保存 saves it, checks first: an order
+        // is saved as an order (a bill draft's save would store it
+        // unchecked and check it as some other bill), any other bill posted.
+        PostCurrentBill();
     }
     PrintRequested = false;
     PreviewRequested = false;

@@ -413,6 +413,63 @@ TEST_F(BillFrameworkTest, SaleWithTheDefaultAccountTakesTheAmountDue)
     EXPECT_DOUBLE_EQ(f->DiscountedTotal, 850);
 }
 
+// With the receipt following the total (switch 71), the clerk takes 500 of
+// a sale of 800 less 50 优惠 in cash and saves it as a draft. Reopened, the
+// draft shows the 500 it holds, and posted (from its window or from the
+// draft list) the cash takes 500 and the customer owes 250: the discount
+// shown on loading set the receipt to the whole 750, which the post then
+// booked as received.
+TEST_F(BillFrameworkTest, ADraftPartlyReceivedKeepsItsReceiptWhenReopenedAndPosted)
+{
+    ReceiveIntoTheDefaultAccount();
+    const std::string owed = "select YSamount from d_Utype where Id = '" + std::string(Client) + "'";
+    for (const bool fromItsWindow : {true, false}) {
+        SCOPED_TRACE(fromItsWindow ? "posted from its window" : "posted from the draft list");
+        const double before = Scalar(owed).toDouble();
+        auto* f = NewSale("0000300003", "硒鼓", "2", "400");
+        ASSERT_NE(f, nullptr);
+        f->edtYF->Text = "50";
+        ASSERT_DOUBLE_EQ(StrToAmount(std::string(f->edtAmount->Text)), 750);
+        f->edtAmount->Text = "500";
+        ExpectMsgDlg("存为草稿成功");
+        f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+        Modal.Verify();
+        f->OnCloseQuery = nullptr;
+        delete f;
+        const int draft = LastBill(12, 3);
+        ASSERT_GT(draft, 0);
+        EXPECT_NEAR(Num("select sum(Amount) from d_BakDly where Gid = '' and Bid = '0000100003' and Bilid = " +
+                        std::to_string(draft)),
+                    500, 0.005);
+        const int sales = LastBill(12);
+        if (fromItsWindow) {
+            OpenFunctionByCaption(draft, 12, "");
+            auto* d = OpenedWindow<TfrmBilBuySale>();
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->BilId, draft);
+            EXPECT_DOUBLE_EQ(StrToAmount(std::string(d->edtAmount->Text)), 500);
+            EXPECT_DOUBLE_EQ(StrToAmount(std::string(d->edtYF->Text)), 50);
+            ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            ExpectMsgDlg("过账成功");
+            EXPECT_TRUE(d->PostCurrentBill());
+            Modal.Verify();
+            d->OnCloseQuery = nullptr;
+            delete d;
+        } else {
+            ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            EXPECT_TRUE(AutoPostBilBuySale(12, draft));
+            Modal.Verify();
+        }
+        const int sale = LastBill(12);
+        ASSERT_GT(sale, sales);
+        const std::string id = std::to_string(sale);
+        EXPECT_NEAR(Num("select sum(Amount) from d_BilDetail where Gid = '' and Bid = '0000100003' and Bilid = " + id),
+                    500, 0.005);
+        EXPECT_NEAR(Num("select Amount from d_Gathering where BilId = " + id + " and GatherBilId = " + id), 500, 0.005);
+        EXPECT_NEAR(Scalar(owed).toDouble(), before + 250, 0.005);
+    }
+}
+
 TEST_F(BillFrameworkTest, ADiscountOfTheWholeTotalLeavesNothingDue)
 {
     // The 优惠 may reach the discounted total: the customer then owes

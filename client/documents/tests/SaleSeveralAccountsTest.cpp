@@ -280,3 +280,87 @@ TEST_F(SaleSeveralAccountsTest, ANegativeAmountReceivedIsRefusedBeforePosting)
 }
 
 } // namespace
+
+namespace {
+
+// A sales order of 10 toner at 400 less 5 % is delivered by three sales
+// made from it through the picker of 选单: 3, then 4 of the 7 left, then
+// the rest, the last paid 500 in cash and 640 by bank. Each sale is what
+// its window showed; the order is executed 3, 7, 10 and then done; the
+// three sales come to the order's 3800; the stock fell by 10 and the
+// customer owes what was not paid.
+TEST_F(SaleSeveralAccountsTest, AnOrderDeliveredByThreeSalesThroughThePicker)
+{
+    auto* o = OpenBill<TfrmbilOrder>("销售订单", Client, "零售客户", {Goods(Toner, "0303", "硒鼓")});
+    ASSERT_NE(o, nullptr);
+    Type(o, "NUM", 1, "10");
+    Type(o, "PRICE", 1, "400");
+    Type(o, "DISCOUNT", 1, "0.95");
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(o->PostCurrentBill());
+    Modal.Verify();
+    o->OnCloseQuery = nullptr;
+    delete o;
+    const int order = Scalar("select max(BilId) from d_Order where BilType = 11").toInt();
+    const std::string executed = "select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order);
+    EXPECT_NEAR(Num("select Amount from d_Order where BilId = " + std::to_string(order)), 3800, 0.005);
+
+    const double stockBefore = StockNum(Toner, "00001"), owedBefore = Receivable();
+    double sales = 0;
+    struct Step {
+        const char* typed;   // the quantity typed over what is left ("" keeps it)
+        double left, num, amount, executed;
+        std::map<std::string, std::string> accounts;
+    };
+    const Step steps[] = {{"3", 10, 3, 1140, 3, {}},
+                          {"4", 7, 4, 1520, 7, {}},
+                          {"", 3, 3, 1140, 10, {{Cash, "500"}, {Bank, "640"}}}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.executed);
+        auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
+        ASSERT_NE(f, nullptr);
+        SetHeader(f, "UID", Client, "零售客户");
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectBill&>(form);
+            int row = -1;
+            for (int r = 1; r < p.GrdTop->RowCount; ++r)
+                if (StrToIntDef(Trim(p.GrdTop->GetCellByName("BILID", r)), 0) == order)
+                    row = r;
+            ASSERT_GT(row, 0) << "the order is listed while not all delivered";
+            p.GrdTop->Row = row;
+            ProcessEvents();
+            EXPECT_EQ(Trim(p.GrdBottom->GetCellByName("SELECT", 1)), "√");
+            Click(p.tbSelect);
+        });
+        f->SelectSource('S');
+        Modal.Verify();
+        ASSERT_EQ(f->SourceBilid, order);
+        EXPECT_NEAR(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), s.left, 1e-9);
+        if (*s.typed)
+            Type(f, "NUM", 1, s.typed);
+        EXPECT_NEAR(StrToAmount(f->GrdMain->GetCellByName("DISCOUNTAMOUNT", 1)), s.amount, 0.005);
+        if (!s.accounts.empty())
+            TypeAccounts(f, s.accounts);
+        ExpectMsgDlg("过账成功");
+        ASSERT_TRUE(f->PostCurrentBill());
+        Modal.Verify();
+        f->OnCloseQuery = nullptr;
+        delete f;
+        const int sale = LastBill(12);
+        const std::string id = std::to_string(sale);
+        EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + id), s.amount, 0.005);
+        EXPECT_NEAR(Num("select sum(Num) from d_BilDetail where Gid <> '' and Bilid = " + id), s.num, 1e-9);
+        EXPECT_NEAR(Num(executed), s.executed, 1e-9);
+        sales += s.amount;
+    }
+    EXPECT_NEAR(sales, 3800, 0.005);
+    EXPECT_NE(Scalar("select orderover from d_Order where BilId = " + std::to_string(order)).toInt(), 0) << "the order is done";
+    EXPECT_NEAR(StockNum(Toner, "00001"), stockBefore - 10, 1e-9);
+    const int last = LastBill(12);
+    EXPECT_NEAR(AccountLine(last, Cash), 500, 0.005);
+    EXPECT_NEAR(AccountLine(last, Bank), 640, 0.005);
+    EXPECT_NEAR(Receivable(), owedBefore + 3800 - 1140, 0.005);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 #include "DocumentsFixture.h"
 
 #include "uClientDataSet.h"
+#include "uPrintData.h"
 
 using namespace documentstest;
 
@@ -212,6 +213,51 @@ TEST_F(StockOrderMoneyTest, OrderSavedThenExecutedByAPurchase)
     auto* shown = WindowOf<TfrmbilOrder>(order);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->DispState, dOver);
+}
+
+// An order printed before it is saved (打印 with 打印单据前先保存单据 on) is
+// saved as its own 保存 saves it, checks first: one without its customer
+// is refused and neither saved nor printed; complete, it is saved once, as
+// an order of its lines, and printed. (The print saved it through a bill
+// draft's save, unchecked, which the server checked as whatever bill held
+// the order's id: here refused as recording another operator, elsewhere an
+// order without its customer stored.)
+TEST_F(StockOrderMoneyTest, AnOrderPrintedBeforeItIsSavedIsCheckedAndSavedAsAnOrder)
+{
+    Switch(46, true);
+    TRecordingPrintLibrary printer;
+    TPrintLibrary* previous = SetPrintLibrary(&printer);
+    const std::string orders = "select count(*) from d_Order where BilType = 11";
+    const int before = Scalar(orders).toInt();
+    auto* o = OpenFromMenu<TfrmbilOrder>("销售订单");
+    ASSERT_NE(o, nullptr);
+    SetHeader(o, "SID", Store, "总仓");
+    Pick(o, 1, {Goods("0000300003", "0303", "硒鼓")});
+    Type(o, "NUM", 1, "4");
+    Type(o, "PRICE", 1, "450");
+    ExpectMsgDlg("是否保存当前单据的数据", "OK");
+    ExpectMsgDlg("客户");
+    o->tbtnPrintClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar(orders).toInt(), before) << "an order without its customer is not saved";
+    EXPECT_TRUE(printer.Calls.empty()) << "nor printed";
+
+    SetHeader(o, "UID", "0000200004", "零售客户");
+    const std::string number = o->GetBillNumber();
+    ExpectMsgDlg("是否保存当前单据的数据", "OK");
+    ExpectMsgDlg("保存成功");
+    o->tbtnPrintClick();
+    Modal.Verify();
+    SetPrintLibrary(previous);
+    ASSERT_EQ(Scalar(orders).toInt(), before + 1);
+    const std::string id = Scalar("select max(BilId) from d_Order where BilType = 11").toString();
+    EXPECT_EQ(Trim(Scalar("select Number from d_Order where BilId = " + id).toString()), number);
+    EXPECT_EQ(Trim(Scalar("select Uid from d_Order where BilId = " + id).toString()), "0000200004");
+    EXPECT_NEAR(Num("select Amount from d_Order where BilId = " + id), 1800, 0.005);
+    EXPECT_NEAR(Num("select sum(Num) from d_OrderDetail where BilId = " + id), 4, 1e-9);
+    EXPECT_EQ(printer.Calls.size(), 1u);
+    o->OnCloseQuery = nullptr;
+    delete o;
 }
 
 // A purchase made from an order, opened again and saved as a draft (存为草稿),
@@ -762,4 +808,49 @@ TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
     EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1),
               Trim(Scalar("select Gid from d_BilDetail where Bilid = 17 and Gid <> '' order by Rec limit 1").toString()));
 }
+} // namespace
+
+namespace {
+
+// A clerk half way through a purchase looks up another bill (单据查找):
+// the lines he keyed are not thrown away unasked. 取消 keeps them in the
+// window, 否 drops them and shows the bill found, and 保存 posts them
+// first. (The found bill replaced them without a word.)
+TEST_F(StockOrderMoneyTest, LookingUpABillAsksBeforeDroppingTheLinesKeyed)
+{
+    SourceBill = [](TSourceBillRequest& r) { return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header); };
+    struct Case {
+        const char* answer;
+        bool shown;    // the bill found is shown
+        bool posted;   // the keyed purchase is posted first
+    };
+    for (const Case& c : {Case{"Cancel", false, false}, Case{"No", true, false}, Case{"Save", true, true}}) {
+        SCOPED_TRACE(c.answer);
+        auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+        ASSERT_NE(f, nullptr);
+        Type(f, "NUM", 1, "3");
+        Type(f, "PRICE", 1, "300");
+        const int purchases = LastBill(2);
+        Modal.ExpectForm("TfrmMessageBox", [&c](TForm& m) {
+            EXPECT_NE(std::string(m.Find<TLabel>("Message")->Caption).find("[进货单]数据已经发生改变，是否保存？"),
+                      std::string::npos);
+            karst::uitest::Click(m.Find<TSBitbtn>(c.answer));
+        });
+        if (c.posted)
+            ExpectMsgDlg("过账成功");
+        f->MLookBil->OnClick(f->MLookBil);
+        Modal.Verify();
+        EXPECT_EQ(f->BilId, c.shown ? 17 : 0);
+        if (!c.shown) {
+            EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), "0000300003");
+            EXPECT_NEAR(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), 3, 1e-9);
+        }
+        EXPECT_EQ(LastBill(2) > purchases, c.posted);
+        if (c.posted)
+            EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(LastBill(2))), 900, 0.005);
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
+}
+
 } // namespace
