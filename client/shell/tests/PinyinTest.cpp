@@ -219,18 +219,11 @@ TEST(Pinyin, QuickSearchCodes)
         {"佛山给力", "SL"},
         {"α", "A"},
         {"Ｐｃ", "Pc"},
+        // A single-byte character before a Chinese one is a step of its
+        // own: the steps after it stay on the characters' bytes, so the code
+        // holds the initials of the name's own characters and of none it
+        // lacks.
         {"a商", "AS"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(pyCode(c.name), c.code) << c.name;
-
-    // A single-byte character before a Chinese one is a step of its own:
-    // the steps after it stay on the characters' bytes, so the code holds
-    // the initials of the name's own characters and of none it lacks.
-    struct Mixed {
-        const char* name;
-        const char* code;
-    } mixed[] = {
         {"A商品", "ASP"},
         {"U盘", "UP"},
         {"X光片", "XGP"},
@@ -238,8 +231,8 @@ TEST(Pinyin, QuickSearchCodes)
         {"3M胶带", "3JD"},
         {"联想 E14笔记本", "LXE1BJB"},
     };
-    for (const Mixed& m : mixed)
-        EXPECT_EQ(pyCode(m.name), m.code) << m.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(pyCode(c.name), c.code) << c.name;
 
     std::string code = "X";
     MakePyCode("商品", code);
