@@ -534,6 +534,18 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         checkBillRight(s, id, type == 1 || type == 11 ? "d_Order" : "d_Bilndx", false, true);
         return;
     }
+    if (key == "D_GD_ADDFIXKIND") {
+        // The entries of the three fixed-asset lists: the list's own
+        // function, with the detail of its 增加 (a new entry, @ID 0) or 修改
+        // button.
+        const std::string mode = UpperCase(argText(args, "@Mode"));
+        const std::string_view f =
+            mode == "1" || mode == "2" || mode == "3" ? BaseKindFunction(mode[0]) : std::string_view();
+        if (f.empty())
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        needDetail(f, StrToInt64Def(argText(args, "@ID"), 0) == 0 ? AddRecordDetail : EditRecordDetail, procedureName);
+        return;
+    }
     if (const char kind = baseRecordKind(s, key, args)) {
         // A base record: its own kind's function, with the detail of the
         // list's button that makes the call.

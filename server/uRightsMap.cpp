@@ -135,7 +135,9 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
             add(n, special());
         add("d_LinkManInsert", writes(Partners));
         add("d_LinkManEdit", writes(Partners));
-        add("d_GD_AddFixKind", writes(Assets));
+        // An entry of a fixed-asset list: by the list the call names
+        // (uRDBRights.cpp).
+        add("d_GD_AddFixKind", special());
 
         // Opening of the books.
         add("d_iniModifyAccount", writes({"期初应收账款", "期初应付账款", "期初会计科目"}));

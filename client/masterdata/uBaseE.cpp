@@ -152,7 +152,11 @@ void TfrmBaseE::LoadRecord()
     cbSex->ItemIndex = 0;
     cbMarry->ItemIndex = 0;
     edtHeight->Text = "0";
-    birthdayUnrecorded_ = false;
+    // A new employee's box shows the date it was left at (today, or the
+    // employee added before): that is nobody's birthday until the operator
+    // picks one.
+    birthdayUnrecorded_ = Adding();
+    birthdayShown_ = double(edtbirthday->Date);
     if (RecordID.empty() || !FetchRecord()) return;
     edtFullName->Text = Field("fullName");
     edtPy->Text = Field("Py");
@@ -166,7 +170,7 @@ void TfrmBaseE::LoadRecord()
         if (!text.empty()) d->Date = StrToDateDefault(text, d->Date);
     };
     loadDate(edtbirthday, "Birthday");
-    birthdayUnrecorded_ = !Adding() && Trim(Field("Birthday")).empty();
+    birthdayUnrecorded_ = Trim(Field("Birthday")).empty();
     birthdayShown_ = double(edtbirthday->Date);
     edtEmail->Text = Field("Email");
     edtMobile->Text = Field("Mobile");

@@ -53,9 +53,10 @@ public:
     void btnannexClick(TObject* Sender);
 
 private:
-    // An edited employee whose birthday is not recorded keeps it unrecorded
-    // unless the operator picks a date: the box cannot show "none" and would
-    // otherwise store its default date.
+    // An employee whose birthday is not recorded (a new one, or an edited
+    // one without it) keeps it unrecorded unless the operator picks a date:
+    // the box cannot show "none" and would otherwise store the date it
+    // shows.
     bool birthdayUnrecorded_ = false;
     double birthdayShown_ = 0;
 };

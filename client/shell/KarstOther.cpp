@@ -859,10 +859,16 @@ int IntMax(int a, int b) { return a > b ? a : b; }
 void MakePyCode(std::string_view name, std::string& code)
 {
     const std::string bytes = gbk::fromUtf8(name);
-    for (size_t pos = 0; pos + 1 < bytes.size(); pos += 2) {
-        const char letter = karst::shell::Internal::pinyinInitialOfPair(
-            static_cast<unsigned char>(bytes[pos]), static_cast<unsigned char>(bytes[pos + 1]));
+    for (size_t pos = 0; pos + 1 < bytes.size();) {
+        const auto first = static_cast<unsigned char>(bytes[pos]);
+        const auto second = static_cast<unsigned char>(bytes[pos + 1]);
+        const char letter = karst::shell::Internal::pinyinInitialOfPair(first, second);
         if (letter)
             code.push_back(letter);
+        // A single-byte character before a Chinese one is a step of its
+        // own: taking the Chinese character's first byte with it would pair
+        // the bytes of two characters from there on, and the code would
+        // hold initials of characters the name does not have.
+        pos += first < 0x81 && second >= 0x81 ? 1 : 2;
     }
 }

@@ -716,6 +716,16 @@ void RegisterBaseRecordProcedures(ProcedureRegistry& r)
                    fields.emplace_back("YFlimit", Variant(RoundTo(numOf(c["@YFlimit"]), digits)));
                }
                const Fields addOnly{{"IsClient", Variant(client ? 1 : 0)}};
+               // Suppliers and clients share the table but not their trees:
+               // a parent of the other side is none of this side's, and a
+               // record under it would turn the other side's leaf into a
+               // class that neither list shows the child of.
+               if (addMode(c)) {
+                   const std::string parent = normalParent(c["@Parid"]);
+                   const Variant side = s.scalar("select IsClient from d_Utype where Id = ?", {Variant(parent)});
+                   if (parent != RootId && !side.isEmptyOrNull() && (procInt(side) != 0) != client)
+                       return BaseParentMissing;
+               }
                return saveRecord(c, UnitKind, fullName, code, std::move(fields), addOnly);
            }});
 

@@ -1962,6 +1962,60 @@ TEST_F(Rights, PayrollAndAssetWritesAreEachTheirOwnWindows)
               1);
 }
 
+// The entries of the fixed-asset lists (categories, ways of increase and
+// decrease with their accounts, usage states) are written by their own
+// list's 增加 and 修改: a clerk who reads the asset list changes none, and
+// one who may add categories renames none.
+TEST_F(Rights, FixedAssetListEntriesNeedTheirOwnListAndButton)
+{
+    AddOperatorOfOwnGroup("资产");
+    std::string addOnly(51, '1');
+    addOnly[EditRecordDetail] = '0';
+    GrantOwnGroup("'固定资产清单'");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + addOnly +
+         "' from d_MenuList where OnClick = '固定资产类别'");
+    auto clerk = OpenWorkstation("00004");
+    TDispatch d = clerk->Dm().AppServerDisp;
+    const auto entry = [&d](long long id, const char* mode, const char* name, long long kind, const char* account) {
+        return errorOf([&] {
+            Variant out;
+            d.Call(DISPID_ExecuteProc,
+                   {Variant("d_GD_AddFixKind;1"),
+                    ProcParams({{"@ID", Variant(id)}, {"@Mode", Variant(mode)}, {"@szFullname", Variant(name)},
+                                {"@szMemo", Variant("")}, {"@Kind", Variant(kind)}, {"@szBId", Variant(account)}}),
+                    ByRef(out)});
+        });
+    };
+    const auto lists = [this] {
+        std::string f;
+        for (const auto& row : Query("select ID, Mode, FullName, Kind, BId from d_GD_FixKind order by ID").rows)
+            for (const auto& v : row)
+                f += (v.isEmptyOrNull() ? std::string("null") : v.toString()) + "|";
+        return f;
+    };
+    const std::string before = lists();
+    const struct {
+        const char* what;
+        std::string error;
+        const char* refusal;
+    } refused[] = {
+        {"rename a category", entry(1, "1", "厂房", 0, "0000400007"), "固定资产类别"},
+        {"move the account of 购入", entry(5, "2", "购入", 0, "0000100003"), "固定资产增减方式"},
+        {"add a way", entry(0, "2", "捐赠", 0, "0000500001"), "固定资产增减方式"},
+        {"add a usage state", entry(0, "3", "封存", 0, ""), "固定资产使用状况"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        ExpectRefusedFor(r.error, r.refusal);
+    }
+    EXPECT_NE(entry(0, "9", "别的", 0, "").find("d_GD_AddFixKind"), std::string::npos);
+    EXPECT_EQ(lists(), before);
+
+    // His own list's 增加 goes through.
+    EXPECT_EQ(entry(0, "1", "办公家具", 0, ""), "");
+    EXPECT_EQ(Scalar("select count(*) from d_GD_FixKind where Mode = '1' and FullName = '办公家具'").toInt(), 1);
+}
+
 // The keeper of the work classes sets no piece rates, and the keeper of
 // the work orders touches no class: each writes the records of his own
 // window, by its procedure as by a text, and a refused write changes

@@ -278,7 +278,40 @@ TEST_F(BaseDialogTest, NewEmployeeDoesNotTakeThePreviousBankAccountAndPay)
     EXPECT_EQ(Text("select BankBill from d_Employee where FullName = '新员工甲'"), "6222-0001");
     EXPECT_EQ(Text("select BankBill from d_Employee where FullName = '新员工乙'"), "");
     EXPECT_DOUBLE_EQ(Scalar("select Pay from d_Employee where FullName = '新员工乙'").toDouble(), 0);
-    EXPECT_EQ(Text("select Birthday from d_Employee where FullName = '新员工乙'"), "1991-02-03");
+    // The date the box kept is 甲's, not picked for 乙.
+    EXPECT_EQ(Text("select Birthday from d_Employee where FullName = '新员工乙'"), "");
+}
+
+// The date box of a new employee shows a date before anyone picks one
+// (today's, or the one left from the employee added before): a birthday is
+// recorded only when the operator picks it.
+TEST_F(BaseDialogTest, ANewEmployeeHasNoBirthdayUntilOneIsPicked)
+{
+    const struct {
+        const char* name;
+        const char* picked;   // a date picked in 出生日期, or none
+        const char* stored;
+    } cases[] = {
+        {"新员工丙", nullptr, ""},              // the box shows today
+        {"新员工丁", "1992-06-07", "1992-06-07"},
+        {"新员工戊", nullptr, ""},              // the box still shows 丁's
+    };
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        for (const auto& c : cases) {
+            Put(f, "edtFullName", c.name);
+            if (c.picked) Put(f, "edtbirthday", c.picked);
+            ClickButton(f, "btnOk");
+        }
+        EXPECT_EQ(Shown(f, "edtbirthday"), "1992-06-07");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("", "00000", 'A');
+    Modal.Verify();
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(std::string("select coalesce(max(Birthday), 'none') from d_Employee where FullName = '") +
+                       c.name + "'"),
+                  c.stored)
+            << c.name;
 }
 
 // An employee whose birthday is not recorded: an edit of another field

@@ -227,6 +227,47 @@ TEST_F(BaseRecordProcedures, RefusedAddsChangeNothing)
     }
 }
 
+// Suppliers and clients share one table in two trees: a record goes only
+// under a class of its own side, whoever calls. Under the other side's
+// class it would be in neither list; under the other side's unused leaf it
+// would make that leaf a class that no bill may name.
+TEST_F(BaseRecordProcedures, SuppliersAndClientsGoOnlyUnderTheirOwnSide)
+{
+    auto unitArgs = [](const std::string& parent, const std::string& name, int isClient) {
+        NamedValues a = AddArgs(parent, name, "");
+        a.emplace_back("@isclient", Variant(isClient));
+        return a;
+    };
+    ASSERT_EQ(Call("d_BAS_InsertU;1", unitArgs("00002", "未用客户", 1)).returnValue, 0);
+    const std::string newClient = Text("select Id from d_Utype where FullName = '未用客户'");
+    ASSERT_EQ(Call("d_BAS_InsertU;1", unitArgs("00001", "未用供应商", 0)).returnValue, 0);
+    const std::string newSupplier = Text("select Id from d_Utype where FullName = '未用供应商'");
+    struct Case {
+        std::string parent;
+        int isClient;
+    } refused[] = {
+        {"00002", 0},            // a supplier under the client class
+        {newClient, 0},          // under an unused client
+        {"00001", 1},            // a client under the supplier class
+        {newSupplier, 1},        // under an unused supplier
+        {"0000200001", 0},       // under a used client: still not its class
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.parent + " isclient " + std::to_string(c.isClient));
+        const std::string before = Fingerprint("d_Utype");
+        EXPECT_EQ(Call("d_BAS_InsertU;1", unitArgs(c.parent, "另一方的下级", c.isClient)).returnValue, -3);
+        EXPECT_EQ(Fingerprint("d_Utype"), before);
+    }
+    EXPECT_EQ(Int("select SonNum from d_Utype where Id = ?", {Variant(newClient)}), 0);
+    EXPECT_EQ(Int("select SonNum from d_Utype where Id = ?", {Variant(newSupplier)}), 0);
+    // Each side still takes children of its own, at the top and in classes.
+    EXPECT_EQ(Call("d_BAS_InsertU;1", unitArgs(newClient, "客户下级", 1)).returnValue, 0);
+    EXPECT_EQ(Call("d_BAS_InsertU;1", unitArgs(newSupplier, "供应商下级", 0)).returnValue, 0);
+    EXPECT_EQ(Call("d_BAS_InsertU;1", unitArgs("00000", "顶级客户", 1)).returnValue, 0);
+    EXPECT_EQ(Int("select count(*) from d_Utype where FullName = '客户下级' and IsClient <> 0"), 1);
+    EXPECT_EQ(Int("select count(*) from d_Utype where FullName = '供应商下级' and IsClient = 0"), 1);
+}
+
 TEST_F(BaseRecordProcedures, DuplicateRulesFollowTheBaseInformationSettings)
 {
     struct Case {
