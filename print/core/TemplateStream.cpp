@@ -204,7 +204,8 @@ void ReadMergePairs(TMemoryStream& s, PendingMerge& p) {
     p.ownerLine = ReadStreamInt(s);
     p.ownerCell = ReadStreamInt(s);
     const std::int32_t k = ReadStreamInt(s);
-    if (k < 0 || static_cast<std::size_t>(k) > s.Remaining() / 8) Damaged(s, "合并单元格数 " + std::to_string(k) + " 不合理");
+    if (k < 0 || k > TReportModel::kMostMergedCells || static_cast<std::size_t>(k) > s.Remaining() / 8)
+        Damaged(s, "合并单元格数 " + std::to_string(k) + " 不合理");
     p.slaves.resize(static_cast<std::size_t>(k));
     for (auto& pr : p.slaves) {
         pr.first = ReadStreamInt(s);

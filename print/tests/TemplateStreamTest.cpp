@@ -429,6 +429,63 @@ TEST(TemplateStream, HostileStreamsAreRefused) {
     }
 }
 
+// A merged block of `slaves` cells under (or beside) the first cell, with a
+// text taller than the block's lines; writing does not judge its size.
+std::unique_ptr<TReportModel> MergedBlock(int slaves, bool oneLine) {
+    auto m = std::make_unique<TReportModel>();
+    if (oneLine) m->AddLine()->CreateCells(m->LeftMarginPx, slaves + 1, 12 * (slaves + 1));
+    else
+        for (int i = 0; i <= slaves; ++i) m->AddLine()->CreateCells(m->LeftMarginPx, 1, 600);
+    TReportCell* owner = m->Line(0)->Cell(0);
+    for (int i = 1; i <= slaves; ++i) {
+        TReportCell* s = oneLine ? m->Line(0)->Cell(i) : m->Line(i)->Cell(0);
+        s->OwnerCell = owner;
+        owner->SlaveCells.push_back(s);
+    }
+    owner->SetCellText("合并");
+    return m;
+}
+
+TEST(TemplateStream, MergedBlockBeyondAnyPageIsRefused) {
+    // Laying a block out costs the square of its cells (the cube where its
+    // cells share a line): a style of a few hundred kilobytes, and its
+    // compressed blob of some twenty, held the reader for minutes.
+    Messages msg;
+    const int most = TReportModel::kMostMergedCells;
+    const auto dir = std::filesystem::temp_directory_path() / ("blocks_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "cells of one line" : "cells of one column");
+        {
+            auto big = MergedBlock(most + 1, oneLine);
+            auto m = Rich();
+            const Bytes before = Save(*m);
+            TMemoryStream s(Save(*big));
+            EXPECT_THROW(m->LoadFromStream(s), EReportStreamError);
+            EXPECT_EQ(Save(*m), before) << "the model must stay as it was";
+            TMemoryStream page;
+            big->SavePageToStream(page);
+            page.SaveToFile(dir / "1.tmp");
+            const std::size_t shown = msg.texts.size();
+            EXPECT_FALSE(m->LoadTempFile(dir / "1.tmp"));
+            ASSERT_EQ(msg.texts.size(), shown + 1);
+            EXPECT_NE(msg.texts.back().find("合并单元格数 1001 不合理"), std::string::npos) << msg.texts.back();
+            EXPECT_EQ(Save(*m), before);
+        }
+        // The largest block allowed is read and laid out as the designer
+        // laid it out.
+        auto largest = MergedBlock(most, oneLine);
+        largest->UpdateLayout();
+        const Bytes written = Save(*largest);
+        TReportModel m;
+        TMemoryStream s(written);
+        ASSERT_TRUE(m.LoadFromStream(s));
+        EXPECT_EQ(m.Line(0)->Cell(0)->SlaveCells.size(), static_cast<std::size_t>(most));
+        EXPECT_EQ(Save(m), written);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TemplateStream, GeometryBeyondAnyTemplateIsRefused) {
     // Offsets into the one-cell template: header, line record, cell record
     // and, from the end, the paper size.
