@@ -760,6 +760,10 @@ bool TReportModel::SaveToFile(const std::filesystem::path& fileName) {
 }
 
 bool TReportModel::LoadFromFile(const std::filesystem::path& fileName) {
+    // Only a regular file is a template: a named pipe under a template's
+    // name made the read wait for a writer for ever.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) throw EFileError(fileName.string() + "不是模板文件");
     TMemoryStream s;
     s.LoadFromFile(fileName);
     if (s.Size() < 2) {

@@ -4,6 +4,11 @@
 #include "TestData.h"
 #include <gtest/gtest.h>
 #include <limits>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace PrintTest;
@@ -207,6 +212,49 @@ TEST(TemplateStream, SaveToFileAndLoadFromFile) {
     EXPECT_TRUE(b.LoadFromFile(path));
     EXPECT_EQ(b.Line(0)->Cell(0)->SlaveCells.size(), 2u);
     std::filesystem::remove(path);
+}
+
+// What stands under a template's name but is no regular file is refused at
+// once: a named pipe (an archive unpacks one as readily as a file) made the
+// designer's 打开文件 and the old-template import wait for a writer for ever.
+// The helper thread stands in for a writer, so that the fault shows as a
+// wrong answer rather than a hang.
+TEST(TemplateStream, APipeOrADeviceUnderATemplateNameIsRefused) {
+    Messages msg;
+    const auto dir = std::filesystem::temp_directory_path() / ("tplpipe_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "管道.KTX").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "设备.KTX");
+    for (const char* name : {"管道.KTX", "设备.KTX"}) {
+        SCOPED_TRACE(name);
+        auto m = Rich();
+        const Bytes before = Save(*m);
+        std::atomic<bool> done{false}, writerNeeded{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open((dir / "管道.KTX").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    writerNeeded = true;
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::string error;
+        try {
+            m->LoadFromFile(dir / name);
+        } catch (const EFileError& e) {
+            error = e.what();
+        }
+        done = true;
+        writer.join();
+        EXPECT_FALSE(writerNeeded) << "the read waited for a writer";
+        EXPECT_NE(error.find("不是模板文件"), std::string::npos) << error;
+        EXPECT_EQ(Save(*m), before);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ---- legacy layout ---------------------------------------------------------------
