@@ -451,11 +451,21 @@ void TReportModel::UpdateLayout() {
     // Lines are numbered first, so that a merged block added since the last
     // pass finds its lowest line.
     for (std::size_t i = 0; i < Lines.size(); ++i) Lines[i]->LineIndex = static_cast<int>(i);
+    // A merged block is worked out whole each time one of its slaves is
+    // measured; within the pass only its last wide slave's turn is kept and
+    // the others take their own height, so that a pass costs a block's
+    // cells once rather than their square. (A block without a wide slave
+    // may keep the mark of an earlier pass: its slaves take their own
+    // height either way.)
+    for (const auto& line : Lines)
+        for (const auto& c : line->CellList)
+            if (c->OwnerCell && c->FCellWidth > 2 * c->FTextMargin) c->OwnerCell->FLastSlaveInPass = c.get();
     for (auto& line : Lines) {
         for (int i = 0; i < line->CellCount(); ++i) {
             TReportCell* c = line->Cell(i);
             c->CellIndex = i;
-            c->CalcHeight();
+            if (c->OwnerCell && c->OwnerCell->FLastSlaveInPass != c) c->RequiredHeight = c->MinHeight();
+            else c->CalcHeight();
         }
         line->CalcLineHeight();
     }

@@ -171,7 +171,9 @@ public:
 
 private:
     friend struct Print::Internal::ModelAccess;
+    friend class TReportModel;
     int MinHeight() const { return FTopLineWidth + 14 + FBottomLineWidth; }
+    const TReportCell* FLastSlaveInPass = nullptr;   // of an owner, during a layout pass
     void CalcMergedBlock();
     bool FTopLine = true, FLeftLine = true, FRightLine = true, FBottomLine = true;
     int FTopLineWidth = 1, FLeftLineWidth = 1, FRightLineWidth = 1, FBottomLineWidth = 1;
