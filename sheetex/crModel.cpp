@@ -98,6 +98,7 @@ private:
 // Fewest bytes of one cell record (fixed fields and empty texts).
 constexpr std::size_t kMinCellBytes = 4 * 4 + 16 * 2 + 4 * 3 + 4 * 9 + 4 * 2 + 4 * 4 + 4 + 60 + 8 + 4 + 4 + 1;
 constexpr std::size_t kMinLineBytes = 4 * 4 + 16;
+constexpr int kMostMergedCells = 1000;   // cells of one merged block
 
 int MarginPixels(int mm, int dpi) { return static_cast<int>(dpi * mm / 25.4 + 0.5); }
 
@@ -236,6 +237,11 @@ bool TcrModel::LoadTempFile(const std::string& fileName)
                 int ol = rd.Int(), oc = rd.Int();
                 c.Owner = cellAt(ol, oc);
                 int slaves = rd.Count(8, "被合并单元格");
+                // Laying a block out costs the square of its cells: a page
+                // holds no block larger than a template may (1000 cells, as
+                // the report library's page reader allows).
+                if (slaves > kMostMergedCells)
+                    throw Exception("被合并单元格的数目" + std::to_string(slaves) + "超出了一个合并块所能容纳的范围");
                 for (int s = 0; s < slaves; ++s) {
                     int sl = rd.Int(), sc = rd.Int();
                     if (TcrCell* sv = cellAt(sl, sc)) c.Slaves.push_back(sv);
@@ -371,23 +377,7 @@ void TReportControl::CalcHeight(TcrCell& c)
     }
     if (c.Owner) {
         c.RequiredHeight = minimum;
-        TcrCell& owner = *c.Owner;
-        int sum = 0;
-        TcrCell* last = nullptr;
-        for (TcrCell* s : owner.Slaves) {
-            s->RequiredHeight = s->MinimumHeight();
-            LayLine(*s->Line);
-            if (!last || s->Line->Top >= last->Line->Top) last = s;
-        }
-        std::vector<TcrLine*> counted;
-        for (TcrCell* s : owner.Slaves)
-            if (std::find(counted.begin(), counted.end(), s->Line) == counted.end()) {
-                counted.push_back(s->Line);
-                sum += s->Line->Height();
-            }
-        const int ownerLine = owner.Line ? owner.Line->Height() : 0;
-        if (last == &c && ownerLine + sum < owner.OwnerTotalHeight)
-            c.RequiredHeight = c.Line->Height() + owner.OwnerTotalHeight - ownerLine - sum;
+        CalcMergedBlock(*c.Owner, c);
         return;
     }
     const std::string text = c.Text.empty() ? std::string("汉") : c.Text;
@@ -403,16 +393,59 @@ void TReportControl::CalcHeight(TcrCell& c)
         c.OwnerTotalHeight = (h == 0 ? 16 : h) + lines;
         c.RequiredHeight = minimum;
         if (c.Line) LayLine(*c.Line);
-        for (TcrCell* s : c.Slaves) CalcHeight(*s);
+        // Measuring each slave in turn works the whole block out each time:
+        // only the last turn of a wide slave is kept.
+        TcrCell* lastWide = nullptr;
+        for (TcrCell* s : c.Slaves) {
+            if (s->Owner != &c) CalcHeight(*s);
+            else if (2 * TcrCell::Inset >= s->Width) s->RequiredHeight = s->MinimumHeight();
+            else lastWide = s;
+        }
+        if (lastWide) CalcMergedBlock(c, *lastWide);
     }
+}
+
+// The block of `owner` as worked out when its slave `measured` is measured:
+// every slave back at its own height, each of the block's lines laid once,
+// and the lowest slave, when it is the one measured, takes what the owner's
+// text needs beyond the lines.
+void TReportControl::CalcMergedBlock(TcrCell& owner, const TcrCell& measured)
+{
+    TcrCell* last = nullptr;
+    for (TcrCell* s : owner.Slaves) {
+        s->RequiredHeight = s->MinimumHeight();
+        if (!last || s->Line->Top >= last->Line->Top) last = s;
+    }
+    std::vector<TcrLine*> lines;
+    lines.reserve(owner.Slaves.size());
+    for (TcrCell* s : owner.Slaves) lines.push_back(s->Line);
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    int sum = 0;
+    for (TcrLine* l : lines) {
+        LayLine(*l);
+        sum += l->Height();
+    }
+    const int ownerLine = owner.Line ? owner.Line->Height() : 0;
+    if (last == &measured && ownerLine + sum < owner.OwnerTotalHeight)
+        last->RequiredHeight = last->Line->Height() + owner.OwnerTotalHeight - ownerLine - sum;
 }
 
 void TReportControl::UpdateLines()
 {
+    // Within a pass only the last wide slave of a block works the block out;
+    // the others take their own height (a block without a wide slave may keep
+    // the mark of an earlier pass: its slaves take their own height either
+    // way).
+    for (auto& line : model_.Lines)
+        for (auto& c : line->Cells)
+            if (c->Owner && 2 * TcrCell::Inset < c->Width) c->Owner->LastSlaveInPass = c.get();
     for (auto& line : model_.Lines) {
         for (std::size_t i = 0; i < line->Cells.size(); ++i) {
-            line->Cells[i]->Index = static_cast<int>(i);
-            CalcHeight(*line->Cells[i]);
+            TcrCell& c = *line->Cells[i];
+            c.Index = static_cast<int>(i);
+            if (c.Owner && c.Owner->LastSlaveInPass != &c) c.RequiredHeight = c.MinimumHeight();
+            else CalcHeight(c);
         }
         LayLine(*line);
     }

@@ -54,6 +54,7 @@ public:
     int OwnerTotalHeight = 0;
     std::vector<TcrCell*> Slaves;
     TcrCell* Owner = nullptr;
+    const TcrCell* LastSlaveInPass = nullptr;   // of an owner, while the lines are laid out
     TcrLine* Line = nullptr;
     static constexpr int Inset = 5;
     std::string Text;              // UTF-8
@@ -146,6 +147,7 @@ public:
 
 private:
     void CalcHeight(TcrCell& cell);
+    void CalcMergedBlock(TcrCell& owner, const TcrCell& measured);
     void LayLine(TcrLine& line);
     TcrModel model_;
     std::unique_ptr<TcrTextMeasurer> measurer_;

@@ -4,6 +4,7 @@
 #include "ReportModel.h"
 #include "PrintUtils.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -256,21 +257,8 @@ void TReportCell::CalcHeight() {
         return;
     }
     if (TReportCell* owner = OwnerCell) {
-        // A slave: the merged block grows at its lowest line only.
         RequiredHeight = MinHeight();
-        int sum = 0;
-        TReportCell* lowest = nullptr;
-        for (TReportCell* s : owner->SlaveCells) {
-            s->RequiredHeight = s->MinHeight();
-            if (!s->OwnerLine) continue;
-            s->OwnerLine->CalcLineHeight();
-            sum += s->OwnerLine->GetLineHeight();
-            if (!lowest || s->OwnerLine->LineIndex > lowest->OwnerLine->LineIndex) lowest = s;
-        }
-        const int ownerLineHeight = owner->OwnerLine ? owner->OwnerLine->GetLineHeight() : 0;
-        const int total = ownerLineHeight + sum;
-        if (lowest && total < owner->MergedTextHeight)
-            lowest->RequiredHeight = lowest->OwnerLine->GetLineHeight() + (owner->MergedTextHeight - total);
+        owner->CalcMergedBlock();
         return;
     }
     const std::string_view text = FCellText.empty() ? std::string_view("汉") : std::string_view(FCellText);
@@ -286,7 +274,40 @@ void TReportCell::CalcHeight() {
     MergedTextHeight = (d > 0 ? d : 12) + FTopLineWidth + FBottomLineWidth + 2;
     RequiredHeight = MinHeight();
     if (OwnerLine) OwnerLine->CalcLineHeight();
-    for (TReportCell* s : SlaveCells) s->CalcHeight();
+    // Every slave wide enough for text would work out the same block: it is
+    // worked out once.
+    bool block = false;
+    for (TReportCell* s : SlaveCells) {
+        if (s->OwnerCell != this) s->CalcHeight();
+        else if (s->FCellWidth <= 2 * s->FTextMargin) s->RequiredHeight = s->MinHeight();
+        else block = true;
+    }
+    if (block) CalcMergedBlock();
+}
+
+// The heights of a merged block's slaves: the block grows at its lowest
+// line only. Each line of the block is measured once, after every slave is
+// back at its own height, so that a block costs its cells and lines once
+// however its slaves lie.
+void TReportCell::CalcMergedBlock() {
+    static std::atomic<std::uint64_t> passes{0};
+    const std::uint64_t pass = ++passes;
+    for (TReportCell* s : SlaveCells) s->RequiredHeight = s->MinHeight();
+    int sum = 0;
+    TReportCell* lowest = nullptr;
+    for (TReportCell* s : SlaveCells) {
+        if (!s->OwnerLine) continue;
+        if (s->OwnerLine->FBlockPass != pass) {
+            s->OwnerLine->FBlockPass = pass;
+            s->OwnerLine->CalcLineHeight();
+        }
+        sum += s->OwnerLine->GetLineHeight();
+        if (!lowest || s->OwnerLine->LineIndex > lowest->OwnerLine->LineIndex) lowest = s;
+    }
+    const int ownerLineHeight = OwnerLine ? OwnerLine->GetLineHeight() : 0;
+    const int total = ownerLineHeight + sum;
+    if (lowest && total < MergedTextHeight)
+        lowest->RequiredHeight = lowest->OwnerLine->GetLineHeight() + (MergedTextHeight - total);
 }
 
 void TReportCell::CalcTextRect() {
@@ -430,11 +451,21 @@ void TReportModel::UpdateLayout() {
     // Lines are numbered first, so that a merged block added since the last
     // pass finds its lowest line.
     for (std::size_t i = 0; i < Lines.size(); ++i) Lines[i]->LineIndex = static_cast<int>(i);
+    // A merged block is worked out whole each time one of its slaves is
+    // measured; within the pass only its last wide slave's turn is kept and
+    // the others take their own height, so that a pass costs a block's
+    // cells once rather than their square. (A block without a wide slave
+    // may keep the mark of an earlier pass: its slaves take their own
+    // height either way.)
+    for (const auto& line : Lines)
+        for (const auto& c : line->CellList)
+            if (c->OwnerCell && c->FCellWidth > 2 * c->FTextMargin) c->OwnerCell->FLastSlaveInPass = c.get();
     for (auto& line : Lines) {
         for (int i = 0; i < line->CellCount(); ++i) {
             TReportCell* c = line->Cell(i);
             c->CellIndex = i;
-            c->CalcHeight();
+            if (c->OwnerCell && c->OwnerCell->FLastSlaveInPass != c) c->RequiredHeight = c->MinHeight();
+            else c->CalcHeight();
         }
         line->CalcLineHeight();
     }

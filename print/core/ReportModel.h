@@ -171,7 +171,10 @@ public:
 
 private:
     friend struct Print::Internal::ModelAccess;
+    friend class TReportModel;
     int MinHeight() const { return FTopLineWidth + 14 + FBottomLineWidth; }
+    const TReportCell* FLastSlaveInPass = nullptr;   // of an owner, during a layout pass
+    void CalcMergedBlock();
     bool FTopLine = true, FLeftLine = true, FRightLine = true, FBottomLine = true;
     int FTopLineWidth = 1, FLeftLineWidth = 1, FRightLineWidth = 1, FBottomLineWidth = 1;
     int FTopLineStyle = 0, FLeftLineStyle = 0, FRightLineStyle = 0, FBottomLineStyle = 0;
@@ -214,8 +217,10 @@ public:
 
 private:
     friend struct Print::Internal::ModelAccess;
+    friend class TReportCell;
     int FLineHeight = 0;
     int FLineTop = 0;
+    std::uint64_t FBlockPass = 0;   // the merged-block pass that measured the line last
 };
 
 // One user-defined expression field of a report.
@@ -276,6 +281,11 @@ struct TReportSettings {
     int MaxDataLines = 30;
     // The most rows per page a style may ask for (the designer stores no more).
     static constexpr int kMostDataLines = 9999;
+    // The most cells merged into one block that a template or page holds:
+    // the designer merges one cell a line, and the longest paper holds some
+    // 175 of the lowest lines. Laying a block out costs the square of its
+    // cells, so a file claiming more is taken as damaged.
+    static constexpr int kMostMergedCells = 1000;
     bool NewPageHeader = true;
     bool ContinuousPaper = false;
     int PrintOptions = 0;

@@ -204,7 +204,8 @@ void ReadMergePairs(TMemoryStream& s, PendingMerge& p) {
     p.ownerLine = ReadStreamInt(s);
     p.ownerCell = ReadStreamInt(s);
     const std::int32_t k = ReadStreamInt(s);
-    if (k < 0 || static_cast<std::size_t>(k) > s.Remaining() / 8) Damaged(s, "合并单元格数 " + std::to_string(k) + " 不合理");
+    if (k < 0 || k > TReportModel::kMostMergedCells || static_cast<std::size_t>(k) > s.Remaining() / 8)
+        Damaged(s, "合并单元格数 " + std::to_string(k) + " 不合理");
     p.slaves.resize(static_cast<std::size_t>(k));
     for (auto& pr : p.slaves) {
         pr.first = ReadStreamInt(s);
@@ -759,6 +760,10 @@ bool TReportModel::SaveToFile(const std::filesystem::path& fileName) {
 }
 
 bool TReportModel::LoadFromFile(const std::filesystem::path& fileName) {
+    // Only a regular file is a template: a named pipe under a template's
+    // name made the read wait for a writer for ever.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) throw EFileError(fileName.string() + "不是模板文件");
     TMemoryStream s;
     s.LoadFromFile(fileName);
     if (s.Size() < 2) {

@@ -196,6 +196,38 @@ TEST(ReportRun, FillerRowsStayOutOfTheLastRowsMergedCells) {
     }
 }
 
+TEST(ReportRun, BlocksAsLargeAsAStyleMayHoldAreBuiltWhole) {
+    // Three merged blocks of the most cells a block may hold, one under the
+    // other, and a title cell beside the first: every line added to the
+    // page lays the page out again, and each pass worked every block out
+    // once per cell (the square of its cells), so this style of 800 KB held
+    // the build for over half a minute, and twenty such blocks for hours.
+    PrintHome home;
+    const int most = TReportModel::kMostMergedCells;
+    Tpl t;
+    for (int b = 0; b < 3; ++b) {
+        const int first = t.m.LineCount();
+        for (int i = 0; i <= most; ++i) t.Line({i == 0 ? "块" + std::to_string(b + 1) : std::string(), "标题"});
+        for (int i = 1; i <= most; ++i) t.Cell(first, 0)->AddSlave(t.Cell(first + i, 0));
+    }
+    TReportRun run;
+    auto s = t.Stream();
+    ASSERT_TRUE(run.LoadTemplate(s));
+    ASSERT_TRUE(run.SetData(nullptr, nullptr));
+    run.BuildPages();
+    ASSERT_EQ(run.PageCount, 1);
+    TReportModel m;
+    ASSERT_TRUE(m.LoadTempFile(run.PageFile(1)));
+    ASSERT_EQ(m.LineCount(), 3 * (most + 1));
+    for (int b = 0; b < 3; ++b) {
+        const TReportCell* owner = m.Line(b * (most + 1))->Cell(0);
+        EXPECT_EQ(owner->CellText(), "块" + std::to_string(b + 1));
+        ASSERT_EQ(owner->SlaveCells.size(), static_cast<std::size_t>(most));
+        EXPECT_EQ(owner->SlaveCells.back(), m.Line((b + 1) * (most + 1) - 1)->Cell(0));
+        EXPECT_EQ(owner->CellRect.Bottom, m.Line((b + 1) * (most + 1) - 1)->LineRect.Bottom);
+    }
+}
+
 TEST(ReportRun, ContinuousPaperIsOnePageOfItsContent) {
     PrintHome home;
     ListReport r(50, 10);

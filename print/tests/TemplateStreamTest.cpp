@@ -4,6 +4,11 @@
 #include "TestData.h"
 #include <gtest/gtest.h>
 #include <limits>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace PrintTest;
@@ -207,6 +212,49 @@ TEST(TemplateStream, SaveToFileAndLoadFromFile) {
     EXPECT_TRUE(b.LoadFromFile(path));
     EXPECT_EQ(b.Line(0)->Cell(0)->SlaveCells.size(), 2u);
     std::filesystem::remove(path);
+}
+
+// What stands under a template's name but is no regular file is refused at
+// once: a named pipe (an archive unpacks one as readily as a file) made the
+// designer's 打开文件 and the old-template import wait for a writer for ever.
+// The helper thread stands in for a writer, so that the fault shows as a
+// wrong answer rather than a hang.
+TEST(TemplateStream, APipeOrADeviceUnderATemplateNameIsRefused) {
+    Messages msg;
+    const auto dir = std::filesystem::temp_directory_path() / ("tplpipe_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(::mkfifo((dir / "管道.KTX").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "设备.KTX");
+    for (const char* name : {"管道.KTX", "设备.KTX"}) {
+        SCOPED_TRACE(name);
+        auto m = Rich();
+        const Bytes before = Save(*m);
+        std::atomic<bool> done{false}, writerNeeded{false};
+        std::thread writer([&] {
+            while (!done) {
+                const int fd = ::open((dir / "管道.KTX").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    writerNeeded = true;
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+        std::string error;
+        try {
+            m->LoadFromFile(dir / name);
+        } catch (const EFileError& e) {
+            error = e.what();
+        }
+        done = true;
+        writer.join();
+        EXPECT_FALSE(writerNeeded) << "the read waited for a writer";
+        EXPECT_NE(error.find("不是模板文件"), std::string::npos) << error;
+        EXPECT_EQ(Save(*m), before);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 // ---- legacy layout ---------------------------------------------------------------
@@ -427,6 +475,63 @@ TEST(TemplateStream, HostileStreamsAreRefused) {
         EXPECT_THROW(m->LoadFromStream(s), EReportStreamError) << c.name;
         EXPECT_EQ(Save(*m), before) << c.name << ": the model must stay as it was";
     }
+}
+
+// A merged block of `slaves` cells under (or beside) the first cell, with a
+// text taller than the block's lines; writing does not judge its size.
+std::unique_ptr<TReportModel> MergedBlock(int slaves, bool oneLine) {
+    auto m = std::make_unique<TReportModel>();
+    if (oneLine) m->AddLine()->CreateCells(m->LeftMarginPx, slaves + 1, 12 * (slaves + 1));
+    else
+        for (int i = 0; i <= slaves; ++i) m->AddLine()->CreateCells(m->LeftMarginPx, 1, 600);
+    TReportCell* owner = m->Line(0)->Cell(0);
+    for (int i = 1; i <= slaves; ++i) {
+        TReportCell* s = oneLine ? m->Line(0)->Cell(i) : m->Line(i)->Cell(0);
+        s->OwnerCell = owner;
+        owner->SlaveCells.push_back(s);
+    }
+    owner->SetCellText("合并");
+    return m;
+}
+
+TEST(TemplateStream, MergedBlockBeyondAnyPageIsRefused) {
+    // Laying a block out costs the square of its cells (the cube where its
+    // cells share a line): a style of a few hundred kilobytes, and its
+    // compressed blob of some twenty, held the reader for minutes.
+    Messages msg;
+    const int most = TReportModel::kMostMergedCells;
+    const auto dir = std::filesystem::temp_directory_path() / ("blocks_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    for (const bool oneLine : {false, true}) {
+        SCOPED_TRACE(oneLine ? "cells of one line" : "cells of one column");
+        {
+            auto big = MergedBlock(most + 1, oneLine);
+            auto m = Rich();
+            const Bytes before = Save(*m);
+            TMemoryStream s(Save(*big));
+            EXPECT_THROW(m->LoadFromStream(s), EReportStreamError);
+            EXPECT_EQ(Save(*m), before) << "the model must stay as it was";
+            TMemoryStream page;
+            big->SavePageToStream(page);
+            page.SaveToFile(dir / "1.tmp");
+            const std::size_t shown = msg.texts.size();
+            EXPECT_FALSE(m->LoadTempFile(dir / "1.tmp"));
+            ASSERT_EQ(msg.texts.size(), shown + 1);
+            EXPECT_NE(msg.texts.back().find("合并单元格数 1001 不合理"), std::string::npos) << msg.texts.back();
+            EXPECT_EQ(Save(*m), before);
+        }
+        // The largest block allowed is read and laid out as the designer
+        // laid it out.
+        auto largest = MergedBlock(most, oneLine);
+        largest->UpdateLayout();
+        const Bytes written = Save(*largest);
+        TReportModel m;
+        TMemoryStream s(written);
+        ASSERT_TRUE(m.LoadFromStream(s));
+        EXPECT_EQ(m.Line(0)->Cell(0)->SlaveCells.size(), static_cast<std::size_t>(most));
+        EXPECT_EQ(Save(m), written);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(TemplateStream, GeometryBeyondAnyTemplateIsRefused) {

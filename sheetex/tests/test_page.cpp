@@ -191,6 +191,47 @@ TEST_F(PageTest, DamagedFilesAreRefusedWithoutChangingTheModel)
     }
 }
 
+// A merged block of more cells than a template may hold is refused, and the
+// largest one allowed is laid out with its last line taking what the
+// owner's text needs: each cell of a block worked the whole block out, and
+// each time counted its lines one against another, so that the export of a
+// page with such a block took the cube of its cells.
+TEST_F(PageTest, AMergedBlockBeyondWhatATemplateHoldsIsRefused)
+{
+    auto block = [](int slaves) {
+        PageFileBuilder b;
+        PfCell owner{.left = 76, .width = 60, .text = std::string(3000, 'x')};
+        owner.wrap = true;
+        for (int i = 1; i <= slaves; ++i) owner.slaves.push_back({i, 0});
+        PfLine first;
+        first.cells = {owner};
+        b.lines = {first};
+        for (int i = 1; i <= slaves; ++i) {
+            PfLine l;
+            l.cells = {PfCell{.left = 76, .width = 60, .owner = {0, 0}}};
+            b.lines.push_back(l);
+        }
+        return b;
+    };
+    control.LoadFile(Save(TwoLines()));
+    try {
+        control.Model().LoadTempFile(Save(block(1001), "big.tmp"));
+        ADD_FAILURE() << "a block of 1001 cells loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("LoadTempFile 出错：被合并单元格的数目1001", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(control.Model().Lines.size(), 2u);
+    control.LoadFile(Save(block(1000), "largest.tmp"));
+    auto& m = control.Model();
+    ASSERT_EQ(m.Lines.size(), 1001u);
+    const TcrCell& o = *m.Lines[0]->Cells[0];
+    ASSERT_EQ(o.Slaves.size(), 1000u);
+    int total = 0;
+    for (const auto& l : m.Lines) total += l->Height();
+    EXPECT_EQ(total, std::max(o.OwnerTotalHeight, 1001 * m.Lines[1]->Height()));
+    for (std::size_t i = 1; i + 1 < m.Lines.size(); ++i) EXPECT_EQ(m.Lines[i]->Height(), m.Lines[1]->Height()) << i;
+}
+
 // What stands under a page's name but is no regular file is refused at
 // once, and the page before it stays: a named pipe made the read wait for
 // a writer for ever (the helper thread here stands in for one, so that the
