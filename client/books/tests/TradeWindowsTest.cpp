@@ -13,6 +13,8 @@
 #include "uBilGetReturn.h"
 #include "KarstVibGridsM.h"
 #include "uBuyAdvise.h"
+#include "uGatherBook.h"
+#include "uGatherDetail.h"
 #include "uInvoiceManage.h"
 #include "uCheckCount.h"
 #include "uCheckCountList.h"
@@ -1617,6 +1619,34 @@ TEST_F(TradeWindows, PartnerListAndItsDetailPrintOnlyWithTheBooksPrintRight)
     SelectRow(list->GrdMain, "ID", Client);
     ASSERT_TRUE(list->DetailClick());
     auto* detail = Child<TfrmArapDetail>();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_FALSE(detail->CanPrint);
+    EXPECT_FALSE(detail->btnPrint->Visible);
+}
+
+// The same for a sales summary: its list and the detail opened from the
+// list print only when the book may.
+TEST_F(TradeWindows, SummaryListAndItsDetailPrintOnlyWithTheBooksPrintRight)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '商品销售汇总表')");
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
+         std::string(40, '1') + "' from d_MenuList where Caption = '商品销售汇总表'");
+    LoginAs("00001");
+    Conditions();
+    OpenFunctionByCaption(0, 0, "商品销售汇总表");
+    auto* book = Child<TfrmsaleGatherBook>();
+    ASSERT_NE(book, nullptr);
+    ASSERT_FALSE(book->CanPrint);
+    Choose(1);
+    ASSERT_TRUE(book->ListClick());
+    auto* list = dynamic_cast<TfrmGatherBookListBase*>(book->LastList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->CanPrint);
+    EXPECT_FALSE(list->btnPrint->Visible);
+    list->GrdMain->Row = 1;
+    list->DetailClick();
+    auto* detail = dynamic_cast<TfrmGatherDetailBase*>(list->LastDetail);
     ASSERT_NE(detail, nullptr);
     EXPECT_FALSE(detail->CanPrint);
     EXPECT_FALSE(detail->btnPrint->Visible);
