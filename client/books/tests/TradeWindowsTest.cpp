@@ -61,6 +61,18 @@ protected:
         f->ReadConditions();
         f->Refresh();
     }
+    // A clerk of 业务组 opens the book `caption`, his group holding it
+    // without its print right (detail 10).
+    void OpenWithoutPrintRight(const std::string& caption)
+    {
+        const std::string module = "(select ModuleNo from d_MenuList where Caption = '" + caption + "')";
+        Exec("delete from d_Right where GroupId = 3 and ModuleNO = " + module);
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
+             std::string(40, '1') + "' from d_MenuList where Caption = '" + caption + "'");
+        LoginAs("00001");
+        Conditions();
+        OpenFunctionByCaption(0, 0, caption);
+    }
     void Choose(int option)
     {
         Modal.ExpectForm("TfrmMultiRadioBox", [option](TForm& f) {
@@ -1599,13 +1611,7 @@ namespace {
 // detail the list opens.
 TEST_F(TradeWindows, PartnerListAndItsDetailPrintOnlyWithTheBooksPrintRight)
 {
-    // 业务组 reads the receivables, without their print right (detail 10).
-    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '应收账款查询')");
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
-         std::string(40, '1') + "' from d_MenuList where Caption = '应收账款查询'");
-    LoginAs("00001");
-    Conditions();
-    OpenFunctionByCaption(0, 0, "应收账款查询");
+    OpenWithoutPrintRight("应收账款查询");
     auto* book = Child<TfrmApapBOOK>();
     ASSERT_NE(book, nullptr);
     ASSERT_FALSE(book->CanPrint);
@@ -1629,12 +1635,7 @@ TEST_F(TradeWindows, PartnerListAndItsDetailPrintOnlyWithTheBooksPrintRight)
 TEST_F(TradeWindows, SummaryListAndItsDetailPrintOnlyWithTheBooksPrintRight)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
-    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '商品销售汇总表')");
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNo, '" + std::string(10, '1') + "0" +
-         std::string(40, '1') + "' from d_MenuList where Caption = '商品销售汇总表'");
-    LoginAs("00001");
-    Conditions();
-    OpenFunctionByCaption(0, 0, "商品销售汇总表");
+    OpenWithoutPrintRight("商品销售汇总表");
     auto* book = Child<TfrmsaleGatherBook>();
     ASSERT_NE(book, nullptr);
     ASSERT_FALSE(book->CanPrint);
