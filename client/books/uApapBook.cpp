@@ -89,10 +89,6 @@ bool TfrmApapBOOK::ListClick()
     list->CanPrint = CanPrint;
     list->Refresh();
     list->Show();
-    // Opened by the book, not by the dispatcher: it prints (and lets its
-    // details print) only when the book does.
-    list->CanPrint = CanPrint;
-    list->btnPrint->Visible = CanPrint;
     LastList = list;
     return true;
 }

@@ -182,9 +182,5 @@ TfrmArapDetail* OpenArapDetail(const std::string& uid, const std::string& openin
     f->EndDate = date(TermDateEnd);
     f->Fill();
     f->Show();
-    // Showing it grants what a window without a function grants: the print
-    // permission is the caller's.
-    f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
     return f;
 }

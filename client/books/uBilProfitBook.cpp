@@ -113,7 +113,7 @@ TfrmSaleCostDetail* TfrmBilProfitBook::CostClick()
                {Variant(1), Variant(id), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""), Variant(""),
                 Variant(""), Variant("")},
                cdsDetail);
-    return OpenSaleCostDetail(cdsDetail);
+    return OpenSaleCostDetail(cdsDetail, CanPrint);
 }
 
 TfrmSaleCostDetail::TfrmSaleCostDetail(TComponent* AOwner, TSClientDataSet* rows) : TfrmMDIParent(AOwner)
@@ -169,9 +169,10 @@ TfrmBilProfitBook* OpenBilProfitBook()
     return f;
 }
 
-TfrmSaleCostDetail* OpenSaleCostDetail(TSClientDataSet* rows)
+TfrmSaleCostDetail* OpenSaleCostDetail(TSClientDataSet* rows, bool canPrint)
 {
     auto* f = new TfrmSaleCostDetail(Application, rows);
+    f->CanPrint = canPrint;
     f->Show();
     return f;
 }

@@ -36,4 +36,4 @@ public:
 };
 
 TfrmBilProfitBook* OpenBilProfitBook();
-TfrmSaleCostDetail* OpenSaleCostDetail(TSClientDataSet* rows);
+TfrmSaleCostDetail* OpenSaleCostDetail(TSClientDataSet* rows, bool canPrint = true);

@@ -355,10 +355,6 @@ bool TfrmGatherBookBase::ListClick()
     else
         list = new TfrmBuyGatherBookList(Application, Kind, Params.get(), title, cdsGetRecordSet, GrdMain, CanPrint);
     list->Show();
-    // Opened by the book, not by the dispatcher: it prints (and lets its
-    // details print) only when the book does.
-    list->CanPrint = CanPrint;
-    list->btnPrint->Visible = CanPrint;
     LastList = list;
     return true;
 }

@@ -142,10 +142,6 @@ template <class F> F* openGatherDetail(const std::string& id, const TParamsList*
     f->DeclareColumns();
     f->LoadData();
     f->Show();
-    // Showing a window of no function of its own grants it every right:
-    // it prints only when the book that opened it does.
-    f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
     return f;
 }
 } // namespace

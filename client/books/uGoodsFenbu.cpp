@@ -226,9 +226,8 @@ TfrmGoodsFenbulie* OpenGoodsFenbuList(const std::string& classId, bool canPrint)
         f->DeclareColumns();
         f->LoadData();
     }
-    f->Show();
     f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
+    f->Show();
     return f;
 }
 

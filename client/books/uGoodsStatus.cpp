@@ -250,7 +250,7 @@ void TfrmGoodsStatuslie::DeclareColumns()
 {
     const int mode = Kind >= '0' && Kind <= '7' ? Kind - '0' : 0;
     declareStatusColumns(GrdMain, cdsGetRecordSet, mode);
-    btnPrint->Visible = PrintPermission;
+    btnPrint->Visible = CanPrint;
 }
 
 void TfrmGoodsStatuslie::LoadData()
@@ -299,12 +299,9 @@ void TfrmGoodsStatuslie::DetailClick()
 TfrmGoodsStatuslie* OpenGoodsStatusList(const TParamsList* list, char kind, bool canPrint)
 {
     auto* f = new TfrmGoodsStatuslie(Application, kind, list);
-    f->PrintPermission = canPrint;
     f->CanPrint = canPrint;
     f->DeclareColumns();
     f->LoadData();
     f->Show();
-    f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
     return f;
 }

@@ -56,7 +56,6 @@ public:
     TCheckBox* cbBatch = nullptr;
 
     std::string GoodsId;
-    bool PrintPermission = false;
 
     void DeclareColumns();
     void LoadData();

@@ -32,9 +32,6 @@ TfrmOneGoodDetail::TfrmOneGoodDetail(TComponent* AOwner, const TParamsList* ALis
     tbtQuery->OnClick = [this](TObject*) { QueryClick(); };
     tbtBill->OnClick = [this](TObject*) { BillClick(); };
     tbtClose->OnClick = [this](TObject*) { Close(); };
-    // The print right of the window's function; a drill-down from the
-    // status book replaces it with the book's own permission.
-    CanPrint = HasRight(10);
     GrdMain = new TVibGrid(this);
     GrdMain->Name = "GrdMain";
     GrdMain->Parent = PanelMain;
@@ -188,7 +185,5 @@ TfrmOneGoodDetail* OpenOneGoodDetailFrom(const TParamsList* list, bool canPrint)
     f->CanPrint = canPrint;
     f->LoadData();
     f->Show();
-    f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
     return f;
 }

@@ -176,6 +176,7 @@ bool TfrmOrderGatherBook::ListClick()
     if (!ChooseListRoot(id))
         return false;
     auto* list = new TfrmOrderGatherBooklist(Application, Kind, Params.get(), id, Title);
+    list->CanPrint = CanPrint;
     list->Refresh();
     list->Show();
     LastList = list;
@@ -199,6 +200,7 @@ bool TfrmOrderGatherBook::DetailClick()
     AddHiddenTerm(copy, term, caption, RowCell(GrdMain, "FullName"), id);
     copy.SetParamVisible(term, true);
     auto* detail = new TfrmOrderGatherDetail(Application, Kind, &copy);
+    detail->CanPrint = CanPrint;
     detail->Refresh();
     detail->Show();
     LastDetail = detail;

@@ -108,7 +108,7 @@ TfrmPriceCurve* TfrmPricePrepare::CurveClick()
 {
     TParamsList copy;
     copy.Assign(*Params);
-    return OpenPriceCurve(&copy);
+    return OpenPriceCurve(&copy, CanPrint);
 }
 
 TfrmPriceCurve::TfrmPriceCurve(TComponent* AOwner, const TParamsList* conditions) : TfrmMDIParent(AOwner, ' ', conditions)
@@ -228,9 +228,10 @@ TfrmPricePrepare* OpenPricePrepare()
     return f;
 }
 
-TfrmPriceCurve* OpenPriceCurve(const TParamsList* conditions)
+TfrmPriceCurve* OpenPriceCurve(const TParamsList* conditions, bool canPrint)
 {
     auto* f = new TfrmPriceCurve(Application, conditions);
+    f->CanPrint = canPrint;
     f->LoadData();
     // The chart first: the list is a button away.
     f->GrdMain->Visible = false;

@@ -45,4 +45,4 @@ public:
 };
 
 TfrmPricePrepare* OpenPricePrepare();
-TfrmPriceCurve* OpenPriceCurve(const TParamsList* conditions);
+TfrmPriceCurve* OpenPriceCurve(const TParamsList* conditions, bool canPrint = true);

@@ -280,11 +280,7 @@ TfrmStockChange* OpenStockChangeList(std::shared_ptr<TStockChangeTable> table, c
     f->tbtQuery->Visible = false;
     f->cbUnchanged->Checked = includeUnchanged;
     f->cbUnchanged->Enabled = false;
-    f->Show();
     f->CanPrint = canPrint;
-    f->btnPrint->Visible = canPrint;
-    f->btnReturn->Visible = false;
-    f->tbtList->Visible = false;
-    f->tbtQuery->Visible = false;
+    f->Show();
     return f;
 }

@@ -173,7 +173,7 @@ void TfrmEmployeePay::btnDetailClick()
                  Params->GetParamValue(EmpDepartment), false);
     list.AddTerm(EmpDetailBegin, "开始时间", BeginDate, BeginDate, false);
     list.AddTerm(EmpDetailEnd, "结束时间", EndDate, EndDate, false);
-    OpenEmployeeDetail(list);
+    OpenEmployeeDetail(list, CanPrint);
 }
 
 // ---- 查询条件 ----------------------------------------------------------------------
@@ -347,9 +347,10 @@ void TfrmEmployeeDetail::LoadData()
     GrdMain->CalcTotals();
 }
 
-TfrmEmployeeDetail* OpenEmployeeDetail(const TParamsList& list)
+TfrmEmployeeDetail* OpenEmployeeDetail(const TParamsList& list, bool canPrint)
 {
     auto* f = new TfrmEmployeeDetail(Application, &list);
+    f->CanPrint = canPrint;
     f->DeclareColumns();
     f->LoadData();
     f->ShowConditionText();

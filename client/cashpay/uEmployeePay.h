@@ -74,5 +74,5 @@ public:
 
 // The condition dialog over a copy of `list`; on OK the copy replaces it.
 bool ShowEmployeePayCond(TParamsList& list);
-TfrmEmployeeDetail* OpenEmployeeDetail(const TParamsList& list);
+TfrmEmployeeDetail* OpenEmployeeDetail(const TParamsList& list, bool canPrint = true);
 TfrmEmployeePay* OpenEmployeePay();

@@ -113,7 +113,7 @@ void TfrmWorkListStat::btnDetailClick()
     const std::string amount = Trim(GrdMain->GetCellByName("SAmount", row));
     if (wid.empty() || amount.empty())
         return;
-    OpenWorkListDetail(Period, wid, Trim(GrdMain->GetCellByName("FullName", row)));
+    OpenWorkListDetail(Period, wid, Trim(GrdMain->GetCellByName("FullName", row)), CanPrint);
 }
 
 TfrmWorkListStat* OpenWorkListStat()
@@ -181,9 +181,11 @@ void TfrmWorkListDetail::LoadData()
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
 }
 
-TfrmWorkListDetail* OpenWorkListDetail(int period, const std::string& classId, const std::string& className)
+TfrmWorkListDetail* OpenWorkListDetail(int period, const std::string& classId, const std::string& className,
+                                       bool canPrint)
 {
     auto* f = new TfrmWorkListDetail(Application);
+    f->CanPrint = canPrint;
     f->Period = period;
     GetPeriodDates(period, f->DateBegin, f->DateEnd);
     f->ClassId = Trim(classId);

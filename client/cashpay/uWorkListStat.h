@@ -47,4 +47,5 @@ public:
 };
 
 TfrmWorkListStat* OpenWorkListStat();
-TfrmWorkListDetail* OpenWorkListDetail(int period, const std::string& classId, const std::string& className);
+TfrmWorkListDetail* OpenWorkListDetail(int period, const std::string& classId, const std::string& className,
+                                       bool canPrint = true);

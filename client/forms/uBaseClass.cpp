@@ -206,8 +206,8 @@ void TfrmBaseClass::BindParamControls(int style)
             auto* b = static_cast<TKarstTButton*>(c);
             b->ImageIndex = BtnTypeImageIndex(b->BtnType);
             if (b->BtnType == tbtPrint) {
-                if (b->Visible) b->Visible = HasRight(10);
-                CanPrint = HasRight(10);
+                if (!ModuleCaption.empty()) CanPrint = HasRight(10);
+                if (b->Visible) b->Visible = CanPrint;
                 if (b->Tag != 14) b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else {
                 if (b->Visible) b->Visible = HasRight(b->Tag);
@@ -262,7 +262,8 @@ void TfrmBaseClass::BindParamControls(int style)
         } else if (cls == "TSBitbtn") {
             auto* b = static_cast<TSBitbtn*>(c);
             if (b->Btntype == tbtPrint) {
-                b->Visible = HasRight(10);
+                if (!ModuleCaption.empty()) CanPrint = HasRight(10);
+                b->Visible = CanPrint;
                 b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else if (b->Btntype == tbtHelp && b->Tag != 24) {
                 b->OnClick = [this](TObject*) { ShowModuleHelp(); };

@@ -38,7 +38,11 @@ public:
     TColor RowColor1 = clDefault;
     TColor RowColor2 = clDefault;
     TColor EditFocusColor = clDefault;
-    bool CanPrint = false;
+    // Whether the window may print. A window opened under a function takes
+    // the function's print right when its controls are bound; a window
+    // another window opened (a book's list or detail) has no function of
+    // its own and prints as its opener set here before showing it.
+    bool CanPrint = true;
 
     // Handlers that descendants extend and call as inherited.
     virtual void FormCreate(TObject* Sender);

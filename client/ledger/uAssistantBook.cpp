@@ -245,7 +245,8 @@ void TfrmAssistantBook::DetailClick()
     const int own = AssistantOwnTerm(Kind);
     copy.SetParamText(own, GrdMain->GetCellByName("Fullname", row));
     copy.SetParamValue(own, id);
-    OpenAssistantBookDetail(copy, Kind, GrdMain->GetCellByName("Amount", row), GrdMain->GetCellByName("DC", row));
+    OpenAssistantBookDetail(copy, Kind, GrdMain->GetCellByName("Amount", row), GrdMain->GetCellByName("DC", row),
+                            CanPrint);
 }
 
 TfrmAssistantBookDetail::TfrmAssistantBookDetail(TComponent* AOwner, char kind, const TParamsList& conditions)
@@ -370,9 +371,10 @@ TfrmAssistantBook* OpenAssistantBook(char kind, const TParamsList* conditions)
 }
 
 TfrmAssistantBookDetail* OpenAssistantBookDetail(const TParamsList& conditions, char kind, const std::string& openingText,
-                                                 const std::string& directionText)
+                                                 const std::string& directionText, bool canPrint)
 {
     auto* w = new TfrmAssistantBookDetail(Application, kind, conditions);
+    w->CanPrint = canPrint;
     w->LoadDetail(openingText, directionText);
     w->ShowConditionText();
     w->Show();

@@ -52,4 +52,4 @@ public:
 
 TfrmAssistantBook* OpenAssistantBook(char kind = 0, const TParamsList* conditions = nullptr);
 TfrmAssistantBookDetail* OpenAssistantBookDetail(const TParamsList& conditions, char kind, const std::string& openingText,
-                                                 const std::string& directionText);
+                                                 const std::string& directionText, bool canPrint = true);

@@ -11,6 +11,7 @@
 #include "uArapCaoqi.h"
 #include "uArapDetail.h"
 #include "uBilGetReturn.h"
+#include "uBilStatistic.h"
 #include "KarstVibGridsM.h"
 #include "uBuyAdvise.h"
 #include "uGatherBook.h"
@@ -1651,6 +1652,36 @@ TEST_F(TradeWindows, SummaryListAndItsDetailPrintOnlyWithTheBooksPrintRight)
     ASSERT_NE(detail, nullptr);
     EXPECT_FALSE(detail->CanPrint);
     EXPECT_FALSE(detail->btnPrint->Visible);
+}
+
+// The lists of the order summary and of the bill statistics, opened by
+// their books, print only when the book may: a window opened by another
+// has no function of its own and keeps the permission its opener gave.
+TEST_F(TradeWindows, OrderSummaryAndBillStatisticListsPrintOnlyWithTheBooksPrintRight)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    Choose(0);   // 商品
+    OpenWithoutPrintRight("销售订单汇总表");
+    auto* orders = Child<TfrmOrderGatherBook>();
+    ASSERT_NE(orders, nullptr);
+    ASSERT_FALSE(orders->CanPrint);
+    Choose(1);
+    ASSERT_TRUE(orders->ListClick());
+    ASSERT_NE(orders->LastList, nullptr);
+    EXPECT_FALSE(orders->LastList->CanPrint);
+    EXPECT_FALSE(orders->LastList->btnPrint->Visible);
+
+    Choose(2);   // 销售单
+    OpenWithoutPrintRight("单据统计");
+    auto* statistic = Child<TfrmBilStatistic>();
+    ASSERT_NE(statistic, nullptr);
+    ASSERT_FALSE(statistic->CanPrint);
+    Choose(1);
+    ASSERT_TRUE(statistic->ListClick());
+    ASSERT_NE(statistic->LastList, nullptr);
+    EXPECT_FALSE(statistic->LastList->CanPrint);
+    EXPECT_FALSE(statistic->LastList->btnPrint->Visible);
+    EXPECT_EQ(Modal.Pending(), 0);
 }
 
 } // namespace

@@ -79,6 +79,38 @@ TEST_F(BaseClassTest, ToolButtonsFollowRightsAndTagZeroAlwaysShows)
     EXPECT_TRUE(f.CanPrint);
 }
 
+// A window opened under a function prints by the function's print right;
+// one opened by another window has no function of its own and prints as
+// its opener set it, whatever it was before binding.
+TEST_F(BaseClassTest, PrintFollowsTheFunctionOrElseTheOpener)
+{
+    struct Case {
+        const char* Module;
+        char PrintRight;
+        bool OpenerLets;
+        bool Expected;
+    };
+    const Case cases[] = {
+        {"销售单", '1', false, true}, {"销售单", '0', true, false},
+        {"", '1', false, false},      {"", '0', true, true},
+    };
+    for (const Case& c : cases) {
+        TfrmBaseClass f(nullptr);
+        f.ModuleCaption = c.Module;
+        f.RightString = std::string(101, '1');
+        f.RightString[10] = c.PrintRight;
+        auto* bar = new TToolBar(&f);
+        auto* print = new TKarstTButton(&f);
+        print->Parent = bar;
+        print->BtnType = tbtPrint;
+        print->Visible = true;
+        f.CanPrint = c.OpenerLets;
+        f.BindParamControls(0);
+        EXPECT_EQ(f.CanPrint, c.Expected) << c.Module << " " << c.PrintRight;
+        EXPECT_EQ(print->Visible, c.Expected) << c.Module << " " << c.PrintRight;
+    }
+}
+
 TEST_F(BaseClassTest, AddParamTermsKeepsTheFirstConditionOfAKind)
 {
     PeriodStartDate = "2004-03-01";
