@@ -101,11 +101,18 @@ bool TfrmJZSY::Run()
     if (postNow) {
         std::string start, end;
         GetPeriodDates(CurrentPeriod, start, end);
-        DmExecuteProc("D_CW_Accounts;1",
-                      {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType", "@VchRow",
-                       "@ErrorMessage"},
-                      {Variant(1), Variant(OperatorID), Variant(start), Variant(end), Variant("0"), Variant(0), Variant(0),
-                       Variant(0), Variant("")});
+        // The voucher is made whatever the posting does: a refused posting
+        // (an operator who may audit but not post) is told, and the voucher
+        // still opens, unposted.
+        try {
+            DmExecuteProc("D_CW_Accounts;1",
+                          {"@Mode", "@OperateID", "@StartDate", "@EndDate", "@SNumber", "@ENumber", "@CountType",
+                           "@VchRow", "@ErrorMessage"},
+                          {Variant(1), Variant(OperatorID), Variant(start), Variant(end), Variant("0"), Variant(0),
+                           Variant(0), Variant(0), Variant("")});
+        } catch (const std::exception& e) {
+            closeInfo(e.what());
+        }
     }
     // The opener shows the voucher once the dialog has closed.
     return true;

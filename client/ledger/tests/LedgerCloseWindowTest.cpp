@@ -309,6 +309,46 @@ TEST_F(LedgerCloseWindow, PostCarryForwardAndCloseTheMonthFromTheMenu)
     ExpectBooks("closed again");
 }
 
+// An operator who may audit and carry forward but not post ticks
+// 结转损益凭证立即记账: the voucher is made, the posting's refusal is told,
+// and the dialog closes on the voucher as it does when the posting runs.
+TEST_F(LedgerCloseWindow, ACarryForwardWhosePostingIsRefusedStillOpensItsVoucher)
+{
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3 and Checke = '' and CheckError = ''").rows)
+        ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                                {Variant(11), row[0], Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
+                  0);
+    Wizard('W', "本次记账操作成功！");
+    for (const char* function : {"结转损益", "审核", "凭证录入"})
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select g.GroupId, m.ModuleNo, '" + std::string(51, '1') +
+             "' from d_UserGroup g, d_MenuList m where g.Eid = '00001' and m.Caption = '" + function + "'");
+    Exec("delete from d_Right where GroupId = (select GroupId from d_UserGroup where Eid = '00001') and ModuleNO ="
+         " (select ModuleNo from d_MenuList where Caption = '记账')");
+    LoginAs("00001");
+    const long long before = Count("select count(*) from d_CW_Bilndx where SourceBilId = -3");
+    Modal.ExpectForm("TfrmJZSY", [this](TForm& form) {
+        auto& f = dynamic_cast<TfrmJZSY&>(form);
+        f.SCheckBox1->Checked = true;
+        ExpectMsgDlg("结转损益成功");
+        ExpectMsgDlg("没有【记账】的权限");
+        Click(f.btnOK);
+        EXPECT_EQ(f.ModalResult, mrOk);
+        if (f.ModalResult != mrOk)
+            f.ModalResult = mrCancel;
+    });
+    EXPECT_TRUE(Open("OpenJZSY", ' '));
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx where SourceBilId = -3"), before + 1);
+    const long long carried = Count("select max(BilId) from d_CW_Bilndx where SourceBilId = -3");
+    EXPECT_EQ(Scalar("select Accounter from d_CW_Bilndx where BilId = " + std::to_string(carried)).toString(), "");
+    ProcessEvents();
+    auto* shown = dynamic_cast<karst::ledger::TfrmBilCount*>(Main->ActiveMDIChild());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->VoucherId, carried);
+    LoginAs("00000");
+    ExpectBooks("carried forward, unposted");
+}
+
 TEST_F(LedgerCloseWindow, PostingWizardShowsOnePageAtATimeAndPostsTheChosenNumbers)
 {
     // The administrator, who may open vouchers.
