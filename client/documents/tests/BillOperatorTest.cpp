@@ -83,6 +83,20 @@ protected:
         ProcessEvents();
         Modal.Verify();
     }
+    // Enters the same purchase line and saves it as a draft; the draft's id.
+    int SaveDraftPurchaseLine(TfrmBilBuySale* f)
+    {
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        TypeCell(f, "PRICE", 1, "10");
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        return LastBill(2, 3);
+    }
     // A right click on the control: the menu that opens, by its name.
     static std::string RightClickMenu(TfrmBillParent* f, QWidget* on)
     {
@@ -1129,16 +1143,7 @@ TEST_F(BillOperatorTest, ADraftsNumberCountsOnceWhenDraftsTakeNumbers)
         QPointer<TfrmBilBuySale> f = OpenPurchase();
         ASSERT_TRUE(f);
         const std::string first = Trim(std::string(f->edtNumber->Text));
-        PickHeader(f, "UID", "华东电子");
-        PickHeader(f, "SID", "总仓");
-        TypeCell(f, "GPERSONCODE", 1, "0101");
-        TypeCell(f, "NUM", 1, "1");
-        TypeCell(f, "PRICE", 1, "10");
-        ExpectMsgDlg("存为草稿成功");
-        Click(f->tbtnSaveAs);
-        ProcessEvents();
-        Modal.Verify();
-        const int draft = LastBill(2, 3);
+        const int draft = SaveDraftPurchaseLine(f);
         EXPECT_EQ(Text("select Number from d_Bilndx where BilId = " + std::to_string(draft)), first);
         EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), following(first));
         f->OnCloseQuery = nullptr;
@@ -1234,16 +1239,7 @@ TEST_F(BillOperatorTest, AStoredDraftMovedToAnotherDayIsNumberedForIt)
         ASSERT_TRUE(f);
         const std::string drafted = Trim(std::string(f->edtNumber->Text));
         ASSERT_EQ(drafted.substr(3, 8), login);
-        PickHeader(f, "UID", "华东电子");
-        PickHeader(f, "SID", "总仓");
-        TypeCell(f, "GPERSONCODE", 1, "0101");
-        TypeCell(f, "NUM", 1, "1");
-        TypeCell(f, "PRICE", 1, "10");
-        ExpectMsgDlg("存为草稿成功");
-        Click(f->tbtnSaveAs);
-        ProcessEvents();
-        Modal.Verify();
-        const int draft = LastBill(2, 3);
+        const int draft = SaveDraftPurchaseLine(f);
         f->OnCloseQuery = nullptr;
         delete f.data();
 
