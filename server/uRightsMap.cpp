@@ -346,9 +346,15 @@ const std::unordered_map<std::string, TTableRule>& tables()
         add("d_CheckCount", by({"库存盘点"}));
         add("d_checkCountDetail", by({"库存盘点"}));
         add("d_Invoice", by({"发票管理"}));
-        // Settings.
-        for (const char* n : {"d_SystemCon", "d_BasicConfig", "d_billdaynumber", "d_billmonthnumber", "d_BilColumn"})
-            add(n, by(Settings));
+        // Settings: each table by the window that keeps it. The switches are
+        // the options dialog's, those of the numbering (and its counters) the
+        // numbering settings'; the duplicate rules are written by their
+        // procedure alone, which keeps account codes unique.
+        add("d_SystemCon", by({"用户配置", "单据编号设置"}));
+        add("d_BasicConfig", {TTableRule::Procedures, {}});
+        for (const char* n : {"d_billdaynumber", "d_billmonthnumber"})
+            add(n, by({"单据编号设置"}));
+        add("d_BilColumn", by({"单据格式配置"}));
         // The bill types are written by the numbering and the review
         // settings (each its own columns, uRights.cpp); who approves which
         // level by the review settings alone.

@@ -3,6 +3,7 @@
 #include "KarstCommon.h"
 #include "KarstOther.h"
 #include "ParamsList.h"
+#include "uBillNumberText.h"
 #include "uClientDM.h"
 #include "uMsgDlg.h"
 #include "uOpeners.h"
@@ -162,9 +163,13 @@ void TfrmBillParent::buildComponents()
     edtNumber->SetBounds(70, 26, 200, 20);
     edtNumber->OnBtnClick = [this](TObject*) { MakeBillNumber(); };
     // A new bill whose date the operator changes is numbered for its new
-    // day: the date in the number and the day's or month's counter follow it.
+    // day: the date in the number and the day's or month's counter follow
+    // it. A stored draft is, where its number would be another on that day.
     dtpBillDate->OnChange = [this](TObject*) {
-        if (BilId == 0 && nDraft == 3 && std::floor(double(dtpBillDate->Date)) != numberedDay_)
+        const double day = std::floor(double(dtpBillDate->Date));
+        if (nDraft == 2 || day == numberedDay_)
+            return;
+        if (BilId == 0 ? nDraft == 3 : NumberFollowsDay(numberedDay_, day))
             MakeBillNumber();
     };
 
@@ -771,13 +776,38 @@ void TfrmBillParent::MakeBillNumber()
     }
     std::string number;
     numberedDay_ = std::floor(double(dtpBillDate->Date));
+    renumbered_ = BilId > 0;
     const TDateTime when(std::floor(dtpBillDate->Date) + (double(LoginDate) - std::floor(double(LoginDate))));
     FormatBillNumber(BillTypeInfo, number, when);
-    if (SystemSwitch(48) && BillNumberTaken(BilId, BilType, number)) {
-        AdvanceBillCounter(BilType, GetBillDate());
-        FormatBillNumber(BillTypeInfo, number, when);
+    // With unique numbers the counter is moved on past every number a bill
+    // holds already: after the counters are reset, or the rules changed to a
+    // shared or a new counter, it stands on numbers taken long ago, and a
+    // number proposed taken would only be refused by the post. A pattern
+    // without a counter gives the same number again and is left as it is.
+    if (SystemSwitch(48)) {
+        std::string previous;
+        while (number != previous && BillNumberTaken(BilId, BilType, number)) {
+            previous = number;
+            if (!AdvanceBillCounter(BilType, GetBillDate()))
+                break;
+            FormatBillNumber(BillTypeInfo, number, when);
+        }
     }
     edtNumber->Text = number;
+}
+
+bool TfrmBillParent::NumberFollowsDay(double fromDay, double toDay) const
+{
+    if (fromDay < 0)
+        return true;
+    const TDateTime from(fromDay), to(toDay);
+    std::string rule;
+    GetSystemData("Brule3", rule);
+    const std::string period = StrToIntLoose(rule) == 2 ? "yyyy-mm-dd" : StrToIntLoose(rule) == 1 ? "yyyy-mm" : "";
+    if (!period.empty() && FormatDateTime(period, from) != FormatDateTime(period, to))
+        return true;
+    const std::string pattern = StringReplace(BillTypeInfo.FormatStr, "\r", "");
+    return ExpandBillNumber(pattern, from, "", "", "", 0) != ExpandBillNumber(pattern, to, "", "", "", 0);
 }
 
 bool TfrmBillParent::BillNumberTaken(int bilId, int billType, const std::string& number)
@@ -879,6 +909,8 @@ bool TfrmBillParent::ShowBillTitle()
             e->Text = fieldText(ds, f);
         }
     }
+    // The stored number was made for the stored day.
+    numberedDay_ = std::floor(double(StrToDateDefault(Trim(fieldText(ds, "Date")), LoginDate)));
     SetBillDate(Trim(fieldText(ds, "Date")));
     edtNumber->Text = Trim(fieldText(ds, "Number"));
     SetnDraft(StrToIntLoose(fieldText(ds, "draft")));
@@ -1020,6 +1052,7 @@ void TfrmBillParent::ClearForNewBill()
     // The new bill is dated the login date and numbered for it.
     dtpBillDate->Date = LoginDate;
     MakeBillNumber();
+    renumbered_ = false;
     SetDispState(dNo);
     Ready = true;
     Lines.Clear();

@@ -272,6 +272,12 @@ protected:
     int ABilType_ = 0;
     // The day the shown number was made for.
     double numberedDay_ = -1;
+    // A stored bill given a new number in the window: its save counts the
+    // number, which the saves of stored bills do not otherwise.
+    bool renumbered_ = false;
+    // Whether a stored bill's number made on `fromDay` would be another on
+    // `toDay`: the day or month of its counter, or the date in the number.
+    bool NumberFollowsDay(double fromDay, double toDay) const;
 
 private:
     bool focusLinesAfterHeader();

@@ -529,8 +529,8 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             info("［" + GetTitle() + "］【" + Header.Number + "】过账成功，确定继续！");
         // A stored draft's number counted when the draft was saved, where
         // drafts take their numbers (switch 90); counted again, the number
-        // after it would never be used.
-        if (!(postingDraft && SystemSwitch(90)))
+        // after it would never be used. One given in the window since counts.
+        if (!(postingDraft && SystemSwitch(90)) || renumbered_)
             AdvanceBillCounter(BilType, GetBillDate());
         if (oneOf(BilType, {2, 3, 12, 13, 43, 53}))
             SaveGathering(Header.Uid, "", newId, newId, BilType, StrToAmount(std::string(edtAmount->Text)));
@@ -546,7 +546,7 @@ int TfrmBillParent::SaveCurrentBill(char mode)
             AdvanceBillCounter(BilType, GetBillDate());
         } else {
             info("［" + GetTitle() + "］【" + Header.Number + "】存为草稿成功，确定继续！");
-            if (SystemSwitch(90) && newDraft)
+            if (SystemSwitch(90) && (newDraft || renumbered_))
                 AdvanceBillCounter(BilType, GetBillDate());
         }
     } else if (result == -5) {

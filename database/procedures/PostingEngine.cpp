@@ -115,16 +115,21 @@ public:
     }
 
     double rnd(double x) const { return procRoundTo(x, digits_); }
+    // A balance, a sum or what is left of amounts already rounded: kept at
+    // the most places any amount option keeps, so that amounts stored before
+    // the option was lowered (30.99 bought in cents, then whole yuan) add up
+    // with those stored since, and the balance stays the sum of its moves.
+    static double exact(double x) { return procRoundTo(x, procMostDigits("AmountDigit")); }
 
-    // Moves a partner's balances by the amounts, stored rounded to the
-    // amount digits (repeated sums of binary fractions drift otherwise).
+    // Moves a partner's balances by the amounts, stored rounded (repeated
+    // sums of binary fractions drift otherwise).
     void movePartner(const Variant& uid, double ys, double yf)
     {
         const ResultSet r = s_.query("select YSamount, YFamount from d_Utype where Id = ?", {uid});
         if (r.empty())
             return;
         s_.exec("update d_Utype set YSamount = ?, YFamount = ? where Id = ?",
-                {Variant(rnd(procDouble(r.rows[0][0]) + ys)), Variant(rnd(procDouble(r.rows[0][1]) + yf)), uid});
+                {Variant(exact(procDouble(r.rows[0][0]) + ys)), Variant(exact(procDouble(r.rows[0][1]) + yf)), uid});
     }
 
     // --- loading -----------------------------------------------------------
@@ -464,7 +469,7 @@ public:
         st.q += n;
         if (std::fabs(st.q) < Tol)
             st.q = 0;
-        st.v = rnd(st.v + a);
+        st.v = exact(st.v + a);
         const double unit = std::fabs(n) > Tol ? a / n : 0;
         if (st.q > Tol)
             st.p = st.v / st.q;
@@ -612,8 +617,8 @@ public:
         double sum = 0;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             Piece& pc = pieces[i];
-            pc.amount = (whole && i + 1 == pieces.size()) ? rnd(st.v - sum) : rnd(pc.n * pc.price);
-            sum = rnd(sum + pc.amount);
+            pc.amount = (whole && i + 1 == pieces.size()) ? exact(st.v - sum) : rnd(pc.n * pc.price);
+            sum = exact(sum + pc.amount);
         }
         for (const Piece& pc : pieces) {
             Layer* x = layerByRec(st, pc.rec);
@@ -628,7 +633,7 @@ public:
             Layer& x = newLayer(st, b, l, b.date, 0, shortPrice, l.block, l.blockNo);
             setLayerNum(x, -rest);
             writeMove(b, l, st, -rest, -a, x.rec);
-            cost = rnd(cost + a);
+            cost = exact(cost + a);
             if (taken)
                 taken->push_back({x.rec, x.date, rest, a});
         }
@@ -706,8 +711,8 @@ public:
             const Taken& t = taken[i];
             double a = t.amount;
             if (b.type != 21)
-                a = i + 1 == taken.size() ? rnd(value - given) : rnd(value * t.n / l.num);
-            given = rnd(given + a);
+                a = i + 1 == taken.size() ? exact(value - given) : rnd(value * t.n / l.num);
+            given = exact(given + a);
             Line piece = l;
             const ResultSet src = s_.query("select Block, BlockNo, ProDate from d_StockBatch where Rec = ?", {Variant(t.layer)});
             if (!src.empty()) {
@@ -780,7 +785,7 @@ public:
         if (std::fabs(l.num - st.q) > Tol || st.q <= Tol)
             return refuse(-29, l.gid, sid);
         const double newV = rnd(l.amount);
-        const double delta = rnd(newV - st.v);
+        const double delta = exact(newV - st.v);
         l.costPrice = newV / st.q;
         l.costAmount = delta;
         if (method(l.gid) == 0) {
@@ -799,10 +804,10 @@ public:
         for (std::size_t i = 0; i < open.size(); ++i) {
             const Layer& x = open[i];
             const bool last = i + 1 == open.size();
-            const double out = last ? rnd(oldV - outSum) : rnd(x.num * x.price);
-            outSum = rnd(outSum + out);
-            const double in = last ? rnd(newV - inSum) : rnd(x.num * newPrice);
-            inSum = rnd(inSum + in);
+            const double out = last ? exact(oldV - outSum) : rnd(x.num * x.price);
+            outSum = exact(outSum + out);
+            const double in = last ? exact(newV - inSum) : rnd(x.num * newPrice);
+            inSum = exact(inSum + in);
             Layer* old = layerByRec(st, x.rec);
             setLayerNum(*old, 0);
             writeMove(b, l, st, -x.num, -out, x.rec);
@@ -839,8 +844,8 @@ public:
         h.n += n;
         if (std::fabs(h.n) < Tol)
             h.n = 0;
-        h.a = rnd(h.a + a);
-        h.c = rnd(h.c + c);
+        h.a = exact(h.a + a);
+        h.c = exact(h.c + c);
         h.dirty = true;
         s_.exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
                 " values (?,?,?,?,?,?,?,?,?,?)",
@@ -984,8 +989,8 @@ public:
                 Holding& h = holding(b.type == 44 ? 1 : 2, uid, l.gid);
                 if (std::fabs(l.num - h.n) > Tol || h.n <= Tol)
                     return refuse(-29, l.gid, "");
-                const double a = rnd(rnd(l.amount) - h.a);
-                const double c = b.type == 44 ? rnd(rnd(l.amount) - h.c) : 0;
+                const double a = exact(rnd(l.amount) - h.a);
+                const double c = b.type == 44 ? exact(rnd(l.amount) - h.c) : 0;
                 holdMove(b, h, 0, a, c);
                 l.costAmount = c;
                 l.costPrice = l.num > Tol ? h.c / l.num : 0;
@@ -1073,7 +1078,7 @@ public:
             // issue of the whole stock does: goods revalued since, or an
             // average moved by later bills, leave no value without goods.
             const double whole = batch <= 0 && n < -Tol && std::fabs(st.q + n) <= Tol ? -st.v : a;
-            const double beyond = rnd(whole - a);
+            const double beyond = exact(whole - a);
             a = whole;
             if (batch > 0) {
                 Layer* x = layerByRec(st, batch);
@@ -1115,7 +1120,7 @@ public:
             // price adjustment reversed after its goods were sold), what
             // stays would be goods valued below nothing or value without
             // goods, which every later issue refuses.
-            if (batch <= 0 && n < Tol && valueAgainstGoods(st.q + n, rnd(st.v + a)))
+            if (batch <= 0 && n < Tol && valueAgainstGoods(st.q + n, exact(st.v + a)))
                 return refuse(-110, gid, sid);
             Line ref;
             ref.gid = gid;
@@ -1123,7 +1128,7 @@ public:
             if (b.type == 21 && n > Tol) {
                 const auto taken = takenBeyond.find(ref.rec);
                 if (taken != takenBeyond.end())
-                    a = rnd(a - taken->second);
+                    a = exact(a - taken->second);
             }
             writeMove(b, ref, st, n, a, batch);
             if (beyond != 0)
@@ -1140,7 +1145,7 @@ public:
             // and what stays held keeps a value of its sign.
             const bool whole = n < -Tol && std::fabs(h.n + n) <= Tol;
             const double a = whole ? -h.a : -procDouble(row[4]), c = whole ? -h.c : -procDouble(row[5]);
-            if (n < Tol && (valueAgainstGoods(h.n + n, rnd(h.a + a)) || valueAgainstGoods(h.n + n, rnd(h.c + c))))
+            if (n < Tol && (valueAgainstGoods(h.n + n, exact(h.a + a)) || valueAgainstGoods(h.n + n, exact(h.c + c))))
                 return refuse(-110, h.gid, "");
             holdMove(b, h, n, a, c);
         }
@@ -1161,11 +1166,11 @@ public:
                 continue;
             if (l.priceIsCost)
                 s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ?, Price = ?, Amount = ? where Rec = ?",
-                        {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.price), Variant(rnd(l.amount)),
+                        {Variant(l.costPrice), Variant(exact(l.costAmount)), Variant(l.price), Variant(rnd(l.amount)),
                          Variant(l.rec)});
             else
                 s_.exec("update d_BilDetail set CostPrice = ?, CostAmount = ? where Rec = ?",
-                        {Variant(l.costPrice), Variant(rnd(l.costAmount)), Variant(l.rec)});
+                        {Variant(l.costPrice), Variant(exact(l.costAmount)), Variant(l.rec)});
         }
         writeCostTotals(b);
     }
@@ -1217,7 +1222,7 @@ public:
             auto goods = [](const Line& l) { return !l.gid.empty(); };
             auto priced = [](const Line& l) { return !l.gid.empty() && l.priceIsCost; };
             const std::string costAmount =
-                byLine("CostAmount", goods, [](const Engine& e, const Line& l) { return e.rnd(l.costAmount); });
+                byLine("CostAmount", goods, [](const Engine&, const Line& l) { return exact(l.costAmount); });
             const std::string costPrice = byLine("CostPrice", goods, [](const Engine&, const Line& l) { return l.costPrice; });
             const std::string price = byLine("Price", priced, [](const Engine&, const Line& l) { return l.price; });
             const std::string amount = byLine("Amount", priced, [](const Engine& e, const Line& l) { return e.rnd(l.amount); });
@@ -1345,7 +1350,7 @@ public:
             st.q += n;
             if (std::fabs(st.q) < Tol)
                 st.q = 0;
-            st.v = rnd(st.v + a);
+            st.v = exact(st.v + a);
             const double unit = std::fabs(n) > Tol ? a / n : 0;
             if (st.q > Tol)
                 st.p = st.v / st.q;
@@ -1437,7 +1442,7 @@ public:
             if (b.vchId > 0)
                 for (const Line& l : b.lines) {
                     auto it = oldCosts_.find(l.rec);
-                    if (!l.gid.empty() && it != oldCosts_.end() && std::fabs(rnd(l.costAmount) - it->second) >= half_)
+                    if (!l.gid.empty() && it != oldCosts_.end() && std::fabs(exact(l.costAmount) - it->second) >= 0.5 * std::pow(10.0, -procMostDigits("AmountDigit")))
                         return refuse(-17, l.gid, l.sid);
                 }
             writeLineCosts(b);

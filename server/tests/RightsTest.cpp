@@ -3708,6 +3708,71 @@ TEST_F(Rights, TheDuplicateRulesAreWrittenByTheirWindowAlone)
 
 namespace rights_test {
 
+// Each settings table is written by the window that keeps it: an operator
+// given only 单据格式配置 (or only 单据审核设置) lays out the bills, but by
+// a text of his own he neither switches the options (unique bill numbers
+// off), nor moves the number counters, nor lets account codes repeat (the
+// rules' procedure alone writes them, for the administrator too); an
+// operator holding 单据编号设置 switches the numbering and resets the
+// counters, but lays out no bill.
+TEST_F(Rights, EachSettingsTableIsWrittenByItsOwnWindow)
+{
+    AddOperatorOfOwnGroup("单据格式");
+    Exec("insert into d_billdaynumber (BilType, NumDate, MaxNo) values (2, '2026-03-05', 4)");
+    Exec("insert into d_billmonthnumber (BilType, NumMonth, MaxNo) values (2, '2026-03', 4)");
+    const auto text = [](TDispatch& d, const std::string& sql) {
+        return errorOf([&] { d.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string layout = "update d_BilColumn set visible = 0 where Biltype = 2 and ColumnNo = 3";
+    struct Write {
+        const char* what;
+        std::string sql;
+        std::string refusal;
+    };
+    const Write writes[] = {
+        {"switch off unique bill numbers", "update d_SystemCon set Stats = 0 where ConId = 48", "没有【用户配置】的权限。"},
+        {"let account codes repeat", "update d_BasicConfig set Kind = 1 where sNo = 0", "数据表【d_BasicConfig】只能由服务器的过程改写"},
+        {"move a day's counter", "update d_billdaynumber set MaxNo = 0", "没有【单据编号设置】的权限。"},
+        {"move a month's counter", "update d_billmonthnumber set MaxNo = 0", "没有【单据编号设置】的权限。"},
+    };
+    const auto settings = [this] {
+        return rowsText(*this, "select ConId, Stats from d_SystemCon order by ConId") +
+               rowsText(*this, "select sNo, Kind from d_BasicConfig order by sNo") +
+               rowsText(*this, "select MaxNo from d_billdaynumber") + rowsText(*this, "select MaxNo from d_billmonthnumber");
+    };
+    for (const char* own : {"'单据格式配置'", "'单据审核设置'"}) {
+        SCOPED_TRACE(own);
+        GrantOwnGroup(own);
+        auto keeper = OpenWorkstation("00004");
+        TDispatch d = keeper->Dm().AppServerDisp;
+        const std::string before = settings();
+        for (const Write& w : writes) {
+            const std::string error = text(d, w.sql);
+            EXPECT_NE(error.find(w.refusal), std::string::npos) << w.what << ": " << error;
+        }
+        EXPECT_EQ(settings(), before);
+        if (std::string(own) == "'单据格式配置'")
+            EXPECT_EQ(text(d, layout), "");
+    }
+    GrantOwnGroup("'单据编号设置'");
+    auto numbering = OpenWorkstation("00004");
+    TDispatch d = numbering->Dm().AppServerDisp;
+    EXPECT_EQ(text(d, "update d_SystemCon  set [stats] = 0 where conid = 48\n"
+                      "Update d_billdaynumber Set MaxNo = 0\nUpdate d_billmonthnumber Set MaxNo = 0"),
+              "");
+    EXPECT_EQ(Scalar("select Stats from d_SystemCon where ConId = 48").toInt(), 0);
+    EXPECT_EQ(Scalar("select max(MaxNo) from d_billdaynumber").toInt(), 0);
+    ExpectRefusedFor(text(d, layout), "单据格式配置");
+    auto admin = OpenWorkstation("00000", "boss");
+    d = admin->Dm().AppServerDisp;
+    EXPECT_NE(text(d, writes[1].sql).find(writes[1].refusal), std::string::npos);
+    EXPECT_EQ(Scalar("select Kind from d_BasicConfig where sNo = 0").toInt(), 0);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
 // A saved order is changed by the server alone: the posts of the bills made
 // from it, and the order query's deletion and forced completion, which
 // refuse an order goods were delivered against. A clerk holding the sales

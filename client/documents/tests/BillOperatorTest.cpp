@@ -83,6 +83,20 @@ protected:
         ProcessEvents();
         Modal.Verify();
     }
+    // Enters the same purchase line and saves it as a draft; the draft's id.
+    int SaveDraftPurchaseLine(TfrmBilBuySale* f)
+    {
+        PickHeader(f, "UID", "华东电子");
+        PickHeader(f, "SID", "总仓");
+        TypeCell(f, "GPERSONCODE", 1, "0101");
+        TypeCell(f, "NUM", 1, "1");
+        TypeCell(f, "PRICE", 1, "10");
+        ExpectMsgDlg("存为草稿成功");
+        Click(f->tbtnSaveAs);
+        ProcessEvents();
+        Modal.Verify();
+        return LastBill(2, 3);
+    }
     // A right click on the control: the menu that opens, by its name.
     static std::string RightClickMenu(TfrmBillParent* f, QWidget* on)
     {
@@ -1129,16 +1143,7 @@ TEST_F(BillOperatorTest, ADraftsNumberCountsOnceWhenDraftsTakeNumbers)
         QPointer<TfrmBilBuySale> f = OpenPurchase();
         ASSERT_TRUE(f);
         const std::string first = Trim(std::string(f->edtNumber->Text));
-        PickHeader(f, "UID", "华东电子");
-        PickHeader(f, "SID", "总仓");
-        TypeCell(f, "GPERSONCODE", 1, "0101");
-        TypeCell(f, "NUM", 1, "1");
-        TypeCell(f, "PRICE", 1, "10");
-        ExpectMsgDlg("存为草稿成功");
-        Click(f->tbtnSaveAs);
-        ProcessEvents();
-        Modal.Verify();
-        const int draft = LastBill(2, 3);
+        const int draft = SaveDraftPurchaseLine(f);
         EXPECT_EQ(Text("select Number from d_Bilndx where BilId = " + std::to_string(draft)), first);
         EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), following(first));
         f->OnCloseQuery = nullptr;
@@ -1174,6 +1179,96 @@ TEST_F(BillOperatorTest, ADraftsNumberCountsOnceWhenDraftsTakeNumbers)
         delete p.data();
         Exec("delete from d_BakDly where BilId = " + std::to_string(copy));
         Exec("delete from d_Bilndx where BilId = " + std::to_string(copy));
+    }
+}
+
+// After the counters are reset (单据编号设置's 编号计数器复位) with bills
+// already posted, and posted bills may not share a number, a new bill is
+// proposed the first number no bill holds, whether numbers count once saved
+// or as they are handed out, and it posts; the next bill takes the number
+// after it.
+TEST_F(BillOperatorTest, AfterACounterResetANewBillIsProposedAFreeNumber)
+{
+    RegisterBaseListOpeners();
+    Switch(48, true);
+    const std::string last = Text("select max(Number) from d_Bilndx where BilType = 2");
+    ASSERT_EQ(last.substr(0, 8), "JH-2026-");
+    ASSERT_GE(Num("select count(*) from d_Bilndx where BilType = 2"), 3);
+    for (const char* rule : {"0", "1"}) {
+        SCOPED_TRACE(std::string("Brule2 ") + rule);
+        Exec(std::string("update d_SystemData set SValue = '") + rule + "' where SName = 'Brule2'");
+        Exec("update d_Biltype set SNMax = 0");
+        const std::string taken = Text("select max(Number) from d_Bilndx where BilType = 2");
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        const std::string shown = Trim(std::string(f->edtNumber->Text));
+        EXPECT_EQ(shown, following(taken));
+        EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 2 and Number = '" + shown + "'"), 0);
+        PostPurchaseLine(f, "0101", "1", "10");
+        EXPECT_EQ(Num("select count(*) from d_Bilndx where BilType = 2 and Draft = 2 and Number = '" + shown + "'"), 1);
+        EXPECT_EQ(Trim(std::string(f->edtNumber->Text)), following(shown));
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+    }
+}
+
+// A stored draft whose date the operator changes is numbered for its new
+// day, as a new bill is, where its number carries the day and the counter
+// restarts every day: posted, it holds the new day's number, and the next
+// bill of that day takes the number after it, whether the draft's number
+// counted when it was saved or counts when it is posted.
+TEST_F(BillOperatorTest, AStoredDraftMovedToAnotherDayIsNumberedForIt)
+{
+    RegisterBaseListOpeners();
+    Switch(48, true);
+    Switch(85, false);
+    Exec("update d_Biltype set FormatStr = '\"单据前缀\"\r-\ryyyy\rmm\rdd\r-\r[000]' where Biltype = 2");
+    Exec("update d_SystemData set SValue = '2' where SName = 'Brule3'");
+    const std::string year = FormatDateTime("yyyy", LoginDate);
+    const std::string login = FormatDateTime("yyyymmdd", LoginDate);
+    const struct {
+        bool draftsTakeNumbers;
+        const char* other;
+    } cases[] = {{false, "-03-06"}, {true, "-03-09"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draftsTakeNumbers ? "drafts take numbers" : "numbers count when posted");
+        Switch(90, c.draftsTakeNumbers);
+        const std::string other = year + c.other;
+        const std::string otherDay = year + std::string(c.other).substr(1, 2) + std::string(c.other).substr(4, 2);
+        QPointer<TfrmBilBuySale> f = OpenPurchase();
+        ASSERT_TRUE(f);
+        const std::string drafted = Trim(std::string(f->edtNumber->Text));
+        ASSERT_EQ(drafted.substr(3, 8), login);
+        const int draft = SaveDraftPurchaseLine(f);
+        f->OnCloseQuery = nullptr;
+        delete f.data();
+
+        QPointer<TfrmBilBuySale> d = OpenBillWindow<TfrmBilBuySale>(2, draft);
+        ASSERT_TRUE(d);
+        ProcessEvents();
+        ASSERT_EQ(Trim(std::string(d->edtNumber->Text)), drafted);
+        static_cast<QDateTimeEdit*>(d->dtpBillDate)->setDate(QDate::fromString(QString::fromStdString(other), "yyyy-MM-dd"));
+        ProcessEvents();
+        const std::string renumbered = Trim(std::string(d->edtNumber->Text));
+        EXPECT_EQ(renumbered.substr(3, 8), otherDay);
+        ExpectMsgDlg("过账成功");
+        Click(d->tbtnSave);
+        ProcessEvents();
+        Modal.Verify();
+        EXPECT_EQ(Text("select Number from d_Bilndx where BilType = 2 and Draft = 2 and Date = '" + other + "'"), renumbered);
+        // The new day's counter holds the number: no bill of that day had one.
+        EXPECT_EQ(renumbered.substr(renumbered.size() - 4), "-001");
+        EXPECT_EQ(Num("select MaxNo from d_billdaynumber where BilType = 2 and NumDate = '" + other + "'"), 1);
+        d->OnCloseQuery = nullptr;
+        delete d.data();
+
+        QPointer<TfrmBilBuySale> n = OpenPurchase();
+        ASSERT_TRUE(n);
+        static_cast<QDateTimeEdit*>(n->dtpBillDate)->setDate(QDate::fromString(QString::fromStdString(other), "yyyy-MM-dd"));
+        ProcessEvents();
+        EXPECT_EQ(Trim(std::string(n->edtNumber->Text)), following(renumbered));
+        n->OnCloseQuery = nullptr;
+        delete n.data();
     }
 }
 

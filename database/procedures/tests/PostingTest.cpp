@@ -1886,6 +1886,42 @@ TEST(Posting, AmountsInWholeYuanAreStoredInWholeYuan)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A company that turns to whole yuan (amount digits 0) with stock bought in
+// cents: 3 for 30.99 bought before, one sold costs 10 (10.33 rounded), and
+// the two sold last take what is left, 20.99, so that no value stays with
+// no stock; a purchase of 3 for 10.50 each then stores 32 (31.50 rounded
+// half away from zero), the supplier is owed 30.99 + 32, and the books agree
+// with each other (stock = its movements, the ledger's stock and payable
+// accounts = the stock and the partners' balances), by every cost method.
+TEST(Posting, WholeYuanAfterCentsLeavesNoValueWithoutStock)
+{
+    for (const char* gid : {"G1", "G2", "G3"}) {
+        SCOPED_TRACE(gid);
+        Books b;
+        BillHead cents = billHead(2, "01-02", "S1");
+        cents.amount = 30.99;
+        ASSERT_EQ(b.post(cents, {{gid, 3, 0, 30.99}}), 0);
+        b.s().exec("update d_SystemData set SValue = '0' where SName = 'AmountDigit'");
+        long long one = 0, two = 0, bought = 0;
+        ASSERT_EQ(b.post(billHead(12, "01-03", "C1"), {{gid, 1, 20}}, &one), 0);
+        EXPECT_NEAR(lineCost(b, one), 10, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 20.99, 1e-9);
+        ASSERT_EQ(b.post(billHead(12, "01-04", "C1"), {{gid, 2, 20}}, &two), 0);
+        EXPECT_NEAR(lineCost(b, two), 20.99, 1e-9);
+        EXPECT_NEAR(stockNum(b, gid), 0, 1e-9);
+        EXPECT_NEAR(stockValue(b, gid), 0, 1e-9);
+        BillHead yuan = billHead(2, "01-05", "S1");
+        yuan.amount = 31.5;
+        ASSERT_EQ(b.post(yuan, {{gid, 3, 10.5}}, &bought), 0);
+        EXPECT_NEAR(stockValue(b, gid), 32, 1e-9);
+        // What the company owes the supplier: 30.99 from before and 32 now.
+        EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 62.99, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
+}
+
 // The digit options take a whole number of places up to what their figures
 // keep (cents for amounts), or nothing for the default; every procedure
 // reads a value stored otherwise (a set from before the check) as 2.
