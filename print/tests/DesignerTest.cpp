@@ -591,6 +591,9 @@ TEST_F(DesignerTest, UserFieldsAreCheckedAndOnlyOkKeepsThem)
             {"折扣", "  ", true, "表达式内容不能为空！请输入"},
             {"折扣", "1+", true, "表达式内容不合法！请检查你的输入"},
             {"金额", "数量", true, "相同名称的字段名已存在！"},
+            // Stored without its blanks, the name would be a second 金额.
+            {" 金额", "数量", true, "相同名称的字段名已存在！"},
+            {"金额  ", "数量", true, "相同名称的字段名已存在！"},
         };
         for (const auto& s : steps) {
             d.edt_fieldname->Text = s.name;
@@ -598,6 +601,7 @@ TEST_F(DesignerTest, UserFieldsAreCheckedAndOnlyOkKeepsThem)
             Modal.ExpectMessage(s.message);
             if (s.add) d.Add();
         }
+        EXPECT_EQ(d.Fields.size(), 1u);
         d.edt_fieldname->Text = " 折扣 ";
         d.Mm_express->Text = "";
         d.InsertOperator("(");
