@@ -69,6 +69,23 @@ TEST_F(PrintingTest, PageListsCopiesAndCollation)
     }
 }
 
+// Every collated copy, and every copy into a file, is a pass over the
+// pages: a count past the most a print takes prints the most.
+TEST_F(PrintingTest, CopiesPastTheMostPrintTheMost)
+{
+    PrintTest::TempFolder dir("most");
+    Pages(dir.Path, 1);
+    TReportControl c;
+    c.PageFolder = dir.Path;
+    c.Model().PageCount = 1;
+    c.PrintFileName = (dir.Path / "most.pdf").string();
+    ASSERT_TRUE(c.PrintPageFiles("1", TReportControl::kMostCopies + 1, true, 0));
+    const std::string info = PrintTest::RunText("pdfinfo '" + c.PrintFileName + "' 2>/dev/null");
+    const auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), TReportControl::kMostCopies);
+}
+
 TEST_F(PrintingTest, ChineseCellsReadBackInPageOrder)
 {
     PrintTest::TempFolder dir("chinese");
