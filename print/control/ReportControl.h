@@ -114,6 +114,14 @@ public:
     // operations do nothing then.
     bool CanInsertCell() const;
     bool CanDeleteCells() const;
+    // False when merging the selected cells, adding a line below the last
+    // one or inserting `count` lines above the first selected cell (a split
+    // into lines inserts them) would give a merged block more cells than a
+    // template holds (TReportModel::kMostMergedCells): the style could not
+    // be saved, nor read again. The operations do nothing then.
+    bool CanCombineCells() const;
+    bool CanAddLine() const;
+    bool CanInsertLine(int count = 1) const;
     void DeleteLines();
     void CombineCells();
     void SplitCellRows(int count);
