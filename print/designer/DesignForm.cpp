@@ -596,8 +596,9 @@ bool TdesignForm::Initialise(const TDataPacket* header, const TDataPacket* body)
 void TdesignForm::UpdateStatusBar()
 {
     const TReportModel& m = Main_RPT->Model();
-    int w = m.PageWidthMM / 10, h = m.PageHeightMM / 10;
-    if (m.Borientation != 0) std::swap(w, h);
+    // The page's width and height are kept as the page lies (a landscape
+    // A4 is 297 wide): swapped for landscape, they showed it 210 wide.
+    const int w = m.PageWidthMM / 10, h = m.PageHeightMM / 10;
     StatusBar->Panels->Items(0)->Text = "纸张名称：" + m.PaperName;
     StatusBar->Panels->Items(1)->Text = " 宽:【" + std::to_string(w) + "毫米】高:【" + std::to_string(h) + "毫米】";
     StatusBar->Panels->Items(2)->Text = m.Borientation != 0 ? "【横向】" : "【纵向】";

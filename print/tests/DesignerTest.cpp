@@ -366,6 +366,27 @@ TEST_F(DesignerTest, ADescriptionBecomesTheBasicStyle)
     store.GetBriefList("说明.KTX", list);
 }
 
+// The status bar showed a landscape page 210 mm wide and 297 high: the page
+// keeps its width and height as it lies, and they were swapped once more.
+TEST_F(DesignerTest, TheStatusBarShowsThePageAsItLies)
+{
+    Tcell cells[] = {{"标题", 65536, 12, 0, 1, 0, 1, 0, 1, 0, 1, 0, -1, 1, 1}};
+    TLineDescription line{24, 1, cells};
+    for (int landscape : {0, 1}) {
+        const std::string name = landscape ? "横向.KTX" : "纵向.KTX";
+        TReportDescription desc{name.c_str(), 20, 20, 20, 20, landscape, 1, &line};
+        ASSERT_EQ(DesignFromDescription(&desc), 0);
+        Design(name, [&](TdesignForm& d) {
+            EXPECT_EQ(d.StatusBar->Panels->Items(1)->GetText(),
+                      landscape ? " 宽:【297毫米】高:【210毫米】" : " 宽:【210毫米】高:【297毫米】");
+            EXPECT_EQ(d.StatusBar->Panels->Items(2)->GetText(), landscape ? "【横向】" : "【纵向】");
+            // The page drawn is as wide as the bar says.
+            const TReportModel& m = d.Main_RPT->Model();
+            EXPECT_EQ(m.PageWidth() > m.Pageheight(), landscape == 1);
+        });
+    }
+}
+
 // ---- dialogs ----------------------------------------------------------------------------
 
 TEST_F(DesignerTest, ReportPropertiesChecks)
