@@ -60,6 +60,10 @@ TEST_F(PrintingTest, PageListsCopiesAndCollation)
         {"collated", "1-3", 3, true, 0, {1, 2, 3, 1, 2, 3, 1, 2, 3}},
         {"uncollated", "1-3", 3, false, 0, {1, 1, 1, 2, 2, 2, 3, 3, 3}},
         {"no copies counts one", "2", 0, false, 0, {2}},
+        // Every collated copy, and every copy into a file, is a pass over
+        // the pages: a count past the most a print takes prints the most.
+        {"copies past the most", "2", TReportControl::kMostCopies + 1, true, 0,
+         std::vector<int>(TReportControl::kMostCopies, 2)},
     };
     for (const auto& k : cases) {
         std::filesystem::remove(c.PrintFileName);
@@ -67,23 +71,6 @@ TEST_F(PrintingTest, PageListsCopiesAndCollation)
         EXPECT_EQ(Shown(c.PrintFileName), k.pages) << k.name;
         EXPECT_EQ(crPrinter().DocumentCount(), 1) << k.name;
     }
-}
-
-// Every collated copy, and every copy into a file, is a pass over the
-// pages: a count past the most a print takes prints the most.
-TEST_F(PrintingTest, CopiesPastTheMostPrintTheMost)
-{
-    PrintTest::TempFolder dir("most");
-    Pages(dir.Path, 1);
-    TReportControl c;
-    c.PageFolder = dir.Path;
-    c.Model().PageCount = 1;
-    c.PrintFileName = (dir.Path / "most.pdf").string();
-    ASSERT_TRUE(c.PrintPageFiles("1", TReportControl::kMostCopies + 1, true, 0));
-    const std::string info = PrintTest::RunText("pdfinfo '" + c.PrintFileName + "' 2>/dev/null");
-    const auto at = info.find("Pages:");
-    ASSERT_NE(at, std::string::npos) << info;
-    EXPECT_EQ(std::stoi(info.substr(at + 6)), TReportControl::kMostCopies);
 }
 
 TEST_F(PrintingTest, ChineseCellsReadBackInPageOrder)
