@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -48,14 +49,23 @@ void TPainterCellCanvas::Line(int x1, int y1, int x2, int y2, TColor color, int 
     p_.drawLine(x1, y1, x2, y2);
 }
 
-void TPainterCellCanvas::TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra)
+void TPainterCellCanvas::TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra,
+                                  double squeeze)
 {
     QFont f = TFontTextMeasurer::MakeFont(font);
     if (charExtra) f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra);
     p_.setFont(f);
     p_.setPen(Q(color));
     const QFontMetricsF fm(f);
-    p_.drawText(QPointF(x, y + fm.ascent()), QString::fromStdString(text));
+    if (squeeze >= 1.0) {
+        p_.drawText(QPointF(x, y + fm.ascent()), QString::fromStdString(text));
+        return;
+    }
+    p_.save();
+    p_.translate(x, y + fm.ascent());
+    p_.scale(squeeze, 1.0);
+    p_.drawText(QPointF(0, 0), QString::fromStdString(text));
+    p_.restore();
 }
 
 void TPainterCellCanvas::Clip(const TRect& r)
@@ -146,9 +156,14 @@ void DrawCell(const TReportCell& cell, ICellCanvas& c, int mode)
         for (const std::string& line : lines) {
             const int w = m.TextWidth(cell.LogFont(), line, cell.CharacterExtra);
             int x = t.Left;
-            if (cell.HorzAlign == 1) x = t.Left + (t.Width() - w) / 2;
+            double squeeze = 1.0;
+            // Aligned right or centred, a line wider than the rectangle
+            // began left of it and lost its beginning (a figure its leading
+            // digits): it is drawn narrower from the left edge instead.
+            if (w > t.Width() && w > 0) squeeze = std::max(static_cast<double>(std::max(t.Width(), 0)) / w, kLeastSqueeze);
+            else if (cell.HorzAlign == 1) x = t.Left + (t.Width() - w) / 2;
             else if (cell.HorzAlign == 2) x = t.Right - w;
-            c.TextLine(x, y, line, cell.LogFont(), cell.TextColor, cell.CharacterExtra);
+            c.TextLine(x, y, line, cell.LogFont(), cell.TextColor, cell.CharacterExtra, squeeze);
             y += lh;
         }
         c.Restore();

@@ -20,8 +20,10 @@ public:
     virtual void Restore() = 0;
     virtual void FillRect(const TRect& r, TColor color) = 0;
     virtual void Line(int x1, int y1, int x2, int y2, TColor color, int width, int style) = 0;
-    // One line of text whose top left corner is (x, y).
-    virtual void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra) = 0;
+    // One line of text whose top left corner is (x, y), drawn `squeeze`
+    // times its natural width (1 draws it as it is).
+    virtual void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra,
+                          double squeeze) = 0;
     virtual void Picture(const TRect& r, const QImage& image) = 0;
     // Limits what is drawn until the next Restore to `r`.
     virtual void Clip(const TRect&) {}
@@ -35,7 +37,8 @@ public:
     void Restore() override;
     void FillRect(const TRect& r, TColor color) override;
     void Line(int x1, int y1, int x2, int y2, TColor color, int width, int style) override;
-    void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra) override;
+    void TextLine(int x, int y, const std::string& text, const TLogFont& font, TColor color, int charExtra,
+                  double squeeze) override;
     void Picture(const TRect& r, const QImage& image) override;
     void Clip(const TRect& r) override;
 
@@ -48,6 +51,11 @@ inline constexpr TColor kGreyLine = 0xC0C0C0;
 // Draws `cell` (nothing for a slave). Mode 0 shows hidden borders grey
 // (left and top only in the first column and line); mode 1 draws only the
 // borders that are set. A border that is not solid is drawn one pixel wide.
+// A line of text wider than the cell's text rectangle is drawn narrower, at
+// the rectangle's left edge, so that it shows whole; one that would have to
+// shrink below kLeastSqueeze is drawn at that and cut at its end. Either way
+// its beginning shows: a figure never loses its leading digits.
+inline constexpr double kLeastSqueeze = 0.5;
 void DrawCell(const TReportCell& cell, ICellCanvas& canvas, int mode);
 
 // The file of a cell's picture: `name` within the library's folder, or an

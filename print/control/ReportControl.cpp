@@ -727,7 +727,7 @@ bool TReportControl::PrintPageFiles(const std::string& rangeText, int copies, bo
                                                             : std::filesystem::path(model_.ReportName).filename().string();
         p.Title = name.empty() ? LoadStr(rsPrintingReport) : name;
         docStarted_ = false;
-        if (copies < 1) copies = 1;
+        copies = std::clamp(copies, 1, kMostCopies);
         if (!p.BeginRun(name.empty() ? std::string("报表") : std::filesystem::path(name).stem().string(), PrintFileName))
             ok = false;
         else if (collate) {

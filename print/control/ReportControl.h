@@ -71,8 +71,12 @@ public:
     // False when nothing was printed (cancelled, or the output failed).
     bool PrintCurrent();
     bool PrintWithDialog();
-    // Copies below 1 count as 1; pageFilter 0 all, 1 odd, 2 even pages.
+    // Copies below 1 count as 1, above kMostCopies as that many (collated,
+    // or into a file, every copy is a pass over the pages: a count typed
+    // with a few digits too many printed for days); pageFilter 0 all,
+    // 1 odd, 2 even pages.
     bool PrintPageFiles(const std::string& rangeText, int copies, bool collate, int pageFilter);
+    static constexpr int kMostCopies = 999;
     // The pages of a range text; pages beyond PageCount are dropped. Raises
     // an Exception for an item that is not a number.
     std::vector<int> ParsePageRange(const std::string& rangeText) const;
@@ -110,6 +114,14 @@ public:
     // operations do nothing then.
     bool CanInsertCell() const;
     bool CanDeleteCells() const;
+    // False when merging the selected cells, adding a line below the last
+    // one or inserting `count` lines above the first selected cell (a split
+    // into lines inserts them) would give a merged block more cells than a
+    // template holds (TReportModel::kMostMergedCells): the style could not
+    // be saved, nor read again. The operations do nothing then.
+    bool CanCombineCells() const;
+    bool CanAddLine() const;
+    bool CanInsertLine(int count = 1) const;
     void DeleteLines();
     void CombineCells();
     void SplitCellRows(int count);

@@ -104,6 +104,44 @@ bool TReportControl::CanDeleteCells() const
     return BlocksMoveAsOne(model_, shift, gone);
 }
 
+namespace {
+// True when `copies` copies of `line` may join the blocks its cells belong
+// to: none of them then holds more cells than a template may.
+bool LineMayJoinItsBlocks(const TReportLine* line, int copies)
+{
+    if (!line) return true;
+    for (const auto& c : line->CellList)
+        if (c->OwnerCell && static_cast<long long>(c->OwnerCell->SlaveCells.size()) + copies > TReportModel::kMostMergedCells)
+            return false;
+    return true;
+}
+} // namespace
+
+bool TReportControl::CanCombineCells() const
+{
+    // The block has one cell a line: its owner and a slave on each further
+    // line of the selected cells and of the blocks they own.
+    std::vector<const TReportLine*> lines;
+    auto count = [&](const TReportCell* c) {
+        if (c->OwnerLine && std::find(lines.begin(), lines.end(), c->OwnerLine) == lines.end()) lines.push_back(c->OwnerLine);
+    };
+    for (const TReportCell* c : model_.SelectedCells) {
+        count(c);
+        for (const TReportCell* s : c->SlaveCells) count(s);
+    }
+    return static_cast<int>(lines.size()) - 1 <= TReportModel::kMostMergedCells;
+}
+
+bool TReportControl::CanAddLine() const
+{
+    return model_.LineCount() == 0 || LineMayJoinItsBlocks(model_.Line(model_.LineCount() - 1), 1);
+}
+
+bool TReportControl::CanInsertLine(int count) const
+{
+    return model_.SelectedCells.empty() || LineMayJoinItsBlocks(model_.SelectedCells.front()->OwnerLine, count);
+}
+
 int TReportControl::SelectedSlaveCount() const
 {
     if (model_.SelectedCells.size() != 1) return -1;
@@ -157,7 +195,7 @@ void TReportControl::ClearAll()
 
 void TReportControl::AddLine()
 {
-    if (model_.SelectedCells.size() >= 2 || model_.LineCount() == 0) return;
+    if (model_.SelectedCells.size() >= 2 || model_.LineCount() == 0 || !CanAddLine()) return;
     TReportLine* last = model_.Line(model_.LineCount() - 1);
     TReportLine* line = model_.AddLine();
     line->SetLineTop(last->LineTop() + last->GetLineHeight());
@@ -169,7 +207,7 @@ void TReportControl::AddLine()
 
 void TReportControl::InsertLine()
 {
-    if (model_.SelectedCells.empty()) return;
+    if (model_.SelectedCells.empty() || !CanInsertLine()) return;
     TReportLine* at = model_.SelectedCells.front()->OwnerLine;
     const int index = IndexOfLine(model_, at);
     if (index < 0) return;
@@ -260,7 +298,7 @@ void TReportControl::DeleteLines()
 void TReportControl::CombineCells()
 {
     auto& sel = model_.SelectedCells;
-    if (sel.size() < 2) return;
+    if (sel.size() < 2 || !CanCombineCells()) return;
     EndEdit();
     model_.UpdateLayout();
     // The slaves of the selected cells join the selection.
@@ -328,7 +366,7 @@ void TReportControl::SplitCellRows(int count)
         for (TReportCell* s : c->SlaveCells) s->OwnerCell = nullptr;
         c->RemoveAllSlaves();
         model_.UpdateLayout();
-    } else if (count > 1) {
+    } else if (count > 1 && CanInsertLine(count - 1)) {
         TReportLine* line = c->OwnerLine;
         for (int i = 1; i < count; ++i) InsertLine();
         const int bottom = IndexOfLine(model_, line);

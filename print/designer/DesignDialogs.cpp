@@ -1175,12 +1175,11 @@ bool Tfrm_define::CheckInput(bool adding)
         ShowInfoBox("请选择字段类型");
         return false;
     }
-    if (adding && lsb_FieldlLst->Items->IndexOf(name) >= 0) {
-        for (int i = 0; i < lsb_FieldlLst->Items->Count(); ++i)
-            if (lsb_FieldlLst->Items->Strings(i) == name) {
-                ShowInfoBox("相同名称的字段名已存在！");
-                return false;
-            }
+    // The name is stored without its blanks, so it is that name which
+    // must not be in the list yet: " 金额" would give a second 金额.
+    if (adding && lsb_FieldlLst->Items->IndexOf(Trim(name)) >= 0) {
+        ShowInfoBox("相同名称的字段名已存在！");
+        return false;
     }
     return true;
 }

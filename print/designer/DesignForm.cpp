@@ -243,8 +243,16 @@ TdesignForm::TdesignForm(TComponent* AOwner) : TForm(AOwner)
         if (AskOkCancel("确定要退出打印管理器的编辑状态吗？")) ModalResult = mrCancel;
     }, false, VK_ESCAPE);
     AddCommand(edit, "新建表格", [this] { NewTable(); }, false);
-    AddCommand(edit, "插入行", [this] { if (NameCheck()) Main_RPT->InsertLine(); }, true, ShortCut(VK_INSERT, {ssAlt}));
-    AddCommand(edit, "添加行", [this] { if (NameCheck()) Main_RPT->AddLine(); }, true, ShortCut(VK_INSERT, {ssCtrl}));
+    AddCommand(edit, "插入行", [this] {
+        if (!NameCheck()) return;
+        if (Main_RPT->CanInsertLine()) Main_RPT->InsertLine();
+        else ShowInfoBox(MergedBlockTooLargeMessage);
+    }, true, ShortCut(VK_INSERT, {ssAlt}));
+    AddCommand(edit, "添加行", [this] {
+        if (!NameCheck()) return;
+        if (Main_RPT->CanAddLine()) Main_RPT->AddLine();
+        else ShowInfoBox(MergedBlockTooLargeMessage);
+    }, true, ShortCut(VK_INSERT, {ssCtrl}));
     AddCommand(edit, "删除行", [this] { if (NameCheck()) Main_RPT->DeleteLines(); }, true, ShortCut(VK_DELETE, {ssCtrl}));
     AddCommand(cell, "插入单元格", [this] {
         if (!NameCheck() || !SelectionCheck()) return;
@@ -257,7 +265,11 @@ TdesignForm::TdesignForm(TComponent* AOwner) : TForm(AOwner)
         if (Main_RPT->CanDeleteCells()) Main_RPT->DeleteCells();
         else ShowInfoBox(MergedBlockWouldMoveMessage);
     }, false);
-    AddCommand(cell, "合并单元格(&C)", [this] { if (NameCheck() && SelectionCheck()) Main_RPT->CombineCells(); }, false);
+    AddCommand(cell, "合并单元格(&C)", [this] {
+        if (!NameCheck() || !SelectionCheck()) return;
+        if (Main_RPT->CanCombineCells()) Main_RPT->CombineCells();
+        else ShowInfoBox(MergedBlockTooLargeMessage);
+    }, false);
     AddCommand(cell, "纵向拆分单元格", [this] { SplitColumns(); }, false);
     AddCommand(cell, "横向拆分单元格", [this] { SplitRows(); }, false);
     AddCommand(cell, "边框线", [this] { if (SelectionCheck()) ShowBorderDialog(*Main_RPT); }, false);
@@ -584,8 +596,9 @@ bool TdesignForm::Initialise(const TDataPacket* header, const TDataPacket* body)
 void TdesignForm::UpdateStatusBar()
 {
     const TReportModel& m = Main_RPT->Model();
-    int w = m.PageWidthMM / 10, h = m.PageHeightMM / 10;
-    if (m.Borientation != 0) std::swap(w, h);
+    // The page's width and height are kept as the page lies (a landscape
+    // A4 is 297 wide): swapped for landscape, they showed it 210 wide.
+    const int w = m.PageWidthMM / 10, h = m.PageHeightMM / 10;
     StatusBar->Panels->Items(0)->Text = "纸张名称：" + m.PaperName;
     StatusBar->Panels->Items(1)->Text = " 宽:【" + std::to_string(w) + "毫米】高:【" + std::to_string(h) + "毫米】";
     StatusBar->Panels->Items(2)->Text = m.Borientation != 0 ? "【横向】" : "【纵向】";
@@ -873,6 +886,11 @@ void TdesignForm::SplitRows()
     }
     const int slaves = Main_RPT->SelectedSlaveCount();
     const int count = slaves > 0 ? slaves + 1 : ShowSplitDialog(2);
+    // The lines a split inserts join the blocks merged beside the cell.
+    if (slaves <= 0 && count > 1 && !Main_RPT->CanInsertLine(count - 1)) {
+        ShowInfoBox(MergedBlockTooLargeMessage);
+        return;
+    }
     Main_RPT->SplitCellRows(count);
 }
 

@@ -30,6 +30,8 @@ inline constexpr const char* SettingOutOfRangeMessage = "样式中有超出范�
 // An inserted or deleted cell would move one line of a merged block and not
 // the others.
 inline constexpr const char* MergedBlockWouldMoveMessage = "插入或删除这些单元格会使跨行合并的单元格错位，请先拆分合并的单元格！";
+// A merge, or a line added to a merged block, past the cells a template holds.
+inline constexpr const char* MergedBlockTooLargeMessage = "一个合并单元格最多跨1001行，不能再合并或添加行！";
 
 class TdesignForm : public TForm {
 public:

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace Print {
@@ -91,6 +92,7 @@ TCRPrintDialogForm::TCRPrintDialogForm(QWidget* parent) : QDialog(parent)
     auto* g3 = new QGroupBox(T(cCopiesGroup), this);
     auto* cg = new QHBoxLayout(g3);
     spnCopies = spin("spnCopies", 1);
+    spnCopies->MaxValue = TReportControl::kMostCopies;
     chkCollate = new QCheckBox(T(cCollate), g3);
     chkCollate->setChecked(true);
     imgCollate = new QLabel(g3);
@@ -232,7 +234,12 @@ void TCRPrintDialogForm::SetPageCount(int n)
     spnTo->SetValue(n);
 }
 
-int TCRPrintDialogForm::Copies() const { return spnCopies->AsInteger(); }
+int TCRPrintDialogForm::Copies() const
+{
+    // The box's text as typed: OK may be pressed before leaving the box
+    // brought it within its bounds.
+    return static_cast<int>(std::clamp(spnCopies->Value(), spnCopies->MinValue, spnCopies->MaxValue));
+}
 int TCRPrintDialogForm::FromPage() const { return spnFrom->AsInteger(); }
 int TCRPrintDialogForm::ToPage() const { return spnTo->AsInteger(); }
 int TCRPrintDialogForm::Scale() const { return std::max(1, spnScale->AsInteger()); }

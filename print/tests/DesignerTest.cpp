@@ -366,6 +366,27 @@ TEST_F(DesignerTest, ADescriptionBecomesTheBasicStyle)
     store.GetBriefList("说明.KTX", list);
 }
 
+// The status bar showed a landscape page 210 mm wide and 297 high: the page
+// keeps its width and height as it lies, and they were swapped once more.
+TEST_F(DesignerTest, TheStatusBarShowsThePageAsItLies)
+{
+    Tcell cells[] = {{"标题", 65536, 12, 0, 1, 0, 1, 0, 1, 0, 1, 0, -1, 1, 1}};
+    TLineDescription line{24, 1, cells};
+    for (int landscape : {0, 1}) {
+        const std::string name = landscape ? "横向.KTX" : "纵向.KTX";
+        TReportDescription desc{name.c_str(), 20, 20, 20, 20, landscape, 1, &line};
+        ASSERT_EQ(DesignFromDescription(&desc), 0);
+        Design(name, [&](TdesignForm& d) {
+            EXPECT_EQ(d.StatusBar->Panels->Items(1)->GetText(),
+                      landscape ? " 宽:【297毫米】高:【210毫米】" : " 宽:【210毫米】高:【297毫米】");
+            EXPECT_EQ(d.StatusBar->Panels->Items(2)->GetText(), landscape ? "【横向】" : "【纵向】");
+            // The page drawn is as wide as the bar says.
+            const TReportModel& m = d.Main_RPT->Model();
+            EXPECT_EQ(m.PageWidth() > m.Pageheight(), landscape == 1);
+        });
+    }
+}
+
 // ---- dialogs ----------------------------------------------------------------------------
 
 TEST_F(DesignerTest, ReportPropertiesChecks)
@@ -591,6 +612,9 @@ TEST_F(DesignerTest, UserFieldsAreCheckedAndOnlyOkKeepsThem)
             {"折扣", "  ", true, "表达式内容不能为空！请输入"},
             {"折扣", "1+", true, "表达式内容不合法！请检查你的输入"},
             {"金额", "数量", true, "相同名称的字段名已存在！"},
+            // Stored without its blanks, the name would be a second 金额.
+            {" 金额", "数量", true, "相同名称的字段名已存在！"},
+            {"金额  ", "数量", true, "相同名称的字段名已存在！"},
         };
         for (const auto& s : steps) {
             d.edt_fieldname->Text = s.name;
@@ -598,6 +622,7 @@ TEST_F(DesignerTest, UserFieldsAreCheckedAndOnlyOkKeepsThem)
             Modal.ExpectMessage(s.message);
             if (s.add) d.Add();
         }
+        EXPECT_EQ(d.Fields.size(), 1u);
         d.edt_fieldname->Text = " 折扣 ";
         d.Mm_express->Text = "";
         d.InsertOperator("(");
@@ -1540,4 +1565,82 @@ TEST_F(DesignerTest, CellsBesideOneLineOfAMergedBlockAreNeitherInsertedNorDelete
         EXPECT_EQ(m.Line(1)->CellCount(), 1);
         EXPECT_EQ(m.CheckMerges(), "");
     });
+}
+
+// A template holds merged blocks of at most 1,000 cells besides their owner;
+// the designer merged and added lines past that, and the style was then
+// refused at saving. It refuses the merge or the line instead, and a block
+// as large as a template holds is saved and opens again.
+TEST_F(DesignerTest, AMergedBlockGrowsNoLargerThanATemplateHolds)
+{
+    Config("CANSAVETO1=YES");
+    const int most = TReportModel::kMostMergedCells;
+    Design("进货单", [&](TdesignForm& d) {
+        TReportModel& m = d.Main_RPT->Model();
+        Modal.ExpectMessage("当前正在编辑状态是否需要关闭当前文件？", IDOK);
+        d.Main_RPT->NewTable(2, 2);
+        // The first column merged over both lines; every line added below
+        // joins the block, up to the most it may hold.
+        Select(d, {{0, 0}, {1, 0}});
+        d.Command("合并单元格(&C)")->Click();
+        TReportCell* owner = m.Line(0)->Cell(0);
+        ASSERT_EQ(owner->SlaveCells.size(), 1u);
+        d.Main_RPT->ClearSelection();
+        while (static_cast<int>(owner->SlaveCells.size()) < most - 3) d.Command("添加行")->Click();
+        ASSERT_EQ(m.LineCount(), most - 2);
+        // A cell beside the block split into lines inserts lines into it:
+        // into 5 would add one cell too many, into 4 fills the block.
+        auto split = [&](int count) {
+            Select(d, {{5, 1}});
+            Modal.ExpectForm("TVSplitForm", [count](TForm& f) {
+                auto& s = dynamic_cast<TVSplitForm&>(f);
+                s.VSplitCount->Value = count;
+                Click(s.BtnOk);
+            });
+        };
+        split(5);
+        Modal.ExpectMessage(MergedBlockTooLargeMessage);
+        d.Command("横向拆分单元格")->Click();
+        Modal.Verify();
+        EXPECT_EQ(m.LineCount(), most - 2);
+        split(4);
+        d.Command("横向拆分单元格")->Click();
+        Modal.Verify();
+        ASSERT_EQ(m.LineCount(), most + 1);
+        ASSERT_EQ(static_cast<int>(owner->SlaveCells.size()), most);
+        // One line more, added below or inserted within the block, would
+        // hold one cell too many.
+        Modal.ExpectMessage(MergedBlockTooLargeMessage);
+        d.Command("添加行")->Click();
+        Select(d, {{5, 1}});
+        Modal.ExpectMessage(MergedBlockTooLargeMessage);
+        d.Command("插入行")->Click();
+        Modal.Verify();
+        EXPECT_EQ(m.LineCount(), most + 1);
+        EXPECT_EQ(static_cast<int>(owner->SlaveCells.size()), most);
+        EXPECT_EQ(m.CheckMerges(), "");
+        // The second column of every line and one line more is one cell
+        // too many for a merge; without the extra line it merges.
+        d.Main_RPT->ClearSelection();
+        Modal.ExpectMessage("当前正在编辑状态是否需要关闭当前文件？", IDOK);
+        d.Main_RPT->NewTable(2, 2);
+        for (int i = 2; i < most + 2; ++i) d.Main_RPT->AddLine();
+        ASSERT_EQ(m.LineCount(), most + 2);
+        d.Main_RPT->ClearSelection();
+        for (int i = 0; i < m.LineCount(); ++i) d.Main_RPT->SelectCell(m.Line(i)->Cell(1));
+        Modal.ExpectMessage(MergedBlockTooLargeMessage);
+        d.Command("合并单元格(&C)")->Click();
+        Modal.Verify();
+        EXPECT_TRUE(m.Line(0)->Cell(1)->SlaveCells.empty());
+        d.Main_RPT->UnselectCell(m.Line(m.LineCount() - 1)->Cell(1));
+        d.Command("合并单元格(&C)")->Click();
+        EXPECT_EQ(static_cast<int>(m.Line(0)->Cell(1)->SlaveCells.size()), most);
+        d.Save();
+        EXPECT_EQ(d.DesignResult, 0);
+    });
+    TReportModel saved;
+    ASSERT_NO_FATAL_FAILURE(LoadStoredStyle(saved, "进货单.KTX"));
+    ASSERT_EQ(saved.LineCount(), most + 2);
+    EXPECT_EQ(static_cast<int>(saved.Line(0)->Cell(1)->SlaveCells.size()), most);
+    EXPECT_EQ(saved.CheckMerges(), "");
 }

@@ -277,3 +277,27 @@ TEST_F(DialogTest, PrintDialogOfAControl)
     EXPECT_FALSE(c.Model().Collate);
     PrintDialogs() = {};
 }
+
+// The copies box went up to 2,147,483,647: a count typed with a few digits
+// too many printed, collated or into a file, one pass over the pages per
+// copy, for days. It holds at most kMostCopies, read as typed even when OK
+// is pressed before leaving the box, and printing takes no more.
+TEST_F(DialogTest, CopiesStopAtTheMostAPrintTakes)
+{
+    TCRPrintDialogForm f;
+    f.SetPageCount(1);
+    f.Prepare();
+    const int most = TReportControl::kMostCopies;
+    struct Case {
+        const char* typed;
+        int copies;
+    } cases[] = {{"3", 3}, {"999", 999}, {"1000", most}, {"2147483647", most}, {"99999999999", most}, {"0", 1}, {"-5", 1}};
+    for (const auto& k : cases) {
+        f.spnCopies->setText(QString::fromLatin1(k.typed));
+        EXPECT_EQ(f.Copies(), k.copies) << k.typed;
+    }
+    f.spnCopies->SetValue(2147483647);
+    EXPECT_EQ(f.spnCopies->text().toStdString(), std::to_string(most));
+    f.spnCopies->UpClick();
+    EXPECT_EQ(f.Copies(), most);
+}

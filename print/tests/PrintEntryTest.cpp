@@ -1016,9 +1016,9 @@ struct DrawnText : Print::ICellCanvas {
     void Restore() override {}
     void FillRect(const TRect&, TColor) override {}
     void Line(int, int, int, int, TColor, int, int) override {}
-    void TextLine(int x, int y, const std::string& t, const TLogFont& f, TColor, int extra) override {
+    void TextLine(int x, int y, const std::string& t, const TLogFont& f, TColor, int extra, double squeeze) override {
         Text += t;
-        const int w = FontMeasurer().TextWidth(f, t, extra);
+        const int w = static_cast<int>(FontMeasurer().TextWidth(f, t, extra) * squeeze);
         if (x < Box.Left || x + w > Box.Right || y < Box.Top || y + LineHeight > Box.Bottom) Inside = false;
     }
     void Picture(const TRect&, const QImage&) override {}

@@ -60,6 +60,10 @@ TEST_F(PrintingTest, PageListsCopiesAndCollation)
         {"collated", "1-3", 3, true, 0, {1, 2, 3, 1, 2, 3, 1, 2, 3}},
         {"uncollated", "1-3", 3, false, 0, {1, 1, 1, 2, 2, 2, 3, 3, 3}},
         {"no copies counts one", "2", 0, false, 0, {2}},
+        // Every collated copy, and every copy into a file, is a pass over
+        // the pages: a count past the most a print takes prints the most.
+        {"copies past the most", "2", TReportControl::kMostCopies + 1, true, 0,
+         std::vector<int>(TReportControl::kMostCopies, 2)},
     };
     for (const auto& k : cases) {
         std::filesystem::remove(c.PrintFileName);

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -36,6 +37,7 @@ struct Op {
     TColor Color;
     int Width, Style;
     std::string Text;
+    double Squeeze = 1.0;
 };
 
 class RecordingCanvas : public ICellCanvas {
@@ -45,9 +47,9 @@ public:
     void Restore() override {}
     void FillRect(const TRect& r, TColor c) override { Ops.push_back({"fill", r.Left, r.Top, r.Right, r.Bottom, c, 0, 0, {}}); }
     void Line(int x1, int y1, int x2, int y2, TColor c, int w, int s) override { Ops.push_back({"line", x1, y1, x2, y2, c, w, s, {}}); }
-    void TextLine(int x, int y, const std::string& t, const TLogFont&, TColor c, int) override
+    void TextLine(int x, int y, const std::string& t, const TLogFont&, TColor c, int, double squeeze) override
     {
-        Ops.push_back({"text", x, y, 0, 0, c, 0, 0, t});
+        Ops.push_back({"text", x, y, 0, 0, c, 0, 0, t, squeeze});
     }
     void Picture(const TRect& r, const QImage&) override { Ops.push_back({"picture", r.Left, r.Top, r.Right, r.Bottom, 0, 0, 0, {}}); }
     // Lines drawn in a colour (background bands of the top edge left out).
@@ -185,6 +187,93 @@ TEST_F(ControlTest, DiagonalsTextAndBackground)
     slave.OwnerCell = cell;
     DrawCell(slave, none, 0);
     EXPECT_TRUE(none.Ops.empty());
+}
+
+// A figure wider than its column: aligned right or centred it began left of
+// the cell and was cut there, so 1,234,567.89 printed as "34,567.89". A
+// line too wide is drawn narrower from the left edge of its rectangle; one
+// that would have to shrink past half its width is cut at its end, its
+// leading digits still shown.
+TEST_F(ControlTest, AFigureWiderThanItsCellKeepsItsLeadingDigits)
+{
+    InstallFontMeasurer();
+    TReportControl c;
+    const std::string figure = "1,234,567.89";
+    struct Case {
+        const char* what;
+        int align;
+        double widthOfText;   // the text rectangle as a share of the figure's width
+    } cases[] = {
+        {"right, a little too narrow", 2, 0.8},  {"centred, a little too narrow", 1, 0.8},
+        {"left, a little too narrow", 0, 0.8},   {"right, far too narrow", 2, 0.3},
+        {"right, room to spare", 2, 1.5},        {"centred, room to spare", 1, 1.5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Grid(c, 1, 1, true);
+        TReportCell* cell = c.Model().Line(0)->Cell(0);
+        cell->HorzAlign = k.align;
+        cell->SetCellText(figure);
+        const int w = FontMeasurer().TextWidth(cell->LogFont(), figure, 0);
+        cell->SetCellWidth(static_cast<int>(w * k.widthOfText) + cell->CellWidth() - cell->TextRect.Width());
+        c.Model().UpdateLayout();
+        const TRect& t = cell->TextRect;
+        RecordingCanvas rc;
+        DrawCell(*cell, rc, 1);
+        ASSERT_EQ(rc.Ops.back().Kind, "text");
+        const Op& text = rc.Ops.back();
+        EXPECT_EQ(text.Text, figure);
+        EXPECT_GE(text.X1, t.Left) << "the figure begins inside its cell";
+        if (w <= t.Width()) {
+            EXPECT_EQ(text.Squeeze, 1.0);
+            const int want = k.align == 2 ? t.Right - w : t.Left + (t.Width() - w) / 2;
+            EXPECT_EQ(text.X1, want) << "a figure that fits is placed as before";
+        } else if (t.Width() >= w * kLeastSqueeze) {
+            EXPECT_EQ(text.X1, t.Left);
+            EXPECT_NEAR(text.Squeeze * w, t.Width(), 0.5) << "drawn whole, as wide as the cell";
+        } else {
+            EXPECT_EQ(text.X1, t.Left);
+            EXPECT_EQ(text.Squeeze, kLeastSqueeze) << "no narrower than half, cut at its end";
+        }
+    }
+
+    // The painter draws the squeezed line at that width: its ink lies in the
+    // cell and is the width of the whole figure's ink times the squeeze.
+    auto ink = [&](int cellWidth, int align, int& left, int& right) {
+        Grid(c, 1, 1, true);
+        TReportCell* cell = c.Model().Line(0)->Cell(0);
+        cell->HorzAlign = align;
+        cell->SetCellText(figure);
+        cell->SetCellWidth(cellWidth);
+        c.Model().UpdateLayout();
+        QImage img(1000, 200, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            TPainterCellCanvas canvas(p);
+            DrawCell(*cell, canvas, 1);
+        }
+        left = img.width();
+        right = -1;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return cell->TextRect;
+    };
+    Grid(c, 1, 1, true);
+    const int w = FontMeasurer().TextWidth(c.Model().Line(0)->Cell(0)->LogFont(), figure, 0);
+    int l0 = 0, r0 = 0, l1 = 0, r1 = 0;
+    ink(w + 40, 0, l0, r0);
+    const TRect t = ink(w * 3 / 4 + 10, 2, l1, r1);
+    ASSERT_GT(r0, l0);
+    ASSERT_GT(r1, l1);
+    EXPECT_GE(l1, t.Left);
+    EXPECT_LE(r1, t.Right);
+    EXPECT_NEAR(r1 - l1, (r0 - l0) * static_cast<double>(t.Width()) / w, 3.0);
+    SetTextMeasurer(nullptr);
 }
 
 TEST_F(ControlTest, PicturesOfEveryOfferedFormat)
