@@ -1082,3 +1082,151 @@ TEST_F(VibGridTest, AllReadOnlyColumnsLeaveTheGridsOptionsAlone)
     EXPECT_EQ(Cell("Qty", 1), "4");
     EXPECT_FALSE(TypeIntoCell(g, G->Columns->ColumnIndex("Amount"), 1, "4"));
 }
+
+// 恢复 at the filter dialog brings back every row whatever its boxes hold,
+// and is spent by it: the next 确定 filters by what it says.
+TEST_F(VibGridTest, RestoreAtTheFilterDialogIsSpentAndTheNextFilterApplies)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"北京一", 5, 10, ""}, {"上海", 20, 20, ""}, {"北京二", 30, 30, ""}, {"天津", 40, 40, ""}});
+    G->LoadFromDataSet(&ds);
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount - 1; ++r) s += Cell("Name", r) + ",";
+        return s + "=" + Cell("Amount", G->RowCount - 1);
+    };
+    // The dialog as the operator leaves it: a column, its boxes, a button.
+    auto dialog = [&](int column, const char* text, const char* from, const char* to,
+                      TButton* TcolDoFrm::*button) {
+        Modal.ExpectForm("TcolDoFrm", [=](TForm& f) {
+            auto& frm = static_cast<TcolDoFrm&>(f);
+            karst::uitest::SelectItem(frm.cbxfilter, column);
+            frm.editfilter->Text = text;
+            frm.Editx->Text = from;
+            frm.editd->Text = to;
+            karst::uitest::Click(frm.*button);
+        });
+        G->ShowFilter();
+    };
+    // cbxfilter lists 名称, 数量, 金额, 日期.
+    struct Case {
+        const char* what;
+        int column;
+        const char* text;
+        const char* from;
+    } restores[] = {
+        {"the name box empty", 0, "", ""},
+        {"the quantity boxes emptied", 1, "", ""},
+        {"the quantity boxes as the filter left them", 1, "", "10"},
+    };
+    for (const Case& c : restores) {
+        SCOPED_TRACE(c.what);
+        dialog(1, "", "10", "35", &TcolDoFrm::bbfilter);
+        ASSERT_EQ(shown(), "上海,北京二,=50.00");
+        dialog(c.column, c.text, c.from, "", &TcolDoFrm::btnRestore);
+        EXPECT_EQ(shown(), "北京一,上海,北京二,天津,=100.00");
+        dialog(0, "北京", "", "", &TcolDoFrm::bbfilter);
+        EXPECT_EQ(shown(), "北京一,北京二,=40.00");
+        // A name filter emptied has nothing to filter by, whatever bound a
+        // quantity filter left: the rows stay.
+        dialog(0, "", "", "", &TcolDoFrm::bbfilter);
+        EXPECT_EQ(shown(), "北京一,北京二,=40.00");
+    }
+}
+
+// A list without a totals row (the bill search, the detail books): a filter
+// that drops one row shows as many rows as the load had; the row dropped
+// still comes back.
+TEST_F(VibGridTest, ARowDroppedByAFilterOfAListWithoutTotalsComesBack)
+{
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"北京一", 1, 10, ""}, {"上海", 2, 20, ""}, {"北京二", 3, 30, ""}, {"天津", 4, 40, ""}});
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (!Cell("Name", r).empty()) s += Cell("Name", r) + ",";
+        return s;
+    };
+    auto filter = [&](const char* text, bool restore = false) {
+        G->Columns->FilterField = "Name";
+        G->Columns->FilterFrom = text;
+        G->Columns->FilterScope = 0;
+        G->Columns->FilterRestore = restore;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    struct Case {
+        const char* what;
+        const char* second;
+        bool restore;
+        const char* rows;
+    } cases[] = {
+        {"恢复", "北", true, "北京一,上海,北京二,天津,"},
+        {"from all rows", "天津", false, "天津,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G->LoadFromDataSet(&ds);
+        // Quantities 1 to 3: all but 天津.
+        G->Columns->FilterField = "Qty";
+        G->Columns->FilterFrom = "1";
+        G->Columns->FilterTo = "3";
+        G->Columns->FilterScope = 0;
+        ASSERT_TRUE(G->ApplyFilter());
+        ASSERT_EQ(shown(), "北京一,上海,北京二,");
+        G->Columns->FilterTo.clear();
+        filter(c.second, c.restore);
+        EXPECT_EQ(shown(), c.rows);
+    }
+}
+
+// Rows without a record (a list's blank last row, an empty result's one
+// row) are no data: a filter does not keep them, 恢复 does not copy them
+// into the rows, and a sort leaves them below the records.
+TEST_F(VibGridTest, BlankRowsAreNeitherFilteredInNorRestoredNorSortedFirst)
+{
+    auto rows = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r) s += At(0, r) + ":" + At(1, r) + ",";
+        return s;
+    };
+    auto filter = [&](const char* field, const char* from, const char* to, bool restore = false) {
+        G->Columns->FilterField = field;
+        G->Columns->FilterFrom = from;
+        G->Columns->FilterTo = to;
+        G->Columns->FilterScope = 0;
+        G->Columns->FilterRestore = restore;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->BlankRowCount = 1;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"乙", 5, 1, ""}, {"甲", 20, 1, ""}});
+    G->LoadFromDataSet(&ds);
+    ASSERT_EQ(rows(), "1:乙,2:甲,3:,");
+    filter("Qty", "", "10");
+    EXPECT_EQ(rows(), "1:乙,:,");
+    filter("Name", "甲", "", true);
+    EXPECT_EQ(rows(), "1:乙,2:甲,:,");
+    G->Sort(1, 1, 0);   // GBK: 甲 before 乙
+    EXPECT_EQ(rows(), "1:甲,2:乙,:,");
+
+    G->LoadFromDataSet(&ds);
+    G->Sort(1, 1, 0);
+    EXPECT_EQ(rows(), "1:甲,2:乙,3:,");
+
+    // An empty result filtered: no numbered blank row above the totals.
+    TClientDataSet none;
+    FillBook(none, {});
+    G->DispTotal = true;
+    G->BlankRowCount = 0;
+    G->LoadFromDataSet(&none);
+    filter("Qty", "", "10");
+    EXPECT_EQ(rows(), "1:合计,");
+}
