@@ -147,6 +147,8 @@ bool vibNearDecimalText(double x, int d, std::string& out)
 }
 
 const char* const TotalsCaption = "合计";
+// The label of a group's subtotal row in the grouped books.
+const char* const SubtotalCaption = "小计";
 
 // A number read the way the grid reads its cells; a text that starts like a
 // number but is none ("1e-") counts as 0 rather than stopping a load.
@@ -1089,6 +1091,13 @@ static bool IsBlankRowOf(TStringKarstGrid* g, int row)
     return true;
 }
 
+// A group's subtotal row: the sum of all its group's rows, which a filter
+// would show under the few rows it keeps.
+static bool IsSubtotalRowOf(TStringKarstGrid* g, int row)
+{
+    return g->ColCount > 1 && Trim(g->GetCells(1, row)) == SubtotalCaption;
+}
+
 bool TVibGrid::ApplyFilter()
 {
     const int fc = Columns->ColumnIndex(Columns->FilterField);
@@ -1120,14 +1129,18 @@ bool TVibGrid::ApplyFilter()
     ClearRows();
     Columns->FilterActive = true;
     const TGridColumn& col = *Columns->GetGridColumn(fc);
-    // A blank row matches no condition (its empty cells would read as 0);
-    // 恢复 keeps those between the rows and leaves the trailing ones, the
-    // blank or totals row coming after the rows anyway.
+    // A blank row matches no condition (its empty cells would read as 0),
+    // nor does a subtotal or a total, which are no records; 恢复 keeps those
+    // between the rows and leaves the trailing ones, the blank or totals row
+    // coming after the rows anyway. The grid works its own totals row out
+    // again; a total that came with the rows (a grouped book's) comes back
+    // with them on 恢复.
     std::vector<int> keep;
     for (int b = 1; b < from->RowCount; ++b) {
-        if (b == fromTotals || IsTotalsRowOf(from, b)) continue;
+        if ((b == fromTotals || IsTotalsRowOf(from, b)) && (DispTotal || !restore)) continue;
         const bool blank = IsBlankRowOf(from, b);
-        if (restore ? !blank || !keep.empty() : !blank && rowMatchesFilter(col, from->GetCells(fc, b)))
+        if (restore ? !blank || !keep.empty()
+                    : !blank && !IsSubtotalRowOf(from, b) && rowMatchesFilter(col, from->GetCells(fc, b)))
             keep.push_back(b);
     }
     while (restore && !keep.empty() && IsBlankRowOf(from, keep.back())) keep.pop_back();

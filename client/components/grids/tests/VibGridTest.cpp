@@ -1184,6 +1184,48 @@ TEST_F(VibGridTest, ARowDroppedByAFilterOfAListWithoutTotalsComesBack)
     }
 }
 
+// A grouped book (no totals row of the grid's own): its label, subtotal and
+// total rows came with the records. A filter keeps records only, the
+// subtotals being the sums of rows it may drop; 恢复 brings the book back
+// whole, its total too.
+TEST_F(VibGridTest, AGroupedBookFiltersItsRecordsAndRestoresItsSubtotalsAndTotal)
+{
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Name", TFieldType::ftString, 40);
+    ds.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    const Variant none = Variant::null();
+    for (const auto& [name, amount] : std::vector<std::pair<const char*, Variant>>{
+             {"甲客户", none}, {"a", Variant(30.0)}, {"b", Variant(10.0)}, {"c", Variant(-5.0)},
+             {"小计", Variant(35.0)}, {"", none}, {"乙客户", none}, {"d", Variant(50.0)}, {"小计", Variant(50.0)},
+             {"", none}, {"合计", Variant(85.0)}})
+        ds.AppendRecord({Variant(name), amount});
+    G->LoadFromDataSet(&ds);
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (!Cell("Name", r).empty()) s += Cell("Name", r) + Cell("Amount", r) + ",";
+        return s;
+    };
+    const std::string whole = "甲客户,a30.00,b10.00,c-5.00,小计35.00,乙客户,d50.00,小计50.00,合计85.00,";
+    ASSERT_EQ(shown(), whole);
+    G->Columns->FilterField = "Amount";
+    G->Columns->FilterFrom = "20";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), "a30.00,d50.00,");
+    G->Columns->FilterRestore = true;
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), whole);
+    EXPECT_EQ(Cell("Name", 6), "");   // the space between the groups
+    G->Columns->FilterField = "Name";
+    G->Columns->FilterFrom = "小计";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), "");
+}
+
 // Rows without a record (a list's blank last row, an empty result's one
 // row) are no data: a filter does not keep them, 恢复 does not copy them
 // into the rows, and a sort leaves them below the records.
