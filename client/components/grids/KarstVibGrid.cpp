@@ -656,14 +656,22 @@ void TVibGrid::FocusGrid()
 
 TGridRect TVibGrid::GetSelection() const { return grid_->Selection; }
 
+// A cost column shows "***" to an operator without the cost right; the
+// filter and the sort see what is shown, so that they tell nothing of the
+// figures behind it.
+static std::string ShownText(const TVibGrid& g, int ACol, const std::string& text)
+{
+    if (!g.ShowCost) {
+        const TGridColumn* c = g.Columns->GetGridColumn(ACol);
+        if (c && g.CostColumns.IndexOf(c->FieldName) >= 0) return "***";
+    }
+    return text;
+}
+
 std::string TVibGrid::GetShownCell(int ACol, int ARow) const
 {
     const std::string text = grid_->GetCells(ACol, ARow);
-    if (ARow >= 1 && !ShowCost) {
-        const TGridColumn* c = Columns->GetGridColumn(ACol);
-        if (c && CostColumns.IndexOf(c->FieldName) >= 0) return "***";
-    }
-    return text;
+    return ARow >= 1 ? ShownText(*this, ACol, text) : text;
 }
 
 bool TVibGrid::CellAtCursor(int& ACol, int& ARow) const
@@ -1140,7 +1148,7 @@ bool TVibGrid::ApplyFilter()
         if ((b == fromTotals || IsTotalsRowOf(from, b)) && (DispTotal || !restore)) continue;
         const bool blank = IsBlankRowOf(from, b);
         if (restore ? !blank || !keep.empty()
-                    : !blank && !IsSubtotalRowOf(from, b) && rowMatchesFilter(col, from->GetCells(fc, b)))
+                    : !blank && !IsSubtotalRowOf(from, b) && rowMatchesFilter(col, ShownText(*this, fc, from->GetCells(fc, b))))
             keep.push_back(b);
     }
     while (restore && !keep.empty() && IsBlankRowOf(from, keep.back())) keep.pop_back();
@@ -1238,14 +1246,14 @@ void TVibGrid::Sort(int ACol, int FromRow, int Direction)
     if (textKey) {
         std::vector<std::string> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            keys[static_cast<std::size_t>(i)] = karst::grids::Internal::SortTextKey(grid_->GetCells(ACol, FromRow + i));
+            keys[static_cast<std::size_t>(i)] = karst::grids::Internal::SortTextKey(GetShownCell(ACol, FromRow + i));
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
         });
     } else {
         std::vector<double> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(grid_->GetCells(ACol, FromRow + i), "0.0000");
+            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(GetShownCell(ACol, FromRow + i), "0.0000");
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
         });

@@ -1226,6 +1226,45 @@ TEST_F(VibGridTest, AGroupedBookFiltersItsRecordsAndRestoresItsSubtotalsAndTotal
     EXPECT_EQ(shown(), "");
 }
 
+// An operator without the cost right sees "***" in a cost column: its
+// filter, its sort and a search in it go by what is shown and tell nothing
+// of the figures behind.
+TEST_F(VibGridTest, AMaskedCostColumnIsFilteredSortedAndSearchedAsShown)
+{
+    DeclareBook(G);
+    G->CostColumns.Add("Amount");
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 1, 30, ""}, {"b", 2, 10, ""}, {"c", 3, 50, ""}});
+    auto names = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (Cell("Name", r) != "合计" && !Cell("Name", r).empty()) s += Cell("Name", r);
+        return s;
+    };
+    for (const bool showCost : {false, true}) {
+        SCOPED_TRACE(showCost ? "with the right" : "without it");
+        G->SetShowCost(showCost);
+        G->LoadFromDataSet(&ds);
+        G->Sort(G->Columns->ColumnIndex("Amount"), 1, 0);
+        EXPECT_EQ(names(), showCost ? "bac" : "abc");
+        G->Columns->LocateField = "Amount";
+        G->Columns->LocateText = "50";
+        G->Columns->LocateScope = 0;
+        G->Columns->LocateFirst = true;
+        G->Row = 1;
+        if (!showCost) Modal.ExpectMessage("没找到符合条件的数据");
+        G->Columns->LocateNext(false);
+        EXPECT_EQ(Cell("Name", G->Row), showCost ? "c" : "a");
+        G->Columns->FilterField = "Amount";
+        G->Columns->FilterFrom = "20";
+        G->Columns->FilterTo.clear();
+        G->Columns->FilterScope = 0;
+        ASSERT_TRUE(G->ApplyFilter());
+        EXPECT_EQ(names(), showCost ? "ac" : "");
+    }
+}
+
 // Rows without a record (a list's blank last row, an empty result's one
 // row) are no data: a filter does not keep them, 恢复 does not copy them
 // into the rows, and a sort leaves them below the records.
