@@ -147,6 +147,8 @@ bool vibNearDecimalText(double x, int d, std::string& out)
 }
 
 const char* const TotalsCaption = "合计";
+// The label of a group's subtotal row in the grouped books.
+const char* const SubtotalCaption = "小计";
 
 // A number read the way the grid reads its cells; a text that starts like a
 // number but is none ("1e-") counts as 0 rather than stopping a load.
@@ -573,6 +575,9 @@ void TVibGrid::SetCellByName(std::string_view Name, int ARow, const std::string&
 
 void TVibGrid::ClearRows()
 {
+    // Rows filled anew (by the form, the red or the zero filter) are the
+    // rows the next filter starts from.
+    filterKept_ = false;
     totalsRow_ = -1;
     grid_->ClearRowTexts(1);
 }
@@ -651,14 +656,22 @@ void TVibGrid::FocusGrid()
 
 TGridRect TVibGrid::GetSelection() const { return grid_->Selection; }
 
+// A cost column shows "***" to an operator without the cost right; the
+// filter and the sort see what is shown, so that they tell nothing of the
+// figures behind it.
+static std::string ShownText(const TVibGrid& g, int ACol, const std::string& text)
+{
+    if (!g.ShowCost) {
+        const TGridColumn* c = g.Columns->GetGridColumn(ACol);
+        if (c && g.CostColumns.IndexOf(c->FieldName) >= 0) return "***";
+    }
+    return text;
+}
+
 std::string TVibGrid::GetShownCell(int ACol, int ARow) const
 {
     const std::string text = grid_->GetCells(ACol, ARow);
-    if (ARow >= 1 && !ShowCost) {
-        const TGridColumn* c = Columns->GetGridColumn(ACol);
-        if (c && CostColumns.IndexOf(c->FieldName) >= 0) return "***";
-    }
-    return text;
+    return ARow >= 1 ? ShownText(*this, ACol, text) : text;
 }
 
 bool TVibGrid::CellAtCursor(int& ACol, int& ARow) const
@@ -1077,23 +1090,46 @@ bool TVibGrid::rowMatchesFilter(const TGridColumn& c, const std::string& cell) c
     }
 }
 
+// A row holding no text beyond its number: a list's blank row, the one row
+// of an empty result, the space between groups.
+static bool IsBlankRowOf(TStringKarstGrid* g, int row)
+{
+    for (int c = 1; c < g->ColCount; ++c)
+        if (!isBlankText(g->GetCells(c, row))) return false;
+    return true;
+}
+
+// A group's subtotal row: the sum of all its group's rows, which a filter
+// would show under the few rows it keeps.
+static bool IsSubtotalRowOf(TStringKarstGrid* g, int row)
+{
+    return g->ColCount > 1 && Trim(g->GetCells(1, row)) == SubtotalCaption;
+}
+
 bool TVibGrid::ApplyFilter()
 {
     const int fc = Columns->ColumnIndex(Columns->FilterField);
-    if (fc <= 0 || fc >= grid_->ColCount || (Columns->FilterFrom.empty() && Columns->FilterTo.empty()))
+    // 恢复 is spent by this run, whatever it does: left set, it would turn
+    // the next filter into a restore.
+    const bool restore = Columns->FilterRestore;
+    Columns->FilterRestore = false;
+    // 恢复 needs no condition to bring the rows back.
+    if (fc <= 0 || fc >= grid_->ColCount || (!restore && Columns->FilterFrom.empty() && Columns->FilterTo.empty()))
         return false;
     // The rows of the load are kept by the first filter after it (and again
-    // whenever the shown rows are as many); a sort or the column set in
-    // between rearranges the shown rows only. 从当前筛选 filters the rows
-    // shown, 从全部筛选 and 恢复 the rows kept.
-    if (!filterKept_ || grid_->RowCount >= work_->RowCount) {
+    // when rows were filled anew, or more rows are shown than kept); a sort
+    // or the column set in between rearranges the shown rows only. A filter
+    // shows fewer rows than it keeps, or as many when it drops one row of a
+    // list without a totals row: the rows kept stay. 从当前筛选 filters the
+    // rows shown, 从全部筛选 and 恢复 the rows kept.
+    if (!filterKept_ || grid_->RowCount > work_->RowCount) {
         copyRows(grid_, work_);
         workTotalsRow_ = totalsRow_;
         filterKept_ = true;
     }
     TStringKarstGrid* from = work_;
     int fromTotals = workTotalsRow_;
-    if (Columns->FilterScope == 1 && !Columns->FilterRestore) {
+    if (Columns->FilterScope == 1 && !restore) {
         copyRows(grid_, scratch_);
         from = scratch_;
         fromTotals = totalsRow_;
@@ -1101,12 +1137,21 @@ bool TVibGrid::ApplyFilter()
     ClearRows();
     Columns->FilterActive = true;
     const TGridColumn& col = *Columns->GetGridColumn(fc);
+    // A blank row matches no condition (its empty cells would read as 0),
+    // nor does a subtotal or a total, which are no records; 恢复 keeps those
+    // between the rows and leaves the trailing ones, the blank or totals row
+    // coming after the rows anyway. The grid works its own totals row out
+    // again; a total that came with the rows (a grouped book's) comes back
+    // with them on 恢复.
     std::vector<int> keep;
     for (int b = 1; b < from->RowCount; ++b) {
-        if (b == fromTotals || IsTotalsRowOf(from, b)) continue;
-        if (Columns->FilterRestore || rowMatchesFilter(col, from->GetCells(fc, b))) keep.push_back(b);
+        if ((b == fromTotals || IsTotalsRowOf(from, b)) && (DispTotal || !restore)) continue;
+        const bool blank = IsBlankRowOf(from, b);
+        if (restore ? !blank || !keep.empty()
+                    : !blank && !IsSubtotalRowOf(from, b) && rowMatchesFilter(col, ShownText(*this, fc, from->GetCells(fc, b))))
+            keep.push_back(b);
     }
-    Columns->FilterRestore = false;
+    while (restore && !keep.empty() && IsBlankRowOf(from, keep.back())) keep.pop_back();
     grid_->RowCount = int(keep.size()) + 2;
     ClearRows();
     int n = 0;
@@ -1115,6 +1160,7 @@ bool TVibGrid::ApplyFilter()
         grid_->SetCells(0, n, std::to_string(n));
     }
     grid_->SetCells(0, n + 1, std::string());
+    filterKept_ = true;
     if (DispTotal) afterRowsChanged();
     return true;
 }
@@ -1169,11 +1215,12 @@ void TVibGrid::SetHideMarks()
 // ---------------------------------------------------------------------------
 // Sorting
 // ---------------------------------------------------------------------------
+// The last row holding more than its number: a list's numbered blank row
+// is not sorted among the records.
 int TVibGrid::lastFilledRow() const
 {
     for (int r = grid_->RowCount - 1; r >= 1; --r)
-        for (int c = 0; c < grid_->ColCount; ++c)
-            if (!isBlankText(grid_->GetCells(c, r))) return r;
+        if (!IsBlankRowOf(grid_, r)) return r;
     return 0;
 }
 
@@ -1199,14 +1246,14 @@ void TVibGrid::Sort(int ACol, int FromRow, int Direction)
     if (textKey) {
         std::vector<std::string> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            keys[static_cast<std::size_t>(i)] = karst::grids::Internal::SortTextKey(grid_->GetCells(ACol, FromRow + i));
+            keys[static_cast<std::size_t>(i)] = karst::grids::Internal::SortTextKey(GetShownCell(ACol, FromRow + i));
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
         });
     } else {
         std::vector<double> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(grid_->GetCells(ACol, FromRow + i), "0.0000");
+            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(GetShownCell(ACol, FromRow + i), "0.0000");
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
         });

@@ -485,7 +485,10 @@ bool TcolDoFrm::TakeFilter(TColumns& m) const
         m.FilterFrom = Editx->GetText();
         m.FilterTo = editd->GetText();
     } else {
+        // A text is matched alone: a bound left by a number or date filter
+        // would make an empty text a filter that keeps no row.
         m.FilterFrom = editfilter->GetText();
+        m.FilterTo.clear();
     }
     return true;
 }

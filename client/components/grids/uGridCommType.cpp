@@ -325,7 +325,13 @@ void TColumns::LocateNext(bool next)
 {
     const int c = ColumnIndex(LocateField);
     if (LocateText.empty() || c < 1 || !Grid || c >= Grid->ColCount) return;
-    auto holds = [&](int r) { return Grid->GetCells(c, r).find(LocateText) != std::string::npos; };
+    // A masked cost column is searched as it shows ("***"), not by the
+    // figures an operator without the cost right does not see.
+    const bool masked = Grid->MaskedCols.IndexOf(std::to_string(c)) >= 0;
+    auto holds = [&](int r) {
+        const std::string cell = Grid->GetCells(c, r);
+        return (masked && !Trim(cell).empty() ? std::string("***") : cell).find(LocateText) != std::string::npos;
+    };
     auto select = [&](int r) {
         Grid->Col = c;
         Grid->Row = r;

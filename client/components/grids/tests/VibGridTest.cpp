@@ -1082,3 +1082,232 @@ TEST_F(VibGridTest, AllReadOnlyColumnsLeaveTheGridsOptionsAlone)
     EXPECT_EQ(Cell("Qty", 1), "4");
     EXPECT_FALSE(TypeIntoCell(g, G->Columns->ColumnIndex("Amount"), 1, "4"));
 }
+
+// 恢复 at the filter dialog brings back every row whatever its boxes hold,
+// and is spent by it: the next 确定 filters by what it says.
+TEST_F(VibGridTest, RestoreAtTheFilterDialogIsSpentAndTheNextFilterApplies)
+{
+    DeclareBook(G);
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"北京一", 5, 10, ""}, {"上海", 20, 20, ""}, {"北京二", 30, 30, ""}, {"天津", 40, 40, ""}});
+    G->LoadFromDataSet(&ds);
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount - 1; ++r) s += Cell("Name", r) + ",";
+        return s + "=" + Cell("Amount", G->RowCount - 1);
+    };
+    // The dialog as the operator leaves it: a column, its boxes, a button.
+    auto dialog = [&](int column, const char* text, const char* from, const char* to,
+                      TButton* TcolDoFrm::*button) {
+        Modal.ExpectForm("TcolDoFrm", [=](TForm& f) {
+            auto& frm = static_cast<TcolDoFrm&>(f);
+            karst::uitest::SelectItem(frm.cbxfilter, column);
+            frm.editfilter->Text = text;
+            frm.Editx->Text = from;
+            frm.editd->Text = to;
+            karst::uitest::Click(frm.*button);
+        });
+        G->ShowFilter();
+    };
+    // cbxfilter lists 名称, 数量, 金额, 日期.
+    struct Case {
+        const char* what;
+        int column;
+        const char* text;
+        const char* from;
+    } restores[] = {
+        {"the name box empty", 0, "", ""},
+        {"the quantity boxes emptied", 1, "", ""},
+        {"the quantity boxes as the filter left them", 1, "", "10"},
+    };
+    for (const Case& c : restores) {
+        SCOPED_TRACE(c.what);
+        dialog(1, "", "10", "35", &TcolDoFrm::bbfilter);
+        ASSERT_EQ(shown(), "上海,北京二,=50.00");
+        dialog(c.column, c.text, c.from, "", &TcolDoFrm::btnRestore);
+        EXPECT_EQ(shown(), "北京一,上海,北京二,天津,=100.00");
+        dialog(0, "北京", "", "", &TcolDoFrm::bbfilter);
+        EXPECT_EQ(shown(), "北京一,北京二,=40.00");
+        // A name filter emptied has nothing to filter by, whatever bound a
+        // quantity filter left: the rows stay.
+        dialog(0, "", "", "", &TcolDoFrm::bbfilter);
+        EXPECT_EQ(shown(), "北京一,北京二,=40.00");
+    }
+}
+
+// A list without a totals row (the bill search, the detail books): a filter
+// that drops one row shows as many rows as the load had; the row dropped
+// still comes back.
+TEST_F(VibGridTest, ARowDroppedByAFilterOfAListWithoutTotalsComesBack)
+{
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"北京一", 1, 10, ""}, {"上海", 2, 20, ""}, {"北京二", 3, 30, ""}, {"天津", 4, 40, ""}});
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (!Cell("Name", r).empty()) s += Cell("Name", r) + ",";
+        return s;
+    };
+    auto filter = [&](const char* text, bool restore = false) {
+        G->Columns->FilterField = "Name";
+        G->Columns->FilterFrom = text;
+        G->Columns->FilterScope = 0;
+        G->Columns->FilterRestore = restore;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    struct Case {
+        const char* what;
+        const char* second;
+        bool restore;
+        const char* rows;
+    } cases[] = {
+        {"恢复", "北", true, "北京一,上海,北京二,天津,"},
+        {"from all rows", "天津", false, "天津,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        G->LoadFromDataSet(&ds);
+        // Quantities 1 to 3: all but 天津.
+        G->Columns->FilterField = "Qty";
+        G->Columns->FilterFrom = "1";
+        G->Columns->FilterTo = "3";
+        G->Columns->FilterScope = 0;
+        ASSERT_TRUE(G->ApplyFilter());
+        ASSERT_EQ(shown(), "北京一,上海,北京二,");
+        G->Columns->FilterTo.clear();
+        filter(c.second, c.restore);
+        EXPECT_EQ(shown(), c.rows);
+    }
+}
+
+// A grouped book (no totals row of the grid's own): its label, subtotal and
+// total rows came with the records. A filter keeps records only, the
+// subtotals being the sums of rows it may drop; 恢复 brings the book back
+// whole, its total too.
+TEST_F(VibGridTest, AGroupedBookFiltersItsRecordsAndRestoresItsSubtotalsAndTotal)
+{
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Name", TFieldType::ftString, 40);
+    ds.FieldDefs().Add("Amount", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    const Variant none = Variant::null();
+    for (const auto& [name, amount] : std::vector<std::pair<const char*, Variant>>{
+             {"甲客户", none}, {"a", Variant(30.0)}, {"b", Variant(10.0)}, {"c", Variant(-5.0)},
+             {"小计", Variant(35.0)}, {"", none}, {"乙客户", none}, {"d", Variant(50.0)}, {"小计", Variant(50.0)},
+             {"", none}, {"合计", Variant(85.0)}})
+        ds.AppendRecord({Variant(name), amount});
+    G->LoadFromDataSet(&ds);
+    auto shown = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (!Cell("Name", r).empty()) s += Cell("Name", r) + Cell("Amount", r) + ",";
+        return s;
+    };
+    const std::string whole = "甲客户,a30.00,b10.00,c-5.00,小计35.00,乙客户,d50.00,小计50.00,合计85.00,";
+    ASSERT_EQ(shown(), whole);
+    G->Columns->FilterField = "Amount";
+    G->Columns->FilterFrom = "20";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), "a30.00,d50.00,");
+    G->Columns->FilterRestore = true;
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), whole);
+    EXPECT_EQ(Cell("Name", 6), "");   // the space between the groups
+    G->Columns->FilterField = "Name";
+    G->Columns->FilterFrom = "小计";
+    ASSERT_TRUE(G->ApplyFilter());
+    EXPECT_EQ(shown(), "");
+}
+
+// An operator without the cost right sees "***" in a cost column: its
+// filter, its sort and a search in it go by what is shown and tell nothing
+// of the figures behind.
+TEST_F(VibGridTest, AMaskedCostColumnIsFilteredSortedAndSearchedAsShown)
+{
+    DeclareBook(G);
+    G->CostColumns.Add("Amount");
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"a", 1, 30, ""}, {"b", 2, 10, ""}, {"c", 3, 50, ""}});
+    auto names = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r)
+            if (Cell("Name", r) != "合计" && !Cell("Name", r).empty()) s += Cell("Name", r);
+        return s;
+    };
+    for (const bool showCost : {false, true}) {
+        SCOPED_TRACE(showCost ? "with the right" : "without it");
+        G->SetShowCost(showCost);
+        G->LoadFromDataSet(&ds);
+        G->Sort(G->Columns->ColumnIndex("Amount"), 1, 0);
+        EXPECT_EQ(names(), showCost ? "bac" : "abc");
+        G->Columns->LocateField = "Amount";
+        G->Columns->LocateText = "50";
+        G->Columns->LocateScope = 0;
+        G->Columns->LocateFirst = true;
+        G->Row = 1;
+        if (!showCost) Modal.ExpectMessage("没找到符合条件的数据");
+        G->Columns->LocateNext(false);
+        EXPECT_EQ(Cell("Name", G->Row), showCost ? "c" : "a");
+        G->Columns->FilterField = "Amount";
+        G->Columns->FilterFrom = "20";
+        G->Columns->FilterTo.clear();
+        G->Columns->FilterScope = 0;
+        ASSERT_TRUE(G->ApplyFilter());
+        EXPECT_EQ(names(), showCost ? "ac" : "");
+    }
+}
+
+// Rows without a record (a list's blank last row, an empty result's one
+// row) are no data: a filter does not keep them, 恢复 does not copy them
+// into the rows, and a sort leaves them below the records.
+TEST_F(VibGridTest, BlankRowsAreNeitherFilteredInNorRestoredNorSortedFirst)
+{
+    auto rows = [&] {
+        std::string s;
+        for (int r = 1; r < G->RowCount; ++r) s += At(0, r) + ":" + At(1, r) + ",";
+        return s;
+    };
+    auto filter = [&](const char* field, const char* from, const char* to, bool restore = false) {
+        G->Columns->FilterField = field;
+        G->Columns->FilterFrom = from;
+        G->Columns->FilterTo = to;
+        G->Columns->FilterScope = 0;
+        G->Columns->FilterRestore = restore;
+        ASSERT_TRUE(G->ApplyFilter());
+    };
+    DeclareBook(G);
+    G->DispTotal = false;
+    G->BlankRowCount = 1;
+    G->ApplyColumns();
+    TClientDataSet ds;
+    FillBook(ds, {{"乙", 5, 1, ""}, {"甲", 20, 1, ""}});
+    G->LoadFromDataSet(&ds);
+    ASSERT_EQ(rows(), "1:乙,2:甲,3:,");
+    filter("Qty", "", "10");
+    EXPECT_EQ(rows(), "1:乙,:,");
+    filter("Name", "甲", "", true);
+    EXPECT_EQ(rows(), "1:乙,2:甲,:,");
+    G->Sort(1, 1, 0);   // GBK: 甲 before 乙
+    EXPECT_EQ(rows(), "1:甲,2:乙,:,");
+
+    G->LoadFromDataSet(&ds);
+    G->Sort(1, 1, 0);
+    EXPECT_EQ(rows(), "1:甲,2:乙,3:,");
+
+    // An empty result filtered: no numbered blank row above the totals.
+    TClientDataSet none;
+    FillBook(none, {});
+    G->DispTotal = true;
+    G->BlankRowCount = 0;
+    G->LoadFromDataSet(&none);
+    filter("Qty", "", "10");
+    EXPECT_EQ(rows(), "1:合计,");
+}
