@@ -153,6 +153,10 @@ constexpr std::string_view SignsBillMark = "#signs-bill:";
 // What it asks holds() with, followed by a name it signs with: whether
 // that is the operator logged in.
 constexpr std::string_view OperatorMark = "#is-operator:";
+// What a guard asks holds() with, followed by a base record's function:
+// whether the operator holds it with its 修改 (the record dialog opened to
+// change a record).
+constexpr std::string_view EditsRecordMark = "#edits:";
 } // namespace
 
 std::string TableRightText(std::string_view table)
@@ -268,6 +272,8 @@ bool TRightsPolicy::holds(std::string_view function) const
     const TOperatorRights* r = rights_();
     if (function.substr(0, OperatorMark.size()) == OperatorMark)
         return !r || tablesOpen_ || Trim(std::string(function.substr(OperatorMark.size()))) == r->operatorId;
+    if (function.substr(0, EditsRecordMark.size()) == EditsRecordMark)
+        return !r || tablesOpen_ || r->HoldsDetail(function.substr(EditsRecordMark.size()), EditRecordDetail);
     if (function.substr(0, SignsBillMark.size()) == SignsBillMark) {
         if (!r || tablesOpen_)
             return true;
@@ -477,6 +483,22 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                                 ofKind("NEW") + " AND NOT EXISTS (SELECT 1 FROM main." + owner + " o WHERE o.Id = NEW.Id)",
                                 refusalOf("附件所属的记录已经不存在！"),
                                 {{"d_File", "Kind"}, {"d_File", "Id"}, {owner, "Id"}}));
+    }
+    // A partner's contacts are kept from his record dialog opened to change
+    // him: by the list's delete and any other text, as by the contact
+    // dialog's procedures (uRDBRights.cpp), only with his own side's
+    // function and its 修改. A contact of no partner stands on the
+    // suppliers' side.
+    for (const auto& [letter, side] : {std::pair{'U', "= 0"}, std::pair{'C', "<> 0"}}) {
+        const std::string function(BaseKindFunction(letter));
+        const auto ofSide = [side = std::string(side)](const std::string& row) {
+            return "coalesce((SELECT CAST(u.IsClient AS INTEGER) FROM main.d_Utype u WHERE u.Id = " + row + ".Uid), 0) " +
+                   side;
+        };
+        for (const auto& [event, rows] : rowWrites(ofSide))
+            t.push_back(guardOn(std::string("karst_contact_") + letter + "_" + event, event, "d_LinkMan",
+                                rows + " AND NOT karst_client_holds('" + std::string(EditsRecordMark) + function + "')",
+                                refusalOf(NoRightText(function)), {{"d_LinkMan", "Uid"}, {"d_Utype", "IsClient"}}));
     }
     // The bank openings the cashier's books were started on stay as they
     // were: after the start a text writes none. The cash openings (type 0)
