@@ -4858,3 +4858,61 @@ TEST_F(Rights, TheServersLineOfAReversalNamesTheBill)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// Suppliers and clients share one table, but each side is its own
+// function's: a text of a client keeper changes, adds or deletes no
+// supplier (nor the other way round), and one without 修改 or 删除 changes
+// or deletes none of his own side either, as the record dialogs' calls.
+TEST_F(Rights, APartnerIsWrittenByATextOnlyWithHisSidesFunctionAndButton)
+{
+    AddOperatorOfOwnGroup("往来");
+    const auto grant = [this](const char* function, const std::string& detail) {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + detail +
+             "' from d_MenuList where OnClick = '" + function + "'");
+    };
+    std::string viewOnly(51, '0');
+    viewOnly[0] = '1';
+    const auto partners = [this] { return rowsText(*this, "select * from d_Utype order by Id"); };
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string before = partners();
+    const struct {
+        const char* what;
+        const char* function;
+        std::string detail;
+        std::string sql;
+        const char* refusal;
+    } refused[] = {
+        {"a supplier's bank account by a client keeper", "客户", std::string(51, '1'),
+         "update d_Utype set BankAcount = '6222-9999' where Id = '0000100001'", "供应商"},
+        {"a supplier deleted by a client keeper", "客户", std::string(51, '1'),
+         "delete from d_Utype where Id = '0000100003'", "供应商"},
+        {"a supplier added by a client keeper", "客户", std::string(51, '1'),
+         "insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient) values"
+         " ('0000100099', '00001', 0, '01099', '假供应商', 0)",
+         "供应商"},
+        {"a client's bank account by a supplier keeper", "供应商", std::string(51, '1'),
+         "update d_Utype set BankAcount = '6222-9999' where Id = '0000200001'", "客户"},
+        {"a client made a supplier by a client keeper", "客户", std::string(51, '1'),
+         "update d_Utype set IsClient = 0 where Id = '0000200001'", "供应商"},
+        {"a client's name without 修改", "客户", viewOnly,
+         "update d_Utype set FullName = '改名' where Id = '0000200001'", "客户"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        grant(r.function, r.detail);
+        auto clerk = OpenWorkstation("00004");
+        ExpectRefusedFor(text(*clerk, r.sql), r.refusal);
+        EXPECT_TRUE(partners() == before);
+    }
+    grant("客户", std::string(51, '1'));
+    auto keeper = OpenWorkstation("00004");
+    EXPECT_EQ(text(*keeper, "update d_Utype set Telephone = '0571-1' where Id = '0000200001'"), "");
+    EXPECT_EQ(Scalar("select Telephone from d_Utype where Id = '0000200001'").toString(), "0571-1");
+}
+
+} // namespace rights_test
