@@ -157,6 +157,8 @@ constexpr std::string_view OperatorMark = "#is-operator:";
 // function: whether the operator holds the function with that detail (a
 // base record's 增加, 修改 or 删除).
 constexpr std::string_view DetailMark = "#detail:";
+// The switches of d_SystemCon the numbering window (单据编号设置) writes.
+constexpr std::string_view NumberingSwitches = "13, 48, 90";
 
 // The question a guard asks karst_client_holds() for a function's detail.
 std::string holdsDetail(std::string_view function, int detail)
@@ -495,6 +497,17 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                                 ofKind("NEW") + " AND NOT EXISTS (SELECT 1 FROM main." + owner + " o WHERE o.Id = NEW.Id)",
                                 refusalOf("附件所属的记录已经不存在！"),
                                 {{"d_File", "Kind"}, {"d_File", "Id"}, {owner, "Id"}}));
+    }
+    // The switches are 用户配置's; the numbering window keeps its own three
+    // (unique numbers, and the other two of its page) as well.
+    {
+        const auto others = [](const std::string& row) {
+            return "CAST(" + row + ".ConId AS INTEGER) NOT IN (" + std::string(NumberingSwitches) + ")";
+        };
+        for (const auto& [event, rows] : rowWrites(others))
+            t.push_back(guardOn(std::string("karst_switch_") + event, event, "d_SystemCon",
+                                rows + " AND NOT karst_client_holds('用户配置')", refusalOf(NoRightText("用户配置")),
+                                {{"d_SystemCon", "ConId"}}));
     }
     // Suppliers and clients share one table, each side its own function's:
     // a text writes a partner (no window does) only with his side's

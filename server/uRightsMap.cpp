@@ -353,8 +353,15 @@ const std::unordered_map<std::string, TTableRule>& tables()
         add("d_checkCountDetail", by({"库存盘点"}));
         add("d_Invoice", by({"发票管理"}));
         // Settings.
-        for (const char* n : {"d_SystemCon", "d_BasicConfig", "d_billdaynumber", "d_billmonthnumber", "d_BilColumn"})
-            add(n, by(Settings));
+        // Each settings window its own: the switches are 用户配置's but for
+        // the numbering window's three (uRights.cpp), the counters the
+        // numbering window's, the bill columns the layout window's, the
+        // duplicate rules their window's.
+        add("d_SystemCon", by({"用户配置", "单据编号设置"}));
+        for (const char* n : {"d_billdaynumber", "d_billmonthnumber"})
+            add(n, by({"单据编号设置"}));
+        add("d_BilColumn", by({"单据格式配置"}));
+        add("d_BasicConfig", by({"基本信息规则设置"}));
         // The bill types are written by the numbering and the review
         // settings (each its own columns, uRights.cpp); who approves which
         // level by the review settings alone.

@@ -4916,3 +4916,49 @@ TEST_F(Rights, APartnerIsWrittenByATextOnlyWithHisSidesFunctionAndButton)
 }
 
 } // namespace rights_test
+
+namespace rights_test {
+
+// Each settings window writes its own switches and tables: the switches of
+// 用户配置 (graded review among them) are its own, the numbering window
+// keeps its three switches and its counters, the layout window its bill
+// columns; holding one of the settings writes none of the others'.
+TEST_F(Rights, EachSettingsWindowWritesItsOwnSwitchesAndTables)
+{
+    AddOperatorOfOwnGroup("设置");
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string review = "update d_SystemCon set Stats = 0 where ConId = 40";
+    const std::string unique = "update d_SystemCon set Stats = 0 where ConId = 13";
+    const std::string counters = "delete from d_billdaynumber";
+    const std::string columns = "update d_BilColumn set columnorder = columnorder where Biltype = 12";
+    const struct {
+        const char* function;
+        std::vector<std::pair<std::string, const char*>> writes;   // a text, the function it is refused for ("" none)
+    } cases[] = {
+        {"单据格式配置", {{review, "用户配置"}, {unique, "用户配置"}, {counters, "单据编号设置"}, {columns, ""}}},
+        {"单据编号设置", {{review, "用户配置"}, {columns, "单据格式配置"}, {unique, ""}, {counters, ""}}},
+        {"单据审核设置", {{review, "用户配置"}, {counters, "单据编号设置"}, {columns, "单据格式配置"}}},
+        {"用户配置", {{review, ""}, {unique, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        Exec("update d_SystemCon set Stats = 1 where ConId in (13, 40)");
+        GrantOwnGroup(std::string("'") + c.function + "'");
+        auto clerk = OpenWorkstation("00004");
+        for (const auto& [sql, refusal] : c.writes) {
+            SCOPED_TRACE(sql);
+            const std::string switches = rowsText(*this, "select * from d_SystemCon order by ConId");
+            const std::string error = text(*clerk, sql);
+            ExpectRefusedFor(error, refusal);
+            if (*refusal)
+                EXPECT_TRUE(rowsText(*this, "select * from d_SystemCon order by ConId") == switches);
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
+    EXPECT_EQ(Scalar("select Stats from d_SystemCon where ConId = 40").toInt(), 0);
+}
+
+} // namespace rights_test
