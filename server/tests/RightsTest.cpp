@@ -159,6 +159,14 @@ protected:
         Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '" + group + "', 0, '')");
         Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
     }
+    // One function with the detail text given in place of those his group
+    // held (a button of it taken away).
+    void GrantOwnGroupDetail(const std::string& function, const std::string& detail)
+    {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + detail +
+             "' from d_MenuList where OnClick = '" + function + "'");
+    }
     void GrantOwnGroup(const std::string& functions)
     {
         Exec("delete from d_Right where GroupId = 60");
@@ -4648,11 +4656,7 @@ TEST_F(Rights, APartnersContactsAreKeptByWhoMayChangeThePartner)
     AddOperatorOfOwnGroup("往来");
     std::string noEdit(51, '1');
     noEdit[EditRecordDetail] = '0';
-    const auto grant = [this](const char* function, const std::string& detail) {
-        Exec("delete from d_Right where GroupId = 60");
-        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + detail +
-             "' from d_MenuList where OnClick = '" + function + "'");
-    };
+    const auto grant = [this](const char* function, const std::string& detail) { GrantOwnGroupDetail(function, detail); };
     Exec("insert into d_LinkMan (Uid, FulllName) values ('0000100001', '供方联系人'), ('0000200001', '客方联系人')");
     const std::string supplierContact = Scalar("select Id from d_LinkMan where FulllName = '供方联系人'").toString();
     const std::string clientContact = Scalar("select Id from d_LinkMan where FulllName = '客方联系人'").toString();
@@ -4868,11 +4872,7 @@ namespace rights_test {
 TEST_F(Rights, APartnerIsWrittenByATextOnlyWithHisSidesFunctionAndButton)
 {
     AddOperatorOfOwnGroup("往来");
-    const auto grant = [this](const char* function, const std::string& detail) {
-        Exec("delete from d_Right where GroupId = 60");
-        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + detail +
-             "' from d_MenuList where OnClick = '" + function + "'");
-    };
+    const auto grant = [this](const char* function, const std::string& detail) { GrantOwnGroupDetail(function, detail); };
     std::string viewOnly(51, '0');
     viewOnly[0] = '1';
     const auto partners = [this] { return rowsText(*this, "select * from d_Utype order by Id"); };
