@@ -546,6 +546,37 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         needDetail(f, StrToInt64Def(argText(args, "@ID"), 0) == 0 ? AddRecordDetail : EditRecordDetail, procedureName);
         return;
     }
+    if (key == "D_LINKMANINSERT" || key == "D_LINKMANEDIT") {
+        // A partner's contacts are kept from his record dialog opened to
+        // change him: his own side's function with its 修改.
+        const Variant unit = key == "D_LINKMANINSERT"
+                                 ? Variant(argText(args, "@Uid"))
+                                 : s.scalar("select Uid from d_LinkMan where Id = ?",
+                                            {Variant(StrToInt64Def(argText(args, "@id"), 0))});
+        const Variant client = s.scalar("select IsClient from d_Utype where Id = ?", {Variant(Trim(unit.toString()))});
+        if (!client.isEmptyOrNull()) {
+            needDetail(BaseKindFunction(client.toInt64() != 0 ? 'C' : 'U'), EditRecordDetail, procedureName);
+            return;
+        }
+        // No such partner or contact (the procedure refuses it): either side.
+        if (!r->HoldsDetail(BaseKindFunction('C'), EditRecordDetail))
+            needDetail(BaseKindFunction('U'), EditRecordDetail, procedureName);
+        return;
+    }
+    if (key == "D_GETFILE") {
+        // A message's attachment is its sender's and receiver's (the
+        // procedure sees to it); a base record's file is read by who holds
+        // the record's list, as it is written (uRights.cpp).
+        const Variant kind = s.scalar("select Kind from d_File where Rec = ?",
+                                      {Variant(StrToInt64Def(argText(args, "@Rec"), 0))});
+        if (kind.isEmptyOrNull() || SameText(Trim(kind.toString()), "Message"))
+            return;
+        const std::string_view f = BaseKindFunction(FileOwnerKind(Trim(kind.toString())));
+        if (f.empty())
+            refuse(NoRightText(Trim(procedureName)), procedureName);
+        needFunction(f, procedureName);
+        return;
+    }
     if (const char kind = baseRecordKind(s, key, args)) {
         // A base record: its own kind's function, with the detail of the
         // list's button that makes the call.
@@ -892,7 +923,9 @@ void TKarstServer::checkReviewSignatures(Session& s, long long id, const std::ve
 }
 
 // An entry a workstation writes to the event log names the operator logged
-// in, whatever id and name its call gives.
+// in, whatever id and name its call gives, and stands at the server's time,
+// whatever its clock says (the log reads in the order things were done, on
+// the server's lines as on the workstations').
 void TKarstServer::nameEventLogEntry(const std::string& procedureName,
                                      std::vector<std::pair<std::string, Variant>>& args) const
 {
@@ -903,9 +936,12 @@ void TKarstServer::nameEventLogEntry(const std::string& procedureName,
     if (mode == "S" || mode == "D" || !login)
         return;
     const std::string name = login->operatorName.empty() ? login->operatorId : login->operatorName;
-    bool eid = false, employee = false;
+    bool eid = false, employee = false, date = false;
     for (auto& [param, value] : args) {
-        if (SameText(param, "@EID")) {
+        if (SameText(param, "@Date")) {
+            value = Variant(nowText());
+            date = true;
+        } else if (SameText(param, "@EID")) {
             value = Variant(login->operatorId);
             eid = true;
         } else if (SameText(param, "@Employee")) {
@@ -917,6 +953,8 @@ void TKarstServer::nameEventLogEntry(const std::string& procedureName,
         args.emplace_back("@EID", Variant(login->operatorId));
     if (!employee)
         args.emplace_back("@Employee", Variant(name));
+    if (!date)
+        args.emplace_back("@Date", Variant(nowText()));
 }
 
 void TKarstServer::trail(const std::string& call, const std::string& outcome)
@@ -1063,15 +1101,52 @@ std::vector<std::string_view> stateCostColumns(Session& s, const std::string& ke
 }
 } // namespace
 
+namespace {
+// What a call is made on, as its line in the trail names it: the bill of a
+// red reversal, of a voucher made from it or of a draft's deletion, the
+// voucher of a reversal or a deletion; empty for another call (or a bill
+// or voucher that is not there).
+std::string callSubject(Session& s, const std::string& key, const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const bool bill = key == "D_CREATEREDBIL" || key == "D_CW_CREATEACCOUNT" || key == "D_JXC_DELDRAFT";
+    const bool voucher = key == "D_CW_CREATEACCOUNTAGINRED" || key == "D_CW_DELACCOUNT";
+    if (!bill && !voucher)
+        return {};
+    const Variant id(StrToInt64Def(argText(args, key == "D_JXC_DELDRAFT" ? "@BilID" : "@nBilID"), 0));
+    karst::sql::ResultSet row;
+    try {
+        row = bill ? s.query("select coalesce(t.Name, ''), b.Number from d_Bilndx b"
+                             " left join d_Biltype t on t.Biltype = b.BilType where b.BilId = ?",
+                             {id})
+                   : s.query("select v.period || '期 ' || coalesce(c.Name, '') || '-' || v.No from d_CW_Bilndx v"
+                             " left join d_cw_CountType c on c.Id = v.counttype where v.BilId = ?",
+                             {id});
+    } catch (const karst::sql::SqlError&) {
+        return {};
+    }
+    if (row.empty())
+        return {};
+    if (voucher)
+        return " 凭证【" + Trim(row.rows[0][0].toString()) + "】";
+    return " 单据【" + Trim(row.rows[0][0].toString()) + " " + Trim(row.rows[0][1].toString()) + "】";
+}
+} // namespace
+
 karst::sql::ProcResult TKarstServer::callLogged(const std::string& procedureName,
                                                 const std::vector<std::pair<std::string, Variant>>& args)
 {
     karst::sql::ProcResult r = callTraced(procedureName, args);
     const TOperatorRights* rights = rightsNow();
-    if (!rights || rights->Holds(CostViewFunction))
+    if (!rights)
         return r;
     const std::string key = karst::sql::ProcedureRegistry::normalizeName(procedureName);
-    hideCosts(CostColumnsOf(key, [&args](std::string_view name) { return argText(args, name); }), r);
+    const auto arg = [&args](std::string_view name) { return argText(args, name); };
+    for (const TPayColumn& pay : PayResultColumnsOf(key, arg))
+        if (!rights->HoldsAny(*pay.functions))
+            hideCosts({pay.column}, r);
+    if (rights->Holds(CostViewFunction))
+        return r;
+    hideCosts(CostColumnsOf(key, arg), r);
     hideCosts(stateCostColumns(session(), key, args, r.returnValue), r);
     return r;
 }
@@ -1087,7 +1162,7 @@ karst::sql::ProcResult TKarstServer::callTraced(const std::string& procedureName
     if (!rightsNow() || !writesProcedure(procedureName, args) || ownLogEntry)
         return s.callProcedure(procedureName, args);
     const TProcedureNeed* need = ProcedureNeedOf(key);
-    const std::string call = "过程 " + Trim(procedureName);
+    const std::string call = "过程 " + Trim(procedureName) + callSubject(s, key, args);
     karst::sql::Transaction tx(s);
     try {
         karst::sql::ProcResult r = s.callProcedure(procedureName, args);

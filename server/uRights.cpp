@@ -153,6 +153,18 @@ constexpr std::string_view SignsBillMark = "#signs-bill:";
 // What it asks holds() with, followed by a name it signs with: whether
 // that is the operator logged in.
 constexpr std::string_view OperatorMark = "#is-operator:";
+// What a guard asks holds() with, followed by a detail's number, ":" and a
+// function: whether the operator holds the function with that detail (a
+// base record's 增加, 修改 or 删除).
+constexpr std::string_view DetailMark = "#detail:";
+// The switches of d_SystemCon the numbering window (单据编号设置) writes.
+constexpr std::string_view NumberingSwitches = "13, 48, 90";
+
+// The question a guard asks karst_client_holds() for a function's detail.
+std::string holdsDetail(std::string_view function, int detail)
+{
+    return "karst_client_holds('" + std::string(DetailMark) + std::to_string(detail) + ":" + std::string(function) + "')";
+}
 } // namespace
 
 std::string TableRightText(std::string_view table)
@@ -268,6 +280,14 @@ bool TRightsPolicy::holds(std::string_view function) const
     const TOperatorRights* r = rights_();
     if (function.substr(0, OperatorMark.size()) == OperatorMark)
         return !r || tablesOpen_ || Trim(std::string(function.substr(OperatorMark.size()))) == r->operatorId;
+    if (function.substr(0, DetailMark.size()) == DetailMark) {
+        const std::string_view asked = function.substr(DetailMark.size());
+        const auto colon = asked.find(':');
+        if (!r || tablesOpen_)
+            return true;
+        return colon != std::string_view::npos &&
+               r->HoldsDetail(asked.substr(colon + 1), static_cast<int>(StrToInt64Def(asked.substr(0, colon), 0)));
+    }
     if (function.substr(0, SignsBillMark.size()) == SignsBillMark) {
         if (!r || tablesOpen_)
             return true;
@@ -477,6 +497,52 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                                 ofKind("NEW") + " AND NOT EXISTS (SELECT 1 FROM main." + owner + " o WHERE o.Id = NEW.Id)",
                                 refusalOf("附件所属的记录已经不存在！"),
                                 {{"d_File", "Kind"}, {"d_File", "Id"}, {owner, "Id"}}));
+    }
+    // The switches are 用户配置's; the numbering window keeps its own three
+    // (unique numbers, and the other two of its page) as well.
+    {
+        const auto others = [](const std::string& row) {
+            return "CAST(" + row + ".ConId AS INTEGER) NOT IN (" + std::string(NumberingSwitches) + ")";
+        };
+        for (const auto& [event, rows] : rowWrites(others))
+            t.push_back(guardOn(std::string("karst_switch_") + event, event, "d_SystemCon",
+                                rows + " AND NOT karst_client_holds('用户配置')", refusalOf(NoRightText("用户配置")),
+                                {{"d_SystemCon", "ConId"}}));
+    }
+    // Suppliers and clients share one table, each side its own function's:
+    // a text writes a partner (no window does) only with his side's
+    // function and the detail of the list's button that would (增加 or
+    // 增加下级, 修改, 删除), as the record dialogs' calls. A partner's
+    // contacts are kept from his record dialog opened to change him: by the
+    // list's delete and any other text, as by the contact dialog's
+    // procedures (uRDBRights.cpp), only with his side's function and its
+    // 修改. A contact of no partner stands on the suppliers' side.
+    for (const auto& [letter, side] : {std::pair{'U', "= 0"}, std::pair{'C', "<> 0"}}) {
+        const std::string function(BaseKindFunction(letter));
+        const std::string refusal = refusalOf(NoRightText(function));
+        const auto partner = [side = std::string(side)](const std::string& row) {
+            return "coalesce(CAST(" + row + ".IsClient AS INTEGER), 0) " + side;
+        };
+        const GuardNeeds partnerNeeds = {{"d_Utype", "IsClient"}};
+        t.push_back(guardOn(std::string("karst_partner_") + letter + "_INSERT", "INSERT", "d_Utype",
+                            partner("NEW") + " AND NOT " + holdsDetail(function, AddRecordDetail) + " AND NOT " +
+                                holdsDetail(function, AddChildRecordDetail),
+                            refusal, partnerNeeds));
+        t.push_back(guardOn(std::string("karst_partner_") + letter + "_UPDATE", "UPDATE", "d_Utype",
+                            "(" + partner("OLD") + " OR " + partner("NEW") + ") AND NOT " +
+                                holdsDetail(function, EditRecordDetail),
+                            refusal, partnerNeeds));
+        t.push_back(guardOn(std::string("karst_partner_") + letter + "_DELETE", "DELETE", "d_Utype",
+                            partner("OLD") + " AND NOT " + holdsDetail(function, DeleteRecordDetail), refusal,
+                            partnerNeeds));
+        const auto ofSide = [side = std::string(side)](const std::string& row) {
+            return "coalesce((SELECT CAST(u.IsClient AS INTEGER) FROM main.d_Utype u WHERE u.Id = " + row + ".Uid), 0) " +
+                   side;
+        };
+        for (const auto& [event, rows] : rowWrites(ofSide))
+            t.push_back(guardOn(std::string("karst_contact_") + letter + "_" + event, event, "d_LinkMan",
+                                rows + " AND NOT " + holdsDetail(function, EditRecordDetail), refusal,
+                                {{"d_LinkMan", "Uid"}, {"d_Utype", "IsClient"}}));
     }
     // The bank openings the cashier's books were started on stay as they
     // were: after the start a text writes none. The cash openings (type 0)

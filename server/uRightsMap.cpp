@@ -20,6 +20,7 @@ using Fns = std::vector<std::string_view>;
 
 const Fns BaseRecords = {"商品", "品牌", "仓库", "供应商", "客户", "地区", "部门", "职员", "会计科目", "常用摘要"};
 const Fns Partners = {"供应商", "客户"};
+const Fns EmployeeRecords = {"职员"};
 const Fns BillFunctions = {"进货订单", "进货单", "进货退货单", "付款单", "销售订单", "销售单", "销售退货单",
                            "收款单", "同价调拨单", "变价调拨单", "生产组装单", "获赠单", "赠送单", "报溢单",
                            "报损单", "调价单", "受托收货单", "受托退货单", "受托结算单", "受托调价单",
@@ -97,8 +98,11 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
                               "D_bilgoodsprice", "d_BilCheckOne", "d_jxc_StockWarnOne", "d_AccountDetati",
                               "D_GetOneCostPrice", "d_Tc_bursary", "d_Tc_Goods", "d_Tc_Utype", "d_Tc_Stock",
                               "d_Tc_Employee", "d_Tc_department", "d_Tc_Area", "d_Tc_Abstract", "d_Tc_Brand",
-                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind", "d_GetFile"})
+                              "d_Tc_BilType", "d_Tc_FixKind", "d_Tc_Captial", "d_Tc_FootKind"})
             add(n, open());
+        // An attached file: a message's is its sender's and receiver's (the
+        // procedure sees to it), a base record's its list's (uRDBRights.cpp).
+        add("d_GetFile", special(false));
         // Short messages are each operator's own.
         for (const char* n : {"d_ModifyShortMsg", "d_WriteShortMessage"})
             add(n, open(true));
@@ -133,8 +137,10 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         for (const char* n : {"d_BAS_insertG", "d_BAS_InsertE", "d_BAS_InsertU", "d_BAS_InsertB", "d_BAS_InsertA",
                               "D_BAS_insertD", "D_BAS_insertS", "D_BAS_insertP", "D_BAS_insertT", "d_BaseDelete"})
             add(n, special());
-        add("d_LinkManInsert", writes(Partners));
-        add("d_LinkManEdit", writes(Partners));
+        // A partner's contacts: his own side's function with its 修改, as his
+        // record dialog opened to change him (uRDBRights.cpp).
+        add("d_LinkManInsert", special());
+        add("d_LinkManEdit", special());
         // An entry of a fixed-asset list: by the list the call names
         // (uRDBRights.cpp).
         add("d_GD_AddFixKind", special());
@@ -218,7 +224,7 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_ImportAccount", writes({"导入凭证"}));
         add("d_ImportAccountDetail", writes({"导入凭证"}));
         add("d_Cw_GetCiteBil", reads({"凭证引入"}));
-        add("D_Cw_CreateAccount", writes({"凭证引入", VoucherFunction}));
+        add("D_Cw_CreateAccount", writes({"凭证引入"}));
         add("D_Cw_CreateCiteAccount", writes({"凭证引入"}));
 
         // Stock and trade books.
@@ -346,15 +352,17 @@ const std::unordered_map<std::string, TTableRule>& tables()
         add("d_CheckCount", by({"库存盘点"}));
         add("d_checkCountDetail", by({"库存盘点"}));
         add("d_Invoice", by({"发票管理"}));
-        // Settings: each table by the window that keeps it. The switches are
-        // the options dialog's, those of the numbering (and its counters) the
-        // numbering settings'; the duplicate rules are written by their
-        // procedure alone, which keeps account codes unique.
+        // Settings.
+        // Each settings window its own: the switches are 用户配置's but for
+        // the numbering window's three (uRights.cpp), the counters the
+        // numbering window's, the bill columns the layout window's. The
+        // duplicate rules are written by their procedure alone (its window
+        // calls it), which keeps account codes unique.
         add("d_SystemCon", by({"用户配置", "单据编号设置"}));
-        add("d_BasicConfig", {TTableRule::Procedures, {}});
         for (const char* n : {"d_billdaynumber", "d_billmonthnumber"})
             add(n, by({"单据编号设置"}));
         add("d_BilColumn", by({"单据格式配置"}));
+        add("d_BasicConfig", {TTableRule::Procedures, {}});
         // The bill types are written by the numbering and the review
         // settings (each its own columns, uRights.cpp); who approves which
         // level by the review settings alone.
@@ -624,6 +632,16 @@ std::string_view BaseKindFunction(char kind)
     }
 }
 
+char FileOwnerKind(std::string_view kind)
+{
+    static constexpr std::pair<std::string_view, char> owners[] = {
+        {"d_Employee", 'E'}, {"d_Department", 'D'}, {"d_Supplier", 'U'}, {"d_Client", 'C'}};
+    for (const auto& [table, letter] : owners)
+        if (SameText(table, kind))
+            return letter;
+    return '\0';
+}
+
 const TProcedureNeed* ProcedureNeedOf(std::string_view key)
 {
     const auto& t = procedures();
@@ -680,8 +698,8 @@ bool sensitiveTable(std::string_view table)
         return SameText(table, "d_File");
     case 7:   // the tracked purchase and sale prices
         return SameText(table, "d_Price");
-    case 10:   // who did what, from where: 系统日志's to read
-        return SameText(table, "d_EventLog");
+    case 10:   // who did what, from where: 系统日志's to read; an employee's pay
+        return SameText(table, "d_EventLog") || SameText(table, "d_Employee");
     case 11:   // d_LoginUser, d_StockMove, d_BilDetail
         return SameText(table, "d_LoginUser") || SameText(table, "d_StockMove") || SameText(table, "d_BilDetail");
     case 12:   // d_stockGoods, d_StockBatch, d_Commission
@@ -727,14 +745,26 @@ bool IsCostColumn(std::string_view table, std::string_view column)
 
 const std::vector<std::string_view>* PayColumnFunctions(std::string_view table, std::string_view column)
 {
-    // Each employee's pay and the piece-rate wages he earned.
+    // Each employee's pay and the piece-rate wages he earned; his base
+    // salary (基本工资) is typed on his record as well.
     static const Fns pay = Payroll;
     static const Fns piece = join({&Payroll, &PieceRate});
+    static const Fns baseSalary = join({&EmployeeRecords, &Payroll});
+    if (SameText(table, "d_Employee"))
+        return SameText(column, "Pay") ? &baseSalary : nullptr;
     if (SameText(table, "d_GZ_BaseSalary"))
         return SameText(column, "Amount") ? &pay : nullptr;
     if (SameText(table, "d_Gz_PieceRate"))
         return SameText(column, "Amount") || SameText(column, "Num") || SameText(column, "Price") ? &piece : nullptr;
     return nullptr;
+}
+
+std::vector<TPayColumn> PayResultColumnsOf(std::string_view key, const std::function<std::string(std::string_view)>& arg)
+{
+    // An employee's record, which every window that shows one reads.
+    if (key == "D_BASEONE" && UpperCase(Trim(arg("@cMode"))) == "E")
+        return {{"Pay", PayColumnFunctions("d_Employee", "Pay")}};
+    return {};
 }
 
 std::string_view SystemValueFunctionOf(std::string_view name)

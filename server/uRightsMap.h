@@ -127,6 +127,13 @@ bool IsCostColumn(std::string_view table, std::string_view column);
 // The functions whose holders read a column of each employee's pay (any one
 // of them; Null to everyone else), or null when the column holds no pay.
 const std::vector<std::string_view>* PayColumnFunctions(std::string_view table, std::string_view column);
+// The result columns of a call of a procedure that hold an employee's pay,
+// each with the functions whose holders read it (Null to everyone else).
+struct TPayColumn {
+    std::string_view column;
+    const std::vector<std::string_view>* functions;
+};
+std::vector<TPayColumn> PayResultColumnsOf(std::string_view key, const std::function<std::string(std::string_view)>& arg);
 // Whether the column holds a password hash or a short message (never readable
 // by a client text).
 bool IsSecretColumn(std::string_view table, std::string_view column);
@@ -153,6 +160,10 @@ inline constexpr int AddChildRecordDetail = 4;
 // The function of the base records of a list kind letter (G, A, D, E, U,
 // C, S, T, B, P and the fixed-asset lists 1 to 3); empty for another.
 std::string_view BaseKindFunction(char kind);
+// The list kind letter of the records whose files d_File keeps under the
+// kind `kind` (their table's name: d_Employee, d_Department, d_Supplier,
+// d_Client); '\0' for another.
+char FileOwnerKind(std::string_view kind);
 // The detail rights of a bill function, and of the voucher window, the
 // server checks (character k of the rights text).
 inline constexpr int SaveBillDetail = 1;      // 保存单据

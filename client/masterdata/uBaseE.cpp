@@ -175,7 +175,10 @@ void TfrmBaseE::LoadRecord()
     edtEmail->Text = Field("Email");
     edtMobile->Text = Field("Mobile");
     edtTellphone->Text = Field("Telephone");
-    edtPay->Text = FieldNumber("Pay");
+    // The server gives the base salary only to who keeps the employees or
+    // the payroll: to anyone else (a voucher clerk viewing the employee) the
+    // box stays empty rather than showing a salary of 0.
+    edtPay->Text = Field("Pay").empty() ? std::string() : FieldNumber("Pay");
     cbSex->ItemIndex = ChoiceIndex(Field("sex"));
     if (!Adding()) edtNation->Text = Field("Nation");
     edtIDCard->Text = Field("IDCard");

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -157,6 +158,14 @@ protected:
         Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
         Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '" + group + "', 0, '')");
         Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
+    }
+    // One function with the detail text given in place of those his group
+    // held (a button of it taken away).
+    void GrantOwnGroupDetail(const std::string& function, const std::string& detail)
+    {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '" + detail +
+             "' from d_MenuList where OnClick = '" + function + "'");
     }
     void GrantOwnGroup(const std::string& functions)
     {
@@ -2724,6 +2733,11 @@ TEST_F(Rights, VouchersFromBillsAndTheInterchangeNeedTheirFunctions)
     }
     EXPECT_TRUE(fingerprint(*this) == before);
     EXPECT_EQ(Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toInt64(), 0);
+    // The voucher window cites no bill: its clerk makes no voucher of one.
+    GrantOwnGroup("'凭证录入'");
+    clerk = OpenWorkstation("00004");
+    ExpectRefusedFor(callProc(*clerk, "D_Cw_CreateAccount", cite), "凭证引入");
+    EXPECT_EQ(Scalar("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)).toInt64(), 0);
 
     GrantOwnGroup("'凭证引入'");
     clerk = OpenWorkstation("00004");
@@ -3557,12 +3571,12 @@ TEST_F(Rights, AMessagesAttachmentIsReadBySenderAndReceiverAlone)
     EXPECT_TRUE(stored() == before);
 
     // The sender and the receiver read it; a base record's file is read by
-    // whoever reads the record.
+    // who holds the record's list, which the clerk does not.
     auto sender = OpenWorkstation("00002");
     auto receiver = OpenWorkstation("00003");
     EXPECT_EQ(readFile(*sender, "00002", file), "名单内容");
     EXPECT_EQ(readFile(*receiver, "00003", file), "名单内容");
-    EXPECT_EQ(readFile(*clerk, "00004", employeeFile), "合同内容");
+    ExpectRefusedFor(errorOf([&] { readFile(*clerk, "00004", employeeFile); }), "职员");
 
     // What he stores is his, and he sends it.
     ASSERT_EQ(applyRow(*clerk, "select Id, Kind, Topic, FileName1, File1 from d_File where Rec = 0",
@@ -4692,6 +4706,324 @@ TEST_F(Rights, TheStockAlarmsAreReadOnlyWithTheirOwnLists)
     auto keeper = OpenWorkstation("00001");
     EXPECT_EQ(alarms(*keeper, "U"), "");
     ExpectRefusedFor(alarms(*keeper, "D"), "库存下限报警");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A partner's contacts are kept from his record dialog opened to change it:
+// a supplier's by a holder of 供应商 with its 修改, a client's by one of 客户
+// with its 修改, by the contact dialog's calls as by the list's delete (a
+// text). Holding the other side, or the function without 修改, keeps none.
+TEST_F(Rights, APartnersContactsAreKeptByWhoMayChangeThePartner)
+{
+    AddOperatorOfOwnGroup("往来");
+    std::string noEdit(51, '1');
+    noEdit[EditRecordDetail] = '0';
+    const auto grant = [this](const char* function, const std::string& detail) { GrantOwnGroupDetail(function, detail); };
+    Exec("insert into d_LinkMan (Uid, FulllName) values ('0000100001', '供方联系人'), ('0000200001', '客方联系人')");
+    const std::string supplierContact = Scalar("select Id from d_LinkMan where FulllName = '供方联系人'").toString();
+    const std::string clientContact = Scalar("select Id from d_LinkMan where FulllName = '客方联系人'").toString();
+    const auto contacts = [this] { return rowsText(*this, "select * from d_LinkMan order by Id"); };
+    // The three writes on one unit's contact, as the windows make them.
+    const auto writes = [](Workstation& w, const char* unit, const std::string& contact) {
+        const auto text = [&w](const std::string& sql) {
+            return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+        };
+        return std::vector<std::pair<std::string, std::string>>{
+            {"add", callProc(w, "d_LinkManInsert;1",
+                             {{"@Uid", Variant(unit)}, {"@FulllName", Variant(std::string("新人") + unit)}, {"@Msg", Variant("")}})},
+            {"edit", callProc(w, "d_LinkManEdit;1",
+                              {{"@id", Variant(contact)}, {"@FulllName", Variant("改名" + contact)}, {"@Msg", Variant("")}})},
+            {"delete", text("delete from d_LinkMan where id='" + contact + "'")},
+            {"change by a text", text("update d_LinkMan set Memo = 'x' where id='" + contact + "'")},
+        };
+    };
+    const std::string before = contacts();
+    const struct {
+        const char* what;
+        const char* function;
+        std::string detail;
+        const char* unit;
+        std::string contact;
+        const char* refusal;
+    } refused[] = {
+        {"a supplier's by a client keeper", "客户", std::string(51, '1'), "0000100001", supplierContact, "供应商"},
+        {"a client's by a supplier keeper", "供应商", std::string(51, '1'), "0000200001", clientContact, "客户"},
+        {"a supplier's without 修改", "供应商", noEdit, "0000100001", supplierContact, "供应商"},
+        {"a client's without 修改", "客户", noEdit, "0000200001", clientContact, "客户"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        grant(r.function, r.detail);
+        auto clerk = OpenWorkstation("00004");
+        for (const auto& [call, error] : writes(*clerk, r.unit, r.contact)) {
+            SCOPED_TRACE(call);
+            ExpectRefusedFor(error, r.refusal);
+        }
+        EXPECT_TRUE(contacts() == before);
+    }
+    // Each side's keeper with 修改 keeps his own side's.
+    grant("客户", std::string(51, '1'));
+    auto keeper = OpenWorkstation("00004");
+    const auto done = writes(*keeper, "0000200001", clientContact);
+    for (const auto& [call, error] : done)
+        EXPECT_EQ(error, "") << call;
+    EXPECT_EQ(Scalar("select count(*) from d_LinkMan where Uid = '0000200001'").toInt(), 1);
+    EXPECT_EQ(Scalar("select FulllName from d_LinkMan where Uid = '0000200001'").toString(), "新人0000200001");
+    EXPECT_EQ(Scalar("select count(*) from d_LinkMan where Uid = '0000100001'").toInt(), 1);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// An employee's 基本工资 is pay: the voucher clerk who views the employee
+// from his voucher (职员信息) sees the record without it, by the record's
+// call as by a text; who keeps the employees (and so types it) and who
+// keeps the payroll read it.
+TEST_F(Rights, AnEmployeesBaseSalaryIsReadByTheEmployeeAndPayrollKeepersAlone)
+{
+    AddOperatorOfOwnGroup("账务");
+    const auto salary = [](Workstation& w) {
+        auto active = w.Activate();
+        TClientDataSet ds;
+        DmOpenProc("d_BaseOne;1", {"@cMode", "@szID"}, {Variant("E"), Variant("00003")}, &ds);
+        EXPECT_EQ(ds.FieldByName("fullName")->AsString(), "王芳");
+        TClientDataSet text;
+        EXPECT_TRUE(DmOpenSQL("select Pay from d_Employee where Id = '00003'", &text));
+        return std::make_pair(ds.FieldByName("Pay")->AsVariant(), text.Fields(0)->AsVariant());
+    };
+    GrantOwnGroup("'凭证录入', '凭证查找'");
+    {
+        auto clerk = OpenWorkstation("00004");
+        const auto [shown, read] = salary(*clerk);
+        EXPECT_TRUE(shown.isEmptyOrNull()) << shown.toString();
+        EXPECT_TRUE(read.isEmptyOrNull()) << read.toString();
+    }
+    for (const char* keeper : {"'职员'", "'工资发放明细表'"}) {
+        SCOPED_TRACE(keeper);
+        GrantOwnGroup(keeper);
+        auto clerk = OpenWorkstation("00004");
+        const auto [shown, read] = salary(*clerk);
+        EXPECT_DOUBLE_EQ(shown.toDouble(), 7000.0);
+        EXPECT_DOUBLE_EQ(read.toDouble(), 7000.0);
+    }
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The files of a base record are read, as they are written, by who holds
+// the function of its list: a clerk keeping the departments opens their
+// files and is refused those of the employees, suppliers and clients, and
+// a file of no record's kind.
+TEST_F(Rights, ARecordsFilesAreReadByWhoHoldsItsList)
+{
+    AddOperatorOfOwnGroup("门市");
+    GrantOwnGroup("'部门'");
+    const auto attach = [this](const char* id, const char* kind) {
+        Exec(std::string("insert into d_File (Id, Kind, FileName1, File1) values ('") + id + "', '" + kind + "', '" + kind +
+             ".txt', '" + kind + "的内容')");
+        return Scalar("select max(Rec) from d_File").toInt();
+    };
+    auto clerk = OpenWorkstation("00004");
+    const auto read = [&clerk](int rec) {
+        std::string content = "none";
+        const std::string error = errorOf([&] {
+            auto active = clerk->Activate();
+            TClientDataSet ds;
+            DmOpenProc("d_GetFile;1", {"@Eid", "@Rec"}, {Variant("00004"), Variant(rec)}, &ds);
+            if (!ds.IsEmpty()) {
+                const Bytes b = ds.FieldByName("File1")->AsBytes();
+                content.assign(b.begin(), b.end());
+            }
+        });
+        return error.empty() ? content : error;
+    };
+    const struct {
+        const char* id;
+        const char* kind;
+        const char* refusal;
+    } refused[] = {{"00001", "d_Employee", "没有【职员】的权限。"},
+                   {"0000100001", "d_Supplier", "没有【供应商】的权限。"},
+                   {"0000200001", "d_Client", "没有【客户】的权限。"},
+                   {"00001", "d_Goods", "d_GetFile"}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.kind);
+        const std::string got = read(attach(r.id, r.kind));
+        EXPECT_NE(got.find(r.refusal), std::string::npos) << got;
+    }
+    EXPECT_EQ(read(attach("00001", "d_Department")), "d_Department的内容");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// The time of a line in 系统日志 is the server's: an entry a workstation
+// writes, whatever time its clock gives, stands at the time the server
+// took it, among the server's own lines.
+TEST_F(Rights, AnEventLogEntryCarriesTheServersTime)
+{
+    auto clerk = OpenWorkstation("00001");
+    const auto now = [] {
+        const std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        char text[32];
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(text);
+    };
+    const std::string before = now();
+    for (const char* clock : {"2001/01/01 08:00:00", "2099-12-31 23:59:59", ""}) {
+        SCOPED_TRACE(clock);
+        Variant out;
+        clerk->Dm().AppServerDisp.Call(DISPID_ExecuteProc,
+                                       {Variant("d_GetEventLog;1"),
+                                        ProcParams({{"@MODE", Variant("I")}, {"@Date", Variant(clock)},
+                                                    {"@Copmuter", Variant("PC-1")}, {"@EID", Variant("00001")},
+                                                    {"@Event", Variant("clock entry")}, {"@Employee", Variant("张伟")}}),
+                                        ByRef(out)});
+        const std::string stamped =
+            Scalar("select LogDate from d_EventLog where Event = 'clock entry' order by Id desc limit 1").toString();
+        EXPECT_GE(stamped, before);
+        EXPECT_LE(stamped, now());
+    }
+}
+
+// The server's line for a red reversal or a voucher's deletion names the
+// bill or voucher it was made on, which the procedure's name alone does
+// not tell the reader of the log.
+TEST_F(Rights, TheServersLineOfAReversalNamesTheBill)
+{
+    const std::string bill = Scalar("select min(BilId) from d_Bilndx where Draft = 2 and BilType = 12 and Red = 'F'"
+                                    " and RedOld = 'F'")
+                                 .toString();
+    ASSERT_FALSE(bill.empty());
+    const std::string number = Scalar("select Number from d_Bilndx where BilId = " + bill).toString();
+    auto clerk = OpenWorkstation("00001");
+    callProc(*clerk, "D_CreateRedBil;1",
+             {{"@date", Variant("2026-03-31")}, {"@nBilID", Variant(bill)}, {"@OperatorID", Variant("00001")},
+              {"@Msg", Variant("")}});
+    const std::string line =
+        Scalar("select Event from d_EventLog where Mode = 'W' and Event like '%D_CreateRedBil%' order by Id desc limit 1")
+            .toString();
+    EXPECT_NE(line.find("销售单"), std::string::npos) << line;
+    EXPECT_NE(line.find(number), std::string::npos) << line;
+
+    const std::string voucher = Scalar("select min(BilId) from d_CW_Bilndx where draft = 2 and Checke = ''").toString();
+    ASSERT_FALSE(voucher.empty());
+    const std::string no = Scalar("select No from d_CW_Bilndx where BilId = " + voucher).toString();
+    auto admin = OpenWorkstation("00000", "boss");
+    callProc(*admin, "D_Cw_DelAccount", {{"@nBilID", Variant(voucher)}, {"@Msg", Variant("")}});
+    const std::string deleted =
+        Scalar("select Event from d_EventLog where Mode = 'W' and Event like '%D_Cw_DelAccount%' order by Id desc limit 1")
+            .toString();
+    EXPECT_NE(deleted.find("凭证"), std::string::npos) << deleted;
+    EXPECT_NE(deleted.find("-" + no), std::string::npos) << deleted;
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// Suppliers and clients share one table, but each side is its own
+// function's: a text of a client keeper changes, adds or deletes no
+// supplier (nor the other way round), and one without 修改 or 删除 changes
+// or deletes none of his own side either, as the record dialogs' calls.
+TEST_F(Rights, APartnerIsWrittenByATextOnlyWithHisSidesFunctionAndButton)
+{
+    AddOperatorOfOwnGroup("往来");
+    const auto grant = [this](const char* function, const std::string& detail) { GrantOwnGroupDetail(function, detail); };
+    std::string viewOnly(51, '0');
+    viewOnly[0] = '1';
+    const auto partners = [this] { return rowsText(*this, "select * from d_Utype order by Id"); };
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string before = partners();
+    const struct {
+        const char* what;
+        const char* function;
+        std::string detail;
+        std::string sql;
+        const char* refusal;
+    } refused[] = {
+        {"a supplier's bank account by a client keeper", "客户", std::string(51, '1'),
+         "update d_Utype set BankAcount = '6222-9999' where Id = '0000100001'", "供应商"},
+        {"a supplier deleted by a client keeper", "客户", std::string(51, '1'),
+         "delete from d_Utype where Id = '0000100003'", "供应商"},
+        {"a supplier added by a client keeper", "客户", std::string(51, '1'),
+         "insert into d_Utype (Id, ParId, SonNum, PersonCode, FullName, IsClient) values"
+         " ('0000100099', '00001', 0, '01099', '假供应商', 0)",
+         "供应商"},
+        {"a client's bank account by a supplier keeper", "供应商", std::string(51, '1'),
+         "update d_Utype set BankAcount = '6222-9999' where Id = '0000200001'", "客户"},
+        {"a client made a supplier by a client keeper", "客户", std::string(51, '1'),
+         "update d_Utype set IsClient = 0 where Id = '0000200001'", "供应商"},
+        {"a client's name without 修改", "客户", viewOnly,
+         "update d_Utype set FullName = '改名' where Id = '0000200001'", "客户"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.what);
+        grant(r.function, r.detail);
+        auto clerk = OpenWorkstation("00004");
+        ExpectRefusedFor(text(*clerk, r.sql), r.refusal);
+        EXPECT_TRUE(partners() == before);
+    }
+    grant("客户", std::string(51, '1'));
+    auto keeper = OpenWorkstation("00004");
+    EXPECT_EQ(text(*keeper, "update d_Utype set Telephone = '0571-1' where Id = '0000200001'"), "");
+    EXPECT_EQ(Scalar("select Telephone from d_Utype where Id = '0000200001'").toString(), "0571-1");
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// Each settings window writes its own switches and tables: the switches of
+// 用户配置 (graded review among them) are its own, the numbering window
+// keeps its three switches and its counters, the layout window its bill
+// columns; holding one of the settings writes none of the others'.
+TEST_F(Rights, EachSettingsWindowWritesItsOwnSwitchesAndTables)
+{
+    AddOperatorOfOwnGroup("设置");
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const std::string review = "update d_SystemCon set Stats = 0 where ConId = 40";
+    const std::string unique = "update d_SystemCon set Stats = 0 where ConId = 13";
+    const std::string counters = "delete from d_billdaynumber";
+    const std::string columns = "update d_BilColumn set columnorder = columnorder where Biltype = 12";
+    const struct {
+        const char* function;
+        std::vector<std::pair<std::string, const char*>> writes;   // a text, the function it is refused for ("" none)
+    } cases[] = {
+        {"单据格式配置", {{review, "用户配置"}, {unique, "用户配置"}, {counters, "单据编号设置"}, {columns, ""}}},
+        {"单据编号设置", {{review, "用户配置"}, {columns, "单据格式配置"}, {unique, ""}, {counters, ""}}},
+        {"单据审核设置", {{review, "用户配置"}, {counters, "单据编号设置"}, {columns, "单据格式配置"}}},
+        {"用户配置", {{review, ""}, {unique, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        Exec("update d_SystemCon set Stats = 1 where ConId in (13, 40)");
+        GrantOwnGroup(std::string("'") + c.function + "'");
+        auto clerk = OpenWorkstation("00004");
+        for (const auto& [sql, refusal] : c.writes) {
+            SCOPED_TRACE(sql);
+            const std::string switches = rowsText(*this, "select * from d_SystemCon order by ConId");
+            const std::string error = text(*clerk, sql);
+            ExpectRefusedFor(error, refusal);
+            if (*refusal)
+                EXPECT_TRUE(rowsText(*this, "select * from d_SystemCon order by ConId") == switches);
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
+    EXPECT_EQ(Scalar("select Stats from d_SystemCon where ConId = 40").toInt(), 0);
 }
 
 } // namespace rights_test

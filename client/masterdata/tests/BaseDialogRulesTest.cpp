@@ -898,3 +898,41 @@ TEST_F(BaseDialogTest, NewUnitUnderAClassTakesItsAccountAreaPriceKindAndLimitOnl
     OpenBaseK("", "00002", 'A');
     Modal.Verify();
 }
+
+// A voucher clerk viewing an employee (the voucher window's 职员信息 opens
+// the record to view) sees the record with 基本工资 empty, the server
+// giving the salary only to who keeps the employees or the payroll; the
+// keeper of the employees sees it and keeps it on his save.
+TEST_F(BaseDialogTest, AVoucherClerkViewsAnEmployeeWithoutHisBaseSalary)
+{
+    Exec("insert into d_LoginUser (eid, Password, IsManager, eUserCode, ECOMMENT) values ('00004', NULL, 0, '004', '')");
+    Exec("insert into d_Group (Id, Name, SysId, Memo) values (60, '账务', 0, '')");
+    Exec("insert into d_UserGroup (Eid, GroupId) values ('00004', 60)");
+    const auto grant = [this](const char* function) {
+        Exec("delete from d_Right where GroupId = 60");
+        Exec(std::string("insert into d_Right (GroupId, ModuleNO, Detail) select 60, ModuleNo, '") + std::string(51, '1') +
+             "' from d_MenuList where OnClick = '" + function + "'");
+    };
+    grant("凭证录入");
+    LoginAs("00004");
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtFullName"), "王芳");
+        EXPECT_EQ(Shown(f, "edtPay"), "");
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseE("00003", "00000", 'R');
+    Modal.Verify();
+
+    grant("职员");
+    LoginAs("00000");
+    LoginAs("00004");
+    Modal.ExpectForm("TfrmBaseE", [&](TForm& f) {
+        EXPECT_EQ(Shown(f, "edtPay"), "7000");
+        Put(f, "edtMobile", "13900000003");
+        ClickButton(f, "btnOk");
+    });
+    OpenBaseE("00003", "00000", 'E');
+    Modal.Verify();
+    EXPECT_EQ(Text("select Mobile from d_Employee where Id = '00003'"), "13900000003");
+    EXPECT_DOUBLE_EQ(Scalar("select Pay from d_Employee where Id = '00003'").toDouble(), 7000);
+}
