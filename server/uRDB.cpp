@@ -1188,13 +1188,30 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
             const char k = kind.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(kind[0])));
             std::string lines = detail;
             std::string newId;
-            auto insertHeader = [&]() -> bool {
+            // The header of a draft or a post goes into d_Bilndx, that of
+            // an order into d_Order: a header written elsewhere (an order's
+            // sent as a draft) leaves an id that names an unrelated row of
+            // the table the save goes on with, and is refused. The new id
+            // is one the table did not hold before the text ran.
+            auto insertHeader = [&](const char* table) -> bool {
+                long long before = 0;
+                try {
+                    before = s.scalar(std::string("select coalesce(max(BilId), 0) from ") + table).toInt64();
+                } catch (const SqlError&) {
+                    before = -1;   // a database without the table: nothing to compare
+                }
                 bool gotRow = false;
                 newId = newHeaderId(title, gotRow);
                 if (!gotRow)
                     return true;   // no row: the lines go as they are
                 if (newId.empty())
                     return false;
+                if (before >= 0) {
+                    const long long id = StrToInt64Def(newId, 0);
+                    if (id <= before ||
+                        s.query(std::string("select 1 from ") + table + " where BilId = ?", {Variant(id)}).empty())
+                        return false;
+                }
                 lines = replaceBillIdOutsideQuotes(lines, newId);
                 return true;
             };
@@ -1252,7 +1269,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 const std::vector<TRecordedName> names = storedNames(s, bilId);
                 const std::string reviewed = reviewedContent(s, bilId);
                 if (bilId == 0) {
-                    if (!insertHeader()) {
+                    if (!insertHeader("d_Bilndx")) {
                         turn.rollback();
                         return SaveFailed;
                     }
@@ -1286,7 +1303,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 return result;
             }
             case 'O': {
-                if (!insertHeader()) {
+                if (!insertHeader("d_Order")) {
                     turn.rollback();
                     return SaveFailed;
                 }
@@ -1346,7 +1363,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 // A post of a stored draft keeps the maker and approvals it held.
                 const std::vector<TRecordedName> names = storedNames(s, draftId);
                 const std::string reviewed = reviewedContent(s, draftId);
-                if (!insertHeader()) {
+                if (!insertHeader("d_Bilndx")) {
                     turn.rollback();
                     return SaveFailed;
                 }

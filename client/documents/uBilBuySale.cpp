@@ -389,6 +389,10 @@ void TfrmBilBuySale::DeleteCurrentLine()
     AutoAmount();
 }
 
+// Lines taken from a source bill (选单) or picked change the total as an
+// edited line does.
+void TfrmBilBuySale::LinesTaken() { AutoAmount(); }
+
 void TfrmBilBuySale::GridKeyEnter()
 {
     TGridColumn* c = GrdMain->Columns->GetGridColumn(GrdMain->Col);

@@ -41,6 +41,7 @@ public:
     bool PostCurrentBill() override;
     void GridAfterEdit(int col, int row) override;
     void DeleteCurrentLine() override;
+    void LinesTaken() override;
     void GridKeyEnter() override;
     void GridDblClick() override;
 

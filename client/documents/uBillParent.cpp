@@ -1260,6 +1260,8 @@ void TfrmBillParent::PlaceGoods(const TCArray& chosen)
     pickStock_.clear();
     GrdMain->CalcTotals();
     ShowBillTotals();
+    if (placed)
+        LinesTaken();
 }
 
 void TfrmBillParent::GetPartnerPrice(const std::string& stockId, const std::string& goodsId,
@@ -1482,6 +1484,7 @@ void TfrmBillParent::SelectSource(char mode)
     if (SystemSwitch(15) && (BilType == 2 || BilType == 12))
         SetPriceColumnsEditable(false);
     FromSourceBill = true;
+    LinesTaken();
 }
 
 void TfrmBillParent::CopySourceHeader(TSClientDataSet* src)

@@ -232,6 +232,9 @@ public:
     void RecalcPendingEdit();
     void HeaderEditChange(TSLabelBtnEdit* edit);
     virtual void DeleteCurrentLine();
+    // Lines have come into the grid from a picker (goods picked, or the
+    // lines of a source bill taken by 选单), their totals shown.
+    virtual void LinesTaken() {}
     // 商品 of the grid menu: the record of the goods of the grid's current
     // line, for viewing; a line without goods opens nothing.
     void OpenLineGoods(TVibGridsM* grid);

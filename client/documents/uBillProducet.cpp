@@ -450,7 +450,11 @@ bool TfrmBillProducet::MakeFromTemplate(int templateId, double quantity)
                   &out);
     const TParam* p = out.FindParam("@BilId");
     if (!p || p->AsInteger() <= 0) {
-        bpInfo(this, "调用模板失败！");
+        // The server names what it refused the template for (a goods
+        // stopped since the template was made).
+        const TParam* why = out.FindParam("@szMsg");
+        const std::string text = why && !why->IsNull() ? Trim(why->AsString()) : std::string();
+        bpInfo(this, text.empty() ? "调用模板失败！" : text);
         return false;
     }
     SetBilId(p->AsInteger());

@@ -198,6 +198,14 @@ std::vector<AsNode> asPartnerRows(Session& s, const std::string& parId, bool lis
     return out;
 }
 
+// What a movement settled: a settlement's own amount, at its price
+// (signed as the movement); a movement recorded without one (a settlement
+// posted before the amount was kept) the value it took out of the holding.
+std::string asSettled(const std::string& alias)
+{
+    return "case when " + alias + "SettleNum <> 0 then " + alias + "SettleAmount else " + alias + "Amount end";
+}
+
 // ---- consigned stock ----------------------------------------------------------------------
 
 int commissionStockQuery(ProcCall& c)
@@ -229,8 +237,10 @@ int commissionStockQuery(ProcCall& c)
 // ---- settlement query ---------------------------------------------------------------------
 
 // Per goods: 0/1 before the period (opening + earlier movements), 2/3
-// received (41) or sent (51), 4/5 returned (42/52), 6/7 settled (43/53),
-// 8/9 at the period's end; 10 is the closing cost (kept separately).
+// received (41) or sent (51), 4/5 returned (42/52), 6/7 settled (43/53: at
+// the settlement's price, as 2/3 are at the price received or sent at),
+// 8/9 at the period's end (the value still held); 10 is the closing cost
+// (kept separately).
 int commissionJS(ProcCall& c)
 {
     Session& s = c.session();
@@ -268,7 +278,7 @@ int commissionJS(ProcCall& c)
         const ResultSet rs = s.query(
             "select Gid, case when ? <> '' and Date < ? then 0 when BilType = ? then 1 when BilType = ? then 2"
             " when BilType = ? then 3 else 4 end as K, sum(Num), sum(Amount), sum(CostAmount),"
-            " case when ? = '' or Date <= ? then 1 else 0 end from d_CommissionMove" +
+            " case when ? = '' or Date <= ? then 1 else 0 end, sum(" + asSettled("") + ") from d_CommissionMove" +
                 where + " group by Gid, K",
             args);
         for (const auto& r : rs.rows) {
@@ -282,7 +292,7 @@ int commissionJS(ProcCall& c)
             case 0: f.v[0] += n; f.v[1] += a; break;
             case 1: f.v[2] += n; f.v[3] += a; break;
             case 2: f.v[4] -= n; f.v[5] -= a; break;
-            case 3: f.v[6] -= n; f.v[7] -= a; break;
+            case 3: f.v[6] -= n; f.v[7] -= procFloat(r[6]); break;
             default: break; // price changes: only the closing value moves
             }
         }
@@ -413,7 +423,7 @@ int commissionDetail(ProcCall& c)
         const ResultSet rs = s.query(
             "select coalesce(w.FullName, ''), coalesce(g.PersonCode, ''), coalesce(g.FullName, ''),"
             " coalesce(g.Standard, ''), coalesce(g.Type, ''), coalesce(g.Area, ''), coalesce(u.FullName, ''),"
-            " coalesce(b.Number, ''), -m.Num, -m.Amount, -m.CostAmount" +
+            " coalesce(b.Number, ''), -m.Num, -(" + asSettled("m.") + "), -m.CostAmount" +
                 billCols + joins + " left join d_Stock w on w.Id = b.Sid" +
                 " where m.Type = ? and m.BilType = ?" + where.substr(std::string(" where m.Type = ?").size()) + range +
                 " order by m.Date, m.BilId, m.Rec",
@@ -675,6 +685,17 @@ int productToBakDly(ProcCall& c)
             headNum = procFloat(r[1]);
     if (headNum <= 1e-9 || lines.rows.size() < 2)
         return -3;
+    // A goods the template names that is stopped (停用), deleted or now a
+    // class would make a draft no post takes: the template is refused,
+    // naming it.
+    for (const auto& r : lines.rows) {
+        const auto g = s.query("select FullName, deleted, SonNum from d_Goods where ID = ?", {r[0]});
+        if (g.rows.empty() || procInt(g.rows[0][1]) != 0 || procInt(g.rows[0][2]) != 0) {
+            const std::string name = g.rows.empty() ? procText(r[0]) : Trim(procText(g.rows[0][0]));
+            c.set("@szMsg", Variant("模板中的商品【" + name + "】已被删除或停用，不能调用该模板！"));
+            return -4;
+        }
+    }
     const double scale = num / headNum;
     const int digits = SystemDigits(s, "AmountDigit");
     struct L {
@@ -737,7 +758,8 @@ void RegisterAssemblyProcedures(ProcedureRegistry& r)
            productAdd});
     r.add({"d_ProductToBakDly",
            {asIntParam("@Mid"), asFloatParam("@Num"), asStr("@Date", 10), asStr("@NumBer"), asStr("@EId"),
-            asIntParam("@period"), ParamDef{"@BilId", DataType::Integer, 0, ParamDirection::InputOutput, Variant(0)}},
+            asIntParam("@period"), ParamDef{"@BilId", DataType::Integer, 0, ParamDirection::InputOutput, Variant(0)},
+            ParamDef{"@szMsg", DataType::String, 255, ParamDirection::InputOutput, Variant("")}},
            {},
            productToBakDly});
     r.add({"d_CommissionStockQuery",

@@ -839,7 +839,11 @@ public:
         return holdings_.emplace(key, std::move(h)).first->second;
     }
 
-    void holdMove(const Bill& b, Holding& h, double n, double a, double c)
+    // A settlement's movement also records what was settled (SettleNum,
+    // SettleAmount: the quantity and its amount at the settlement's price,
+    // as a sending holds its goods at the price they were sent at; signed
+    // as the movement), beside the value it takes out of the holding.
+    void holdMove(const Bill& b, Holding& h, double n, double a, double c, double settleN = 0, double settleA = 0)
     {
         h.n += n;
         if (std::fabs(h.n) < Tol)
@@ -847,20 +851,21 @@ public:
         h.a = exact(h.a + a);
         h.c = exact(h.c + c);
         h.dirty = true;
-        s_.exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount)"
-                " values (?,?,?,?,?,?,?,?,?,?)",
+        s_.exec("insert into d_CommissionMove (BilId, BilType, Date, Period, Type, Uid, Gid, Num, Amount, CostAmount,"
+                " SettleNum, SettleAmount) values (?,?,?,?,?,?,?,?,?,?,?,?)",
                 {Variant(b.id), Variant(b.type), Variant(b.date), Variant(b.period), Variant(h.type), Variant(h.uid),
-                 Variant(h.gid), Variant(n), Variant(a), Variant(c)});
+                 Variant(h.gid), Variant(n), Variant(a), Variant(c), Variant(settleN), Variant(settleA)});
     }
 
-    int holdOut(const Bill& b, Holding& h, double q, double& a, double& c)
+    int holdOut(const Bill& b, Holding& h, double q, double& a, double& c, double settled = 0)
     {
         if (q > h.n + Tol)
             return refuse(-111, h.gid, "");
         const bool whole = std::fabs(q - h.n) <= Tol;
         a = whole ? h.a : rnd(q * h.a / h.n);
         c = whole ? h.c : rnd(q * h.c / h.n);
-        holdMove(b, h, -q, -a, -c);
+        const bool settles = b.type == 43 || b.type == 53;
+        holdMove(b, h, -q, -a, -c, settles ? -q : 0, settles ? -rnd(settled) : 0);
         return 0;
     }
 
@@ -979,7 +984,7 @@ public:
             case 43:
             case 53: {
                 double a = 0;
-                if ((rc = holdOut(b, holding(b.type == 53 ? 2 : 1, uid, l.gid), l.num, a, cost)))
+                if ((rc = holdOut(b, holding(b.type == 53 ? 2 : 1, uid, l.gid), l.num, a, cost, rnd(l.amount))))
                     return rc;
                 setCost(l, cost);
                 break;
@@ -1134,7 +1139,8 @@ public:
             if (beyond != 0)
                 takenBeyond[ref.rec] += beyond;
         }
-        const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount from d_CommissionMove where BilId = ? order by Rec",
+        const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount, SettleNum, SettleAmount"
+                                        " from d_CommissionMove where BilId = ? order by Rec",
                                         {Variant(b.redOf)});
         for (const auto& row : hold.rows) {
             Holding& h = holding(static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]));
@@ -1147,7 +1153,7 @@ public:
             const double a = whole ? -h.a : -procDouble(row[4]), c = whole ? -h.c : -procDouble(row[5]);
             if (n < Tol && (valueAgainstGoods(h.n + n, exact(h.a + a)) || valueAgainstGoods(h.n + n, exact(h.c + c))))
                 return refuse(-110, h.gid, "");
-            holdMove(b, h, n, a, c);
+            holdMove(b, h, n, a, c, -procDouble(row[6]), -procDouble(row[7]));
         }
         // The red lines carry the original's costs, negated (and what a
         // line took beyond them).

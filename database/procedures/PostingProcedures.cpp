@@ -80,6 +80,14 @@ std::string SettlementRefusedSql(const std::string& bil, const std::string& gath
 
 namespace {
 
+// The name a goods id stands for in a refusal (the id itself when the goods
+// is gone).
+std::string StoppedGoodsName(Session& s, const std::string& gid)
+{
+    const std::string name = Trim(procText(s.scalar("select FullName from d_Goods where Id = ?", {Variant(gid)})));
+    return name.empty() ? gid : name;
+}
+
 // Whether bill `bil` settling `amount` (in the settled bill's own sense) of
 // bill `gather` is refused.
 bool settlementRefused(Session& s, long long bil, long long gather, double amount)
@@ -113,6 +121,11 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                        return refused;
                    return posting::PostBill(s, id, named);
                });
+               // A stopped goods is named, so that the clerk knows which
+               // line to take out (a draft saved before it was stopped, or
+               // made from a template naming it).
+               if (rc == -132 && message.empty() && !named.gid.empty())
+                   message = "商品:" + StoppedGoodsName(s, named.gid) + "已被删除或停用!";
                c.set("@szMsg", Variant(message));
                c.set("@szGIDo", Variant(named.gid));
                c.set("@szUIDo", Variant(named.uid));

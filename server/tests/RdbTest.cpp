@@ -297,6 +297,42 @@ TEST_F(RdbTest, SaveBilNeverReportsAFailureAsSuccess)
     EXPECT_FALSE(s->DbSession()->inTransaction());
 }
 
+// A header text that writes into the other index than the save's kind
+// (an order's header sent as a draft or a post, a bill's sent as an order)
+// is refused with nothing written: its new id named an unrelated row of the
+// index the save goes on with, whose lines it took, or which it posted.
+TEST_F(RdbTest, SaveBilRefusesAHeaderWrittenToTheOtherIndex)
+{
+    auto s = fx.serverOn("acme");
+    Variant out;
+    ASSERT_EQ(s->SaveBil(Header, lines(2), "D", 0, out), 2);
+    const std::string draft = fx.scalar("acme", "select max(BilId) from d_Bilndx").toString();
+    ASSERT_EQ(fx.scalar("acme", "select count(*) from d_Order").toInt(), 0) << "the order's next id is the draft's";
+    const std::string orderHeader = "insert into d_Order (Number) values ('XD-1')";
+    const std::string orderLines = "insert into d_OrderDetail (Bilid, Gid) values (#Bilid#, 'G9')";
+    struct Case {
+        const char* what;
+        std::string title, detail, kind;
+    } cases[] = {
+        {"an order's header as a draft", orderHeader, lines(1), "D"},
+        {"an order's header as a post", orderHeader, lines(1), "S"},
+        {"a bill's header as an order", Header, orderLines, "O"},
+    };
+    for (const Case& c : cases) {
+        out = Variant();
+        EXPECT_EQ(s->SaveBil(c.title, c.detail, c.kind, 0, out), SaveFailed) << c.what;
+        EXPECT_EQ(fx.scalar("acme", "select count(*) from d_Order").toInt(), 0) << c.what;
+        EXPECT_EQ(fx.scalar("acme", "select count(*) from d_OrderDetail").toInt(), 0) << c.what;
+        EXPECT_EQ(fx.scalar("acme", "select count(*) from d_Bilndx").toInt(), 1) << c.what;
+        EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BakDly where Bilid = " + draft).toInt(), 2) << c.what;
+        EXPECT_EQ(fx.scalar("acme", "select count(*) from d_BilDetail").toInt(), 0) << c.what;
+    }
+    // Sent as what they are, both go in.
+    EXPECT_EQ(s->SaveBil(orderHeader, orderLines, "O", 0, out), 1);
+    EXPECT_EQ(s->SaveBil(Header, lines(1), "D", 0, out), 1);
+    EXPECT_FALSE(s->DbSession()->inTransaction());
+}
+
 TEST_F(RdbTest, SaveBilErrorRollsBackWithTheFixedText)
 {
     auto s = fx.serverOn("acme");

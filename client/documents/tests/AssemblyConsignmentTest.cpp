@@ -161,12 +161,15 @@ TEST_F(AssemblyConsignmentTest, ReceivedOnConsignmentFiguresOverAPeriodWithAReve
     EXPECT_NEAR(d.thN, 3, 1e-9);
     EXPECT_NEAR(d.thA, returned, 0.005);
     EXPECT_NEAR(d.jsN, 4, 1e-9);
-    EXPECT_NEAR(d.jsA, settled, 0.005);
+    // What was settled is what the supplier is owed for the 4 (440, the
+    // payable's 340 and the cash's 100), not the 426.67 they left the
+    // holding with.
+    EXPECT_NEAR(d.jsA, 440, 0.005);
     EXPECT_NEAR(d.qmN, 3, 1e-9);
     EXPECT_NEAR(d.qmA, closing, 0.005);
     EXPECT_NEAR(d.qcN + d.fhN - d.thN - d.jsN, d.qmN, 1e-9);
     EXPECT_TRUE(d.fhPrice.isNull()) << "nothing received net: no price rather than a division by zero";
-    EXPECT_NEAR(d.jsPrice.toDouble(), settled / 4, 0.0001);
+    EXPECT_NEAR(d.jsPrice.toDouble(), 110, 0.0001);
     EXPECT_NEAR(js[Monitor].fhN, 2, 1e-9);
     EXPECT_NEAR(js[Monitor].fhPrice.toDouble(), 50, 1e-9);
 
@@ -325,15 +328,35 @@ TEST_F(AssemblyConsignmentTest, SentGoodsRevaluedSettledAndReturnedAddUpInEveryT
     EXPECT_NEAR(m.thN, 2, 1e-9);
     EXPECT_NEAR(m.thA, thA, 0.005);
     EXPECT_NEAR(m.jsN, 4, 1e-9);
-    EXPECT_NEAR(m.jsA, jsA, 0.005);
-    EXPECT_NEAR(m.jsPrice.toDouble(), jsA / 4, 0.0001);
+    // Settled at the consignee's 1,000 a piece: what the client was charged
+    // (the receivable took 4,000), not the 3,800 the 4 were held at.
+    EXPECT_NEAR(m.jsA, 4000, 0.005);
+    EXPECT_NEAR(m.jsPrice.toDouble(), 1000, 0.0001);
+    EXPECT_NEAR(Scalar("select coalesce(sum(YSAmount), 0) from d_ArapMove where BilId = " + std::to_string(settle))
+                    .toDouble(),
+                m.jsA, 0.005);
     EXPECT_NEAR(m.qmN, 4, 1e-9);
     EXPECT_NEAR(m.qmA, value, 0.005) << "the revaluation moves the closing value only";
     // The class row of the tree is the sum of its goods.
     auto tree = Js("", "00000", "C", "W", "2026-03-01", "2026-03-31");
     EXPECT_NEAR(tree["00002"].qmN, 4, 1e-9);
     EXPECT_NEAR(tree["00002"].qmA, value, 0.005);
-    EXPECT_NEAR(tree["00002"].jsA, jsA, 0.005);
+    EXPECT_NEAR(tree["00002"].jsA, 4000, 0.005);
+    // The settlement ledger behind the figure: the amount settled and the
+    // cost of the goods it took.
+    {
+        TSClientDataSet b;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionDetail;1",
+                             {"@cType", "@cKind", "@szGid", "@szUid", "@szDateStart", "@szDateEnd"},
+                             {Variant("B"), Variant("W"), Variant(Monitor), Variant(Client), Variant("2026-03-01"),
+                              Variant("2026-03-31")},
+                             &b),
+                  0);
+        ASSERT_EQ(b.RecordCount(), 1);
+        EXPECT_NEAR(b.FieldByName("Num")->AsFloat(), 4, 1e-9);
+        EXPECT_NEAR(b.FieldByName("Amount")->AsFloat(), 4000, 0.005);
+        EXPECT_NEAR(b.FieldByName("CostAmount")->AsFloat(), jsC, 0.005);
+    }
     auto stock = Rows("d_CommissionStockQuery;1", {"@cMode", "@cType", "@szUid", "@szParId"},
                       {Variant("W"), Variant("F"), Variant(Client), Variant("00000")}, "ID");
     EXPECT_NEAR(stock["00002"]["NUM"].toDouble(), 4, 1e-9);
@@ -733,7 +756,8 @@ TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBo
     std::map<int, double> settledCost;        // per settlement bill
     std::map<int, std::pair<std::string, double>> owed;   // per bill: partner, receivable (+) or payable (-)
     std::set<int> settlements;
-    std::map<std::string, Hold> settled;      // per holding: quantity and value settled
+    std::map<std::string, Hold> settled;      // per holding: quantity and amount settled (at the settlement's price)
+    std::map<int, double> settledAt;          // per settlement bill: its amount
     const auto hold = [&](int bill, const std::string& key, double n, double a, double c) {
         Hold& h = held[key];
         h.n += n;
@@ -748,7 +772,7 @@ TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBo
         hold(bill, key, -q, -a, -c);
         if (settlements.count(bill)) {
             settled[key].n += q;
-            settled[key].a = r2(settled[key].a + a);
+            settled[key].a = r2(settled[key].a + settledAt[bill]);
         }
         return c;
     };
@@ -805,7 +829,7 @@ TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBo
                 hold(red, m.key, -m.n, whole ? -h.a : -m.a, whole ? -h.c : -m.c);
                 if (settlements.count(orig)) {
                     settled[m.key].n += m.n;
-                    settled[m.key].a = r2(settled[m.key].a + m.a);
+                    settled[m.key].a = r2(settled[m.key].a - settledAt[orig]);
                 }
             }
             const auto [uid, amount] = owed[orig];
@@ -834,6 +858,7 @@ TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBo
         case 44: hold(id, k1, 0, r2(amount - held[k1].a), r2(amount - held[k1].c)); break;
         case 43:
             settlements.insert(id);
+            settledAt[id] = amount;
             settledCost[id] = holdOut(id, k1, st.num);
             payable[st.uid] += amount - st.paid;
             owed[id] = {st.uid, -(amount - st.paid)};
@@ -855,6 +880,7 @@ TEST_F(ConsignedOpeningTest, AConsignmentMonthOnBothSidesKeepsTheLedgerWithTheBo
         case 54: hold(id, k2, 0, r2(amount - held[k2].a), 0); break;
         case 53:
             settlements.insert(id);
+            settledAt[id] = amount;
             settledCost[id] = holdOut(id, k2, st.num);
             receivable[st.uid] += amount - st.paid;
             owed[id] = {st.uid, amount - st.paid};

@@ -1001,6 +1001,61 @@ TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
         << inAmount;
 }
 
+// A goods stopped (停用) after a template named it: the draft made from
+// the template before cannot be posted, and the post says which goods to
+// take out; the template itself is refused, naming the goods, and makes no
+// draft. The books are untouched either way.
+TEST_F(ProducetWindowTest, AStoppedGoodsIsNamedByThePostAndByTheTemplate)
+{
+    const std::string monitor = "0000200001", paper = "0000300003", desktop = "0000100001";
+    const std::string monitorName = Trim(Scalar("select FullName from d_Goods where ID = '" + monitor + "'").toString());
+    ASSERT_FALSE(monitorName.empty());
+    const int id = Template(0, desktop, {{monitor, 1}, {paper, 2}});
+    ASSERT_GT(id, 0);
+    const auto callTemplate = [this, id](TfrmBillProducet* f, const std::string& refusal) {
+        Modal.ExpectForm("TfrmProductAssemble", [id](TForm& form) {
+            auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+            list.GrdMain->LocateRow("MId", std::to_string(id));
+            list.edtNum->Text = "2";
+            karst::uitest::Click(list.btnSelect);
+        });
+        if (!refusal.empty())
+            ExpectMsgDlg(refusal);
+        f->SelAssembleClick();
+    };
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    callTemplate(f, "");
+    Modal.Verify();
+    const int draft = f->BilId;
+    ASSERT_GT(draft, 0);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+
+    Exec("update d_Goods set deleted = 1 where ID = '" + monitor + "'");
+    const double value = Value();
+    const int bills = Num("select count(*) from d_Bilndx");
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("商品:" + monitorName + "已被删除或停用!");
+    EXPECT_FALSE(f->PostCurrentBill());
+    Modal.Verify();
+    EXPECT_EQ(Num("select count(*) from d_Bilndx where BilId = " + std::to_string(draft) + " and Draft = 3"), 1)
+        << "the draft stays";
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills);
+    EXPECT_NEAR(Value(), value, 0.005);
+    f->OnCloseQuery = nullptr;
+    delete f;
+
+    auto* g = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(g, nullptr);
+    callTemplate(g, "模板中的商品【" + monitorName + "】已被删除或停用，不能调用该模板！");
+    Modal.Verify();
+    EXPECT_LE(g->BilId, 0) << "no draft is shown";
+    EXPECT_EQ(Num("select count(*) from d_Bilndx"), bills) << "no draft is made";
+    g->OnCloseQuery = nullptr;
+    delete g;
+}
+
 TEST_F(ProducetWindowTest, BadGoodsMadeAreRefusedWithNothingWritten)
 {
     struct Case {
@@ -1344,7 +1399,7 @@ TEST_F(AssemblyWindowsTest, GoodsSentShowTheClerkNoCostInTheSettlementBooks)
     EXPECT_NEAR(StrToAmount(boss.closingCost), heldCost, 0.005);
     EXPECT_NEAR(StrToAmount(boss.settledCost), settledCost, 0.005);
     EXPECT_NEAR(StrToAmount(boss.settledCostTotal), settledCost, 0.005) << "the totals row adds the cost up";
-    EXPECT_NEAR(StrToAmount(boss.settledAmount), 800, 0.005) << "4 of the 10 sent for 2,000";
+    EXPECT_NEAR(StrToAmount(boss.settledAmount), 1000, 0.005) << "4 settled at 250 (sent at 200)";
     const Seen clerk = look(false);
     CanViewCost = true;
     EXPECT_EQ(clerk.closingCost, "***");

@@ -70,6 +70,43 @@ protected:
         ProcessEvents();
         Modal.Verify();
     }
+    // A sales order of 10 toner at 400 less 5 % (3800) to the retail
+    // customer, saved from its window; its id.
+    int SaveTonerOrder()
+    {
+        auto* o = OpenBill<TfrmbilOrder>("销售订单", Client, "零售客户", {Goods(Toner, "0303", "硒鼓")});
+        if (!o)
+            return 0;
+        Type(o, "NUM", 1, "10");
+        Type(o, "PRICE", 1, "400");
+        Type(o, "DISCOUNT", 1, "0.95");
+        ExpectMsgDlg("保存成功");
+        EXPECT_TRUE(o->PostCurrentBill());
+        Modal.Verify();
+        o->OnCloseQuery = nullptr;
+        delete o;
+        return Scalar("select max(BilId) from d_Order where BilType = 11").toInt();
+    }
+    // 选单 in a sale window: the conditions as they are, then the order
+    // `order` in the picker with all its lines.
+    void TakeOrder(TfrmBilBuySale* f, int order)
+    {
+        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
+        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectBill&>(form);
+            int row = -1;
+            for (int r = 1; r < p.GrdTop->RowCount; ++r)
+                if (StrToIntDef(Trim(p.GrdTop->GetCellByName("BILID", r)), 0) == order)
+                    row = r;
+            ASSERT_GT(row, 0) << "the order is listed while not all delivered";
+            p.GrdTop->Row = row;
+            ProcessEvents();
+            EXPECT_EQ(Trim(p.GrdBottom->GetCellByName("SELECT", 1)), "√");
+            Click(p.tbSelect);
+        });
+        f->SelectSource('S');
+        Modal.Verify();
+    }
     double Receivable() { return Num(std::string("select YSamount from d_Utype where Id = '") + Client + "'"); }
     double AccountLine(int bil, const char* account)
     {
@@ -291,17 +328,8 @@ namespace {
 // customer owes what was not paid.
 TEST_F(SaleSeveralAccountsTest, AnOrderDeliveredByThreeSalesThroughThePicker)
 {
-    auto* o = OpenBill<TfrmbilOrder>("销售订单", Client, "零售客户", {Goods(Toner, "0303", "硒鼓")});
-    ASSERT_NE(o, nullptr);
-    Type(o, "NUM", 1, "10");
-    Type(o, "PRICE", 1, "400");
-    Type(o, "DISCOUNT", 1, "0.95");
-    ExpectMsgDlg("保存成功");
-    ASSERT_TRUE(o->PostCurrentBill());
-    Modal.Verify();
-    o->OnCloseQuery = nullptr;
-    delete o;
-    const int order = Scalar("select max(BilId) from d_Order where BilType = 11").toInt();
+    const int order = SaveTonerOrder();
+    ASSERT_GT(order, 0);
     const std::string executed = "select sum(toNum) from d_OrderDetail where BilId = " + std::to_string(order);
     EXPECT_NEAR(Num("select Amount from d_Order where BilId = " + std::to_string(order)), 3800, 0.005);
 
@@ -320,21 +348,7 @@ TEST_F(SaleSeveralAccountsTest, AnOrderDeliveredByThreeSalesThroughThePicker)
         auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
         ASSERT_NE(f, nullptr);
         SetHeader(f, "UID", Client, "零售客户");
-        Modal.ExpectForm("TfrmCondBox", [](TForm& c) { Click(dynamic_cast<TfrmCondBox&>(c).btnOk); });
-        Modal.ExpectForm("TfrmSelectBill", [&](TForm& form) {
-            auto& p = dynamic_cast<TfrmSelectBill&>(form);
-            int row = -1;
-            for (int r = 1; r < p.GrdTop->RowCount; ++r)
-                if (StrToIntDef(Trim(p.GrdTop->GetCellByName("BILID", r)), 0) == order)
-                    row = r;
-            ASSERT_GT(row, 0) << "the order is listed while not all delivered";
-            p.GrdTop->Row = row;
-            ProcessEvents();
-            EXPECT_EQ(Trim(p.GrdBottom->GetCellByName("SELECT", 1)), "√");
-            Click(p.tbSelect);
-        });
-        f->SelectSource('S');
-        Modal.Verify();
+        TakeOrder(f, order);
         ASSERT_EQ(f->SourceBilid, order);
         EXPECT_NEAR(StrToQty(f->GrdMain->GetCellByName("NUM", 1)), s.left, 1e-9);
         if (*s.typed)
@@ -361,6 +375,46 @@ TEST_F(SaleSeveralAccountsTest, AnOrderDeliveredByThreeSalesThroughThePicker)
     EXPECT_NEAR(AccountLine(last, Cash), 500, 0.005);
     EXPECT_NEAR(AccountLine(last, Bank), 640, 0.005);
     EXPECT_NEAR(Receivable(), owedBefore + 3800 - 1140, 0.005);
+}
+
+} // namespace
+
+namespace {
+
+// With the receipt following the total (switch 71) into the default cash
+// account, a sale made from an order through 选单 is received whole, as one
+// whose lines are typed: the receipt showed nothing and the sale went to
+// the customer's account instead of the cash. The cash account then holds
+// the 3,800 and the customer owes nothing more.
+TEST_F(SaleSeveralAccountsTest, WithTheReceiptFollowingTheTotalLinesTakenFromAnOrderAreReceived)
+{
+    Switch(71, true);
+    Exec("update d_SystemData set SValue = '" + std::string(Cash) + "' where SName = 'DefaultAccount'");
+    if (Num("select count(*) from d_SystemData where SName = 'DefaultAccount'") == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('DefaultAccount', '" + std::string(Cash) + "')");
+    const int order = SaveTonerOrder();
+    ASSERT_GT(order, 0);
+
+    const double owedBefore = Receivable();
+    auto* f = OpenFromMenu<TfrmBilBuySale>("销售单");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::string(f->edtAccount->Typeid), Cash) << "the default account is proposed";
+    SetHeader(f, "UID", Client, "零售客户");
+    TakeOrder(f, order);
+    ASSERT_EQ(f->SourceBilid, order);
+    EXPECT_NEAR(StrToAmount(std::string(f->edtAmount->Text)), 3800, 0.005) << "the receipt follows the lines taken";
+    // An edit after that moves it on as before: 9 of the 10.
+    Type(f, "NUM", 1, "9");
+    EXPECT_NEAR(StrToAmount(std::string(f->edtAmount->Text)), 3420, 0.005);
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    f->OnCloseQuery = nullptr;
+    delete f;
+    const int sale = LastBill(12);
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(sale)), 3420, 0.005);
+    EXPECT_NEAR(AccountLine(sale, Cash), 3420, 0.005);
+    EXPECT_NEAR(Receivable(), owedBefore, 0.005) << "received whole, nothing owed";
 }
 
 } // namespace

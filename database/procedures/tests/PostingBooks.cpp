@@ -271,6 +271,30 @@ std::string Invariants(Session& s)
     for (const auto& r : ar.rows)
         if (std::fabs(r[1].toDouble() - r[3].toDouble()) > 0.005 || std::fabs(r[2].toDouble() - r[4].toDouble()) > 0.005)
             o << "partner " << r[0].toString() << "; ";
+    // What is held on consignment, per side, partner and goods, is the
+    // opening and the movements since.
+    const ResultSet held = s.query(
+        "select c.Type, c.Uid, c.Gid, c.Num - c.IniNum - coalesce(sum(m.Num), 0), c.Amount - c.IniAmount - coalesce(sum(m.Amount), 0),"
+        " c.CostAmount - c.IniCostAmount - coalesce(sum(m.CostAmount), 0) from d_Commission c left join d_CommissionMove m"
+        " on m.Type = c.Type and m.Uid = c.Uid and m.Gid = c.Gid group by c.Type, c.Uid, c.Gid");
+    for (const auto& r : held.rows)
+        if (std::fabs(r[3].toDouble()) > 1e-6 || std::fabs(r[4].toDouble()) > 0.005 || std::fabs(r[5].toDouble()) > 0.005)
+            o << "consigned " << r[0].toString() << "/" << r[1].toString() << "/" << r[2].toString() << " off its movements by "
+              << r[3].toDouble() << "/" << r[4].toDouble() << "/" << r[5].toDouble() << "; ";
+    const long long strayMoves = count(
+        "select count(*) from d_CommissionMove m where not exists (select 1 from d_Commission c where c.Type = m.Type"
+        " and c.Uid = m.Uid and c.Gid = m.Gid)");
+    if (strayMoves > 0)
+        o << strayMoves << " consignment movements hold nothing; ";
+    // A settlement's movements record what its goods lines settled.
+    const ResultSet settled = s.query(
+        "select m.BilId, sum(m.SettleNum), sum(m.SettleAmount), (select coalesce(sum(l.Num), 0) from d_BilDetail l"
+        " where l.Bilid = m.BilId and l.Gid <> ''), (select coalesce(sum(l.Amount), 0) from d_BilDetail l"
+        " where l.Bilid = m.BilId and l.Gid <> '') from d_CommissionMove m where m.BilType in (43, 53) group by m.BilId");
+    for (const auto& r : settled.rows)
+        if (std::fabs(r[1].toDouble() + r[3].toDouble()) > 1e-6 || std::fabs(r[2].toDouble() + r[4].toDouble()) > 0.005)
+            o << "settlement " << r[0].toString() << " settled " << -r[1].toDouble() << "/" << -r[2].toDouble()
+              << " vs its lines " << r[3].toDouble() << "/" << r[4].toDouble() << "; ";
     // Every movement of a bill names one of its lines, of its goods.
     const long long unnamed = count(
         "select count(*) from d_StockMove m where m.BilId > 0 and not exists (select 1 from d_BilDetail l"
