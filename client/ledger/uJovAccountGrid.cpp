@@ -385,8 +385,10 @@ void TJovAccountGrid::showTotals()
 {
     const bool was = refreshing_;
     refreshing_ = true;
-    totalDebit_->SetValue(debitTotal_);
-    totalLend_->SetValue(lendTotal_);
+    // A stored voucher (cited, imported) may total more than the boxes hold:
+    // the total is shown whole, never the last one that fitted.
+    totalDebit_->ShowValue(debitTotal_);
+    totalLend_->ShowValue(lendTotal_);
     refreshing_ = was;
 }
 
