@@ -733,11 +733,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    // Whatever named the old voucher names the new one.
                    const std::vector<Variant> ids{Variant(newId), Variant(oldId)};
                    s.exec("update D_cn_MoneyData set BilId = ? where BilId = ?", ids);
-                   // Changed so that it moves no money, the voucher has no
-                   // cash flow left: its allocation would count money that
-                   // never moved, with no voucher listed to correct it.
-                   s.exec("delete from D_cn_MoneyData where BilId = ? and not exists (select 1 from d_cw_Account a"
-                          " where a.BilId = ? and " + StatementMoneyAccount("a.BId") + ")",
+                   // Changed so that it moves no money (no money line, or
+                   // money lines that cancel, as a transfer from the bank to
+                   // the till), the voucher has no cash flow left: its
+                   // allocation would count money that never moved, and no
+                   // allocation may be given to it again.
+                   s.exec("delete from D_cn_MoneyData where BilId = ? and abs(coalesce((select sum(a.debit - a.lend)"
+                          " from d_cw_Account a where a.BilId = ? and " + StatementMoneyAccount("a.BId") + "), 0)) < 0.005",
                           {Variant(newId), Variant(newId)});
                    s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
                    s.exec("update d_cn_BankAccount set BilId = ?, BilCode = 0 where BilId = ?", ids);

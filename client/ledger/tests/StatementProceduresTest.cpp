@@ -560,6 +560,15 @@ TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
     EXPECT_NEAR(item(2), item2, Cent);
     // Clearing an item of a voucher moving no money is allowed.
     EXPECT_EQ(Flux(transfer, "1", 0, 0), 0);
+    // A sale of 400 allocated to item 1, then changed into a transfer from
+    // the bank: its allocation goes with the money it no longer moves.
+    ASSERT_EQ(Save(h, CashSale(400, "现销")), 0);
+    const long long changed = last();
+    ASSERT_EQ(Flux(changed, "1", 400, 0), 0);
+    EXPECT_NEAR(item(1), item1 + 400, Cent);
+    ASSERT_EQ(Save(h, {{"0000100003", 400, 0, "提现"}, {"0000100004", 0, 400, "提现"}}, static_cast<int>(changed)), 0);
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(last())), 0);
+    EXPECT_NEAR(item(1), item1, Cent);
 
     // The list: none of the pairs left to allocate; with the finished ones,
     // each finished and marked reversed.

@@ -1584,6 +1584,9 @@ TEST_F(VoucherWindow, AVoucherWiderThanTheTotalBoxesShowsItsWholeTotal)
         EXPECT_EQ(total->GetCaption(), "11000000000.00");
         EXPECT_TRUE(total->Model.Wide());
     }
+    // The line of 11,000,000,000 likewise, not the figure its slot showed before.
+    EXPECT_DOUBLE_EQ(f->Grid->LendCell(3)->GetValue(), 11000000000.0);
+    EXPECT_DOUBLE_EQ(f->Grid->DebitCell(1)->GetValue(), 6000000000.0);
     f = Open(static_cast<int>(small));
     ASSERT_EQ(f->VoucherId, small);
     EXPECT_DOUBLE_EQ(f->Grid->TotalDebitCell()->GetValue(), 125.5);
