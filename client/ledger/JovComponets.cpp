@@ -28,20 +28,14 @@ std::string JovFixed2(double value)
 
 bool TJovVoucherDigits::SetValue(double x)
 {
-    std::string t = JovFixed2(std::fabs(x));
-    if (t.size() > 13)
+    if (JovFixed2(std::fabs(x)).size() > 13)
         return false;
     bool accept = true;
     if (OnChange)
         OnChange(accept, std::round(x * 100.0) / 100.0);
     if (!accept)
         return false;
-    red_ = x < 0;
-    value_ = std::round(x * 100.0) / 100.0;
-    t.erase(t.size() - 3, 1);
-    digits_ = t;
-    if (cursor_ > std::min(Length() + 1, Columns))
-        cursor_ = std::min(Length() + 1, Columns);
+    ShowValue(x);
     return true;
 }
 
