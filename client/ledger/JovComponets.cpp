@@ -28,21 +28,26 @@ std::string JovFixed2(double value)
 
 bool TJovVoucherDigits::SetValue(double x)
 {
-    std::string t = JovFixed2(std::fabs(x));
-    if (t.size() > 13)
+    if (JovFixed2(std::fabs(x)).size() > 13)
         return false;
     bool accept = true;
     if (OnChange)
         OnChange(accept, std::round(x * 100.0) / 100.0);
     if (!accept)
         return false;
+    ShowValue(x);
+    return true;
+}
+
+void TJovVoucherDigits::ShowValue(double x)
+{
+    std::string t = JovFixed2(std::fabs(x));
     red_ = x < 0;
     value_ = std::round(x * 100.0) / 100.0;
     t.erase(t.size() - 3, 1);
     digits_ = t;
     if (cursor_ > std::min(Length() + 1, Columns))
         cursor_ = std::min(Length() + 1, Columns);
-    return true;
 }
 
 void TJovVoucherDigits::SetCursor(int column)
@@ -55,6 +60,24 @@ std::string TJovVoucherDigits::Caption() const
 {
     return (red_ ? "-" : "") + digits_.substr(0, digits_.size() - 2) + "." + digits_.substr(digits_.size() - 2);
 }
+
+namespace {
+
+// "12345678901.00" as "12,345,678,901.00".
+std::string JovThousands(const std::string& plain)
+{
+    const size_t point = plain.find('.');
+    const std::string whole = plain.substr(0, point);
+    std::string out;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            out += ',';
+        out += whole[i];
+    }
+    return out + (point == std::string::npos ? std::string() : plain.substr(point));
+}
+
+} // namespace
 
 double JovParseLoose(const std::string& text)
 {
@@ -232,6 +255,12 @@ void TJovVoucherEdit::SetValue(double v)
         Invalidate();
 }
 
+void TJovVoucherEdit::ShowValue(double v)
+{
+    Model.ShowValue(v);
+    Invalidate();
+}
+
 void TJovVoucherEdit::SetRedWord(bool v)
 {
     Model.SetRedWord(v);
@@ -302,7 +331,21 @@ void TJovVoucherEdit::Paint()
     Canvas->Brush->Color = Color;
     Canvas->FillRect(TRect{0, 0, w, h});
     JovDrawColumns(Canvas, w, h, BorderColor, SpliterColor, KiloBitColor, DecimalColor);
-    if (NeedDrawZero || Model.Value() != 0 || Focused()) {
+    if (Model.Wide()) {
+        // Wider than the boxes: the figure as a whole, with its thousands,
+        // in a font small enough to fit, over a plain field.
+        Canvas->Brush->Style = bsSolid;
+        Canvas->Brush->Color = Color;
+        Canvas->FillRect(TRect{1, 1, w - 1, h - 1});
+        Canvas->Brush->Style = bsClear;
+        Canvas->Font->Color = Model.RedWord() ? clRed : clBlack;
+        const std::string text = (Model.RedWord() ? "-" : "") + JovThousands(Model.Caption().substr(Model.RedWord() ? 1 : 0));
+        int size = -std::max(6, h / 2);
+        Canvas->Font->Height = size;
+        while (Canvas->TextWidth(text) > w - 4 && size < -6)
+            Canvas->Font->Height = ++size;
+        Canvas->TextRect(TRect{1, 1, w - 1, h - 1}, w - 2 - Canvas->TextWidth(text), (h - Canvas->TextHeight(text)) / 2, text);
+    } else if (NeedDrawZero || Model.Value() != 0 || Focused()) {
         Canvas->Brush->Style = bsClear;
         Canvas->Font->Color = Model.RedWord() ? clRed : clBlack;
         const std::string& d = Model.Digits();

@@ -32,6 +32,12 @@ public:
     double Value() const { return value_; }
     // False when refused (OnChange, or more than ten integer digits).
     bool SetValue(double x);
+    // Shows x whatever its size, without asking OnChange: a figure the
+    // field only displays (the totals of a stored voucher may be wider than
+    // the boxes).
+    void ShowValue(double x);
+    // More digits than the boxes hold.
+    bool Wide() const { return Length() > Columns; }
     bool RedWord() const { return red_; }
     void SetRedWord(bool red) { SetValue(red ? -std::abs(value_) : std::abs(value_)); }
     const std::string& Digits() const { return digits_; }
@@ -83,6 +89,9 @@ public:
 
     double GetValue() const { return Model.Value(); }
     void SetValue(double v);
+    // A figure only shown (TJovVoucherDigits::ShowValue): one wider than the
+    // boxes is written as a whole across the field.
+    void ShowValue(double v);
     bool GetRedWord() const { return Model.RedWord(); }
     void SetRedWord(bool v);
     std::string GetCaption() const { return Model.Caption(); }

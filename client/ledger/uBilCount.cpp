@@ -33,6 +33,10 @@ constexpr const char* kBankPrefix = "0000100004";
 // the first line only, and a voucher made from several bills names each
 // bill's partner on its own line. kLineLoaded marks such a line.
 constexpr int kLineLoaded = 16, kLineDid = 17, kLineUid = 18, kLineEid = 19;
+// The quantities a stored line carries (an imported voucher brings them),
+// with the account they were loaded with: the line keeps them while it
+// keeps that account.
+constexpr int kLineNumBid = 13, kLineDebitNum = 14, kLineLendNum = 15;
 
 bool voucherDateValid(const std::string& d)
 {
@@ -569,7 +573,7 @@ void TfrmBilCount::ClearWindow()
         Grid->SetRowData(r, "");
         Grid->SetCells_Debit(r, 0);
         Grid->SetCells_Lend(r, 0);
-        for (int c : {kLineLoaded, kLineDid, kLineUid, kLineEid})
+        for (int c : {kLineLoaded, kLineDid, kLineUid, kLineEid, kLineNumBid, kLineDebitNum, kLineLendNum})
             Grid->SetCells(c, r, "");
         Grid->SetRowEditable(r, true);
     }
@@ -681,6 +685,12 @@ bool TfrmBilCount::LoadVoucher()
             Grid->SetCells(kLineDid, r, fieldText(lines, "Did"));
             Grid->SetCells(kLineUid, r, fieldText(lines, "Uid"));
             Grid->SetCells(kLineEid, r, fieldText(lines, "Eid"));
+            Grid->SetCells(kLineNumBid, r, bid);
+            for (const auto& [column, field] : {std::pair{kLineDebitNum, "DebitNum"}, std::pair{kLineLendNum, "LendNum"}}) {
+                std::string num;
+                FloatToText(num, lines.FieldByName(field)->AsFloat());
+                Grid->SetCells(column, r, num);
+            }
             if (bid.rfind(kCashPrefix, 0) == 0 || bid.rfind(kBankPrefix, 0) == 0)
                 CashBank = true;
         }
@@ -827,6 +837,14 @@ bool TfrmBilCount::CollectLines()
         line.Uid = dimension(Unit, kLineUid);
         line.Eid = dimension(Emp, kLineEid);
         line.Did = dimension(Dept, kLineDid);
+        if (Grid->Cells(kLineNumBid, r) == id) {
+            double dn = StrToFloatDef(Grid->Cells(kLineDebitNum, r), 0), ln = StrToFloatDef(Grid->Cells(kLineLendNum, r), 0);
+            // Moved to the other side (space), the amount takes its quantity along.
+            if ((d != 0 && dn == 0 && ln != 0) || (l != 0 && ln == 0 && dn != 0))
+                std::swap(dn, ln);
+            line.DebitNum = dn;
+            line.LendNum = ln;
+        }
         if (gbk::byteLength(line.memo) > 160) {
             info("第" + std::to_string(r) + "行摘要太长超过160个字符,凭证不能保存。");
             tooLong = true;

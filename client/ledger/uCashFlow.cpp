@@ -378,6 +378,13 @@ bool TfrmCashAllot::SaveRows()
             // Locked meanwhile by another operator: none of the rows is his.
             cashInfo("该凭证正在被其他操作员进行现金流量分配，不能同时分配!");
             break;
+        } else if (rc == -10) {
+            // Reversed (or a reversal) meanwhile: its allocation stays the pair's.
+            cashInfo("红冲，标错作废的凭证不能进行现金流量分配!");
+            break;
+        } else if (rc == -11) {
+            cashInfo("该凭证用于核算现金科目借贷平衡，不用再进行分配!");
+            break;
         }
     }
     return true;

@@ -385,8 +385,10 @@ void TJovAccountGrid::showTotals()
 {
     const bool was = refreshing_;
     refreshing_ = true;
-    totalDebit_->SetValue(debitTotal_);
-    totalLend_->SetValue(lendTotal_);
+    // A stored voucher (cited, imported) may total more than the boxes hold:
+    // the total is shown whole, never the last one that fitted.
+    totalDebit_->ShowValue(debitTotal_);
+    totalLend_->ShowValue(lendTotal_);
     refreshing_ = was;
 }
 
@@ -493,8 +495,11 @@ void TJovAccountGrid::RefreshRows()
             c->Enabled = has;
         AbstractCell(k)->Caption = has ? line(r)[1] : std::string();
         SubjectCell(k)->Caption = has ? subjectDisplay(r) : std::string();
-        DebitCell(k)->SetValue(has ? ParseAmount(line(r)[3]) : 0.0);
-        LendCell(k)->SetValue(has ? ParseAmount(line(r)[4]) : 0.0);
+        // The stored amount as it is: one wider than the boxes (a stored
+        // voucher's) is written whole, never the figure the slot showed
+        // for another line.
+        DebitCell(k)->ShowValue(has ? ParseAmount(line(r)[3]) : 0.0);
+        LendCell(k)->ShowValue(has ? ParseAmount(line(r)[4]) : 0.0);
         const bool ro = readOnly_ || !has || line(r)[7] == "0";
         DebitCell(k)->ReadOnly = ro;
         LendCell(k)->ReadOnly = ro;

@@ -434,12 +434,15 @@ void TfrmReport::CheckUnallotted()
     const auto [first, last] = cashPeriods(Sum.ReportPeriod);
     TSClientDataSet ds;
     // The money accounts: those the chart marks 核算现金流量, as the
-    // allocation list reads them.
+    // allocation list reads them. A reversed voucher and its reversal net to
+    // nothing, in money and in allocation, and take no allocation: not
+    // counted.
     const std::string money = "a.BId in (select m.Id from d_Bursary m where m.CashWater <> 0)";
     DmOpenSQL("select count(*) as Vouchers, ifnull(sum(abs(x.Cash - x.Flow)), 0) as Amount from (select b.BilId,"
               " (select sum(a.debit - a.lend) from d_cw_Account a where a.BilId = b.BilId and " + money + ") as Cash,"
               " ifnull((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m where m.BilId = b.BilId), 0) as Flow"
-              " from d_CW_Bilndx b where b.draft = 2 and b.period between " + std::to_string(first) + " and " +
+              " from d_CW_Bilndx b where b.draft = 2 and ifnull(b.RedOld, '') <> 'T' and b.period between " +
+                  std::to_string(first) + " and " +
                   std::to_string(last) + " and exists (select 1 from d_cw_Account a where a.BilId = b.BilId and " + money +
                   ")) x where abs(x.Cash - x.Flow) >= 0.005",
               &ds);

@@ -140,6 +140,9 @@ std::string SaveCountMessage(int code)
     case -1021: return "部门删除或分类!";
     case -1022: return "往来单位删除或分类!";
     case -1023: return "职员删除或分类!";
+    case -1024: return "凭证中有按往来单位辅助核算的科目，请选择往来单位后再保存!";
+    case -1025: return "凭证中有按职员辅助核算的科目，请选择职员后再保存!";
+    case -1026: return "凭证中有按部门辅助核算的科目，请选择部门后再保存!";
     case -1040: return "凭证遍号重复，保存失败!";
     case -1041: return "凭证日期不能小于上张凭证的日期！";
     case -1042: return "凭证日期不能大于下张凭证的日期！";

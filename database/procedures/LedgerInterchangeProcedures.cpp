@@ -247,7 +247,9 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
                s.savepoint("karst_import_voucher");
                int rc = 0;
                try {
-                   rc = LedgerStoreStaged(s, id);
+                   rc = LedgerAssistMissing(s, id);
+                   if (rc == 0)
+                       rc = LedgerStoreStaged(s, id);
                } catch (...) {
                    rc = -1001;
                }

@@ -37,6 +37,9 @@ constexpr int kAssetChange = -1055;
 constexpr int kAssetDelete = -1056;
 constexpr int kOthersVoucher = -1057;
 constexpr int kBillLinesChange = -1058;
+constexpr int kNoPartner = -1024;
+constexpr int kNoEmployee = -1025;
+constexpr int kNoDepartment = -1026;
 
 // Whether the fixed-asset register made the voucher (origin '3'). Its
 // cards, changes, decreases and depreciation runs name the voucher and
@@ -433,6 +436,32 @@ int ledgerStore(Session& s, long long id, long long oldId, bool stoppedAccounts 
     return 0;
 }
 
+// Whether each staged line of voucher `id` names the partner, employee and
+// department its account keeps auxiliary books by (AssistKind U, E, D): a
+// line without one is in the account's ledger but in none of its
+// auxiliary books, which then no longer add up to the account (the
+// receivable and payable accounts to their partners' balances). 0 or the
+// refusal of the first line missing one.
+int ledgerAssistMissing(Session& s, long long id)
+{
+    for (const auto& row : s.query("select upper(b.AssistKind), l.Uid, l.Eid, l.Did from d_cw_BakDly l"
+                                   " join d_Bursary b on b.Id = l.Bid where l.BilId = ? and b.AssistKind <> ''"
+                                   " order by l.Rec",
+                                   {Variant(id)})
+                               .rows) {
+        const std::string kind = procText(row[0]);
+        const struct {
+            char letter;
+            size_t col;
+            int code;
+        } needs[] = {{'U', 1, kNoPartner}, {'E', 2, kNoEmployee}, {'D', 3, kNoDepartment}};
+        for (const auto& n : needs)
+            if (kind.find(n.letter) != std::string::npos && Trim(procText(row[n.col])).empty())
+                return n.code;
+    }
+    return 0;
+}
+
 // Takes a stored voucher out of the books: balances undone, lines and
 // header deleted.
 void ledgerRemove(Session& s, long long id)
@@ -527,11 +556,16 @@ const char* LedgerCodeMessage(int code)
     case kAssetDelete: return "固定资产生成的凭证不能删除，只能在固定资产中撤销！";
     case kOthersVoucher: return "不允许修改其他人制作的凭证";
     case kBillLinesChange: return "不允许修改进销存生成的凭证的分录!";
+    case kNoPartner: return "凭证中有按往来单位辅助核算的科目，请选择往来单位后再保存!";
+    case kNoEmployee: return "凭证中有按职员辅助核算的科目，请选择职员后再保存!";
+    case kNoDepartment: return "凭证中有按部门辅助核算的科目，请选择部门后再保存!";
     default: return "数据操作失败!";
     }
 }
 
 int LedgerStoreStaged(Session& s, long long id, bool stoppedAccounts) { return ledgerStore(s, id, 0, stoppedAccounts); }
+
+int LedgerAssistMissing(Session& s, long long id) { return ledgerAssistMissing(s, id); }
 
 void LedgerRemoveStored(Session& s, long long id) { ledgerRemove(s, id); }
 
@@ -627,6 +661,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const long long id = procInt(c["@nBilID"]);
                return ledgerAtomically(s, [&] {
+                   if (const int missing = ledgerAssistMissing(s, id))
+                       return missing;
                    const int rc = ledgerStore(s, id, 0);
                    if (rc == 0)
                        PayAllocationStored(s, id);
@@ -679,6 +715,8 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    // difference that the lists, leaving both out, never show.
                    if (old.redOld == "T")
                        return kReversedChange;
+                   if (const int missing = ledgerAssistMissing(s, newId))
+                       return missing;
                    // The new header takes over what the old one carried.
                    s.exec("update d_CW_Bilndx set Red = ?, RedOld = ?, RedBilId = ?, CheckError = ?,"
                           " FlowLock = (select FlowLock from d_CW_Bilndx where BilId = ?),"
@@ -695,11 +733,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    // Whatever named the old voucher names the new one.
                    const std::vector<Variant> ids{Variant(newId), Variant(oldId)};
                    s.exec("update D_cn_MoneyData set BilId = ? where BilId = ?", ids);
-                   // Changed so that it moves no money, the voucher has no
-                   // cash flow left: its allocation would count money that
-                   // never moved, with no voucher listed to correct it.
-                   s.exec("delete from D_cn_MoneyData where BilId = ? and not exists (select 1 from d_cw_Account a"
-                          " where a.BilId = ? and " + StatementMoneyAccount("a.BId") + ")",
+                   // Changed so that it moves no money (no money line, or
+                   // money lines that cancel, as a transfer from the bank to
+                   // the till), the voucher has no cash flow left: its
+                   // allocation would count money that never moved, and no
+                   // allocation may be given to it again.
+                   s.exec("delete from D_cn_MoneyData where BilId = ? and abs(coalesce((select sum(a.debit - a.lend)"
+                          " from d_cw_Account a where a.BilId = ? and " + StatementMoneyAccount("a.BId") + "), 0)) < 0.005",
                           {Variant(newId), Variant(newId)});
                    s.exec("update d_Bilndx set VchBilId = ? where VchBilId = ?", ids);
                    s.exec("update d_cn_BankAccount set BilId = ?, BilCode = 0 where BilId = ?", ids);
@@ -958,7 +998,7 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                        "select a.Bid as Bid, b.FullName as BFullName, b.PersonCode as bPersoncode, a.debit as debit,"
                        " a.lend as lend, a.memo as Memo, case when b.CashWater = 1 then 'True' else 'False' end as CashWater,"
                        " a.Did as Did, ifnull(d.FullName, '') as dFullName, a.Uid as Uid, ifnull(u.FullName, '') as UFullName,"
-                       " a.Eid as Eid, ifnull(e.FullName, '') as eFullName"
+                       " a.Eid as Eid, ifnull(e.FullName, '') as eFullName, a.DebitNum as DebitNum, a.LendNum as LendNum"
                        " from d_cw_Account a left join d_Bursary b on b.Id = a.BId"
                        " left join d_Department d on d.Id = a.Did left join d_Utype u on u.Id = a.Uid"
                        " left join d_Employee e on e.Id = a.Eid where a.BilId = ? and ? > 0 order by a.LineNo, a.Rec",

@@ -29,6 +29,11 @@ const char* LedgerCodeMessage(int code);
 // with `stoppedAccounts`); 0 or a refusal code.
 int LedgerStoreStaged(karst::sql::Session& s, long long id, bool stoppedAccounts = false);
 
+// 0 when every staged line of voucher `id` names the partner, employee and
+// department its account keeps auxiliary books by; else the refusal code
+// (-1024 partner, -1025 employee, -1026 department).
+int LedgerAssistMissing(karst::sql::Session& s, long long id);
+
 // The debit and credit of a line the system makes itself, from its net
 // amount (debit positive). An income account (class 00003) is kept on its
 // credit side and an expense account (class 00004) on its debit side, a

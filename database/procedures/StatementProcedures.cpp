@@ -81,6 +81,8 @@ constexpr int kStmtGoneOnDelete = -6;
 constexpr int kStmtInUse = -7;
 constexpr int kStmtBadInput = -8;
 constexpr int kStmtLockedByOther = -9;
+constexpr int kStmtReversed = -10;
+constexpr int kStmtNoMoney = -11;
 
 const char* kStmtCells = "Mid, RowNo, A, B, C, D, E, F, G, H";
 
@@ -286,6 +288,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
 
     // Money lines of the stored vouchers of a range of periods, with
     // each voucher's amount to allocate and whether its allocation is done.
+    // A reversed voucher and its reversal are done: the reversal takes the
+    // voucher's allocation back as it takes its lines, and neither is
+    // allocated again (RedOld 'T').
     r.add({"d_cn_CashDataCred",
            {{"@szPeriodBegin", DataType::String, 10}, {"@szPeriodEnd", DataType::String, 10}, {"@szMode", DataType::String, 1}},
            {},
@@ -301,8 +306,9 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    " b.BilId as BilID, b.MoneyflowId as MoneyflowId,"
                    " case when b.FlowLock <> 0 then 'True' else 'False' end as FlowLock,"
                    " v.subtract as subtract, b.Date as DateY,"
-                   " case when abs(v.subtract - coalesce((select sum(m.InAmount - m.OutAmount) from D_cn_MoneyData m"
-                   "   where m.BilId = b.BilId), 0)) < 0.005 then '0' else '1' end as IsOver, a.LineNo as LineNo"
+                   " case when b.RedOld = 'T' or abs(v.subtract - coalesce((select sum(m.InAmount - m.OutAmount)"
+                   "   from D_cn_MoneyData m where m.BilId = b.BilId), 0)) < 0.005 then '0' else '1' end as IsOver,"
+                   " a.LineNo as LineNo, case when b.RedOld = 'T' then 'T' else 'F' end as RedOld"
                    " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId and " + cash +
                    " join (select a.BilId as BilId, round(sum(a.debit - a.lend), 2) as subtract from d_cw_Account a where "
                    + cash + " group by a.BilId) v on v.BilId = b.BilId"
@@ -350,10 +356,16 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                // (stored again under a new id) or deleted takes no
                // allocation: it would count for nothing, or for a voucher
                // that is no longer there.
-               const Variant period =
-                   s.scalar("select period from d_CW_Bilndx where BilId = ? and draft = 2", {Variant(bil)});
-               if (period.isEmptyOrNull())
+               const ResultSet head =
+                   s.query("select period, RedOld from d_CW_Bilndx where BilId = ? and draft = 2", {Variant(bil)});
+               if (head.empty())
                    return kStmtVoucherGone;
+               const Variant period = head.rows[0][0];
+               // A reversed voucher and its reversal keep the allocation the
+               // reversal copied, negated: changed on one of them, the pair
+               // would still net to nothing in money but no longer per item.
+               if (procText(head.rows[0][1]) == "T")
+                   return kStmtReversed;
                // A voucher locked for its allocation is allocated by the
                // operator holding the lock alone.
                const std::string who = procText(s.scalar("select karst_client_operator()"));
@@ -364,6 +376,14 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    return kStmtLockedByOther;
                const double in = std::round(procFloat(c["@InAmount"]) * 100.0) / 100.0;
                const double out = std::round(procFloat(c["@OutAmount"]) * 100.0) / 100.0;
+               // A voucher moving no money (no cash or bank line, or lines
+               // that cancel, as a transfer from the bank to the till) has no
+               // cash flow to split; clearing an item is always allowed.
+               if ((in != 0.0 || out != 0.0) &&
+                   std::fabs(procDouble(s.scalar("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a"
+                                                 " where a.BilId = ? and " + StatementMoneyAccount("a.BId"),
+                                                 {Variant(bil)}))) < 0.005)
+                   return kStmtNoMoney;
                s.exec("delete from D_cn_MoneyData where BilId = ? and TypeID = ?", {Variant(bil), Variant(type)});
                if (in != 0.0 || out != 0.0)
                    s.exec("insert into D_cn_MoneyData (TypeID, BilId, period, InAmount, OutAmount) values (?, ?, ?, ?, ?)",

@@ -4061,7 +4061,8 @@ TEST_F(Rights, TheCashFlowIsAllocatedByTheWindowsThatAllocateIt)
 {
     const long long bil =
         Scalar("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where b.draft = 2"
-               " and a.BId = '0000100003'")
+               " and a.BId = '0000100003' and abs((select sum(x.debit - x.lend) from d_cw_Account x where x.BilId = b.BilId"
+               " and x.BId in ('0000100003', '0000100004'))) >= 0.005")   // one moving money (not the till's refill)
             .toInt64();
     ASSERT_GT(bil, 0);
     AddOperatorOfOwnGroup("报表");
@@ -4122,7 +4123,8 @@ TEST_F(Rights, AVoucherLockedForItsCashFlowIsItsHoldersAlone)
 {
     const std::string bil =
         Scalar("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where b.draft = 2"
-               " and a.BId = '0000100003'")
+               " and a.BId = '0000100003' and abs((select sum(x.debit - x.lend) from d_cw_Account x where x.BilId = b.BilId"
+               " and x.BId in ('0000100003', '0000100004'))) >= 0.005")   // one moving money (not the till's refill)
             .toString();
     ASSERT_FALSE(bil.empty());
     AddOperatorOfOwnGroup("出纳");

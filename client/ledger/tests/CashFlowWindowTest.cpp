@@ -112,6 +112,14 @@ protected:
                 return r;
         return 0;
     }
+    // The first voucher moving cash (its money lines do not cancel, as the
+    // demo's bank-to-till transfer's do).
+    long long FirstCashVoucher()
+    {
+        return Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
+                     " b.draft = 2 and a.BId = '0000100003' and abs((select sum(x.debit - x.lend) from d_cw_Account x"
+                     " where x.BilId = b.BilId and x.BId in ('0000100003', '0000100004'))) >= 0.005");
+    }
     // 现金流量数据准备 on months 1 to 3, finished vouchers included.
     TfrmCashData* OpenFirstQuarterWithFinished()
     {
@@ -188,8 +196,7 @@ TEST_F(CashFlowWindows, ItemListChangesTheItemDoubleClicked)
 
 TEST_F(CashFlowWindows, AllocationClosesByItsRule)
 {
-    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
-                                " b.draft = 2 and a.BId = '0000100003'");
+    const long long bil = FirstCashVoucher();
     ASSERT_GT(bil, 0);
     Exec("delete from D_cn_MoneyData where BilId = " + std::to_string(bil));
     const auto allocated = [&] {
@@ -256,8 +263,7 @@ TEST_F(CashFlowWindows, AllocationClosesByItsRule)
 // so once and stores nothing; released, the same allocation is stored.
 TEST_F(CashFlowWindows, AllocationOfAVoucherLockedMeanwhileIsRefused)
 {
-    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId where"
-                                " b.draft = 2 and a.BId = '0000100003'");
+    const long long bil = FirstCashVoucher();
     ASSERT_GT(bil, 0);
     // 张伟 given the allocation's window (the administrator is held to no
     // one's lock).
@@ -500,7 +506,7 @@ TEST_F(CashFlowWindows, TheListFollowsVouchersReversedOrDeletedFromIt)
     const VHead h;   // dated the day logged in, as its reversal is
     ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
     const std::string reversed = std::to_string(Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
-    ASSERT_EQ(SaveTestVoucher(h, {{"0000100004", 0, 40, "付款"}, {"0000200001", 40, 0, "付款"}}), 0);
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100004", 0, 40, "付款", "0000100001"}, {"0000200001", 40, 0, "付款", "0000100001"}}), 0);
     const std::string deleted = std::to_string(Count("select max(BilId) from d_CW_Bilndx where draft = 2"));
     TfrmCashData* f = OpenFirstQuarterWithFinished();
     ASSERT_NE(f, nullptr);
@@ -1015,6 +1021,50 @@ TEST_F(StatementWindow, CashFlowStatementSaysWhatNobodyAllocated)
     EXPECT_EQ(unallotted(3).first, vouchers - 1);
     EXPECT_EQ(std::string(f->lblUnallotted->Caption).find("有" + std::to_string(vouchers - 1) + "张凭证"), 0u)
         << std::string(f->lblUnallotted->Caption);
+}
+
+// A cash sale of 70 reversed before anyone allocated it: the voucher and
+// its reversal net to nothing in money and take no allocation. The list
+// shows both finished, 现金流量 on either says why it refuses (as the
+// voucher window does) and opens nothing, and the March statement does not
+// count them among the vouchers left unallocated.
+TEST_F(StatementWindow, AReversedPairIsNeitherAllocatedNorLeftUnallocated)
+{
+    TfrmReport* report = OpenReport('C');
+    ASSERT_NE(report, nullptr);
+    report->SumFor(3);
+    const int vouchers = report->UnallottedVouchers;
+    const double amount = report->UnallottedAmount;
+    const VHead h;   // dated the day logged in, as its reversal is
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 70, 0, "收现"}, {"0000300001", 0, 70, "收现"}}), 0);
+    const long long sale = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TParams out;
+    ASSERT_EQ(DmExecuteProc("D_CW_CreateAccountAginRed;1", {"@nBilID", "@NewDate", "@InPutID", "@ErrorMessage"},
+                            {Variant(sale), Variant(h.date), Variant(OperatorID), Variant("")}, &out),
+              0);
+    const long long red = Count("select RedBilId from d_CW_Bilndx where BilId = " + std::to_string(sale));
+    ASSERT_GT(red, sale);
+    report->SumFor(3);
+    EXPECT_EQ(report->UnallottedVouchers, vouchers);
+    EXPECT_NEAR(report->UnallottedAmount, amount, 0.005);
+
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    const long long rows = Count("select count(*) from D_cn_MoneyData");
+    for (long long bil : {sale, red}) {
+        SCOPED_TRACE(bil);
+        int row = 1;
+        while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
+            ++row;
+        ASSERT_LT(row, f->Grid->RowCount);
+        f->SelectRow(row);
+        EXPECT_EQ(f->Grid->GetCellByName("IsOver", row), "0");
+        ASSERT_TRUE(f->btnAllot->Enabled);
+        ExpectMsgDlg("红冲，标错作废的凭证不能进行现金流量分配!");
+        karst::uitest::Click(f->btnAllot);
+        Modal.Verify();
+    }
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
 }
 
 // Money that moves against an item's direction belongs to that item's

@@ -872,6 +872,39 @@ TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)
         EXPECT_EQ(w->GrdMain->GetCellByName("State", r), "出错") << r;
 }
 
+// A file's line on 应收账款 (kept by partner) names its client, or its
+// voucher is refused as the voucher window's save is; the one that names it
+// is stored with the client on its receivable line.
+TEST_F(InterchangeWindows, AReceivableLineWithoutItsClientRefusesItsVoucher)
+{
+    const std::string d = Day("03-30");
+    auto withClient = [&](std::vector<std::string> f) {
+        f[19] = "明远贸易有限公司";
+        return f;
+    };
+    auto w = Import(WriteFile("ar.txt", "凭证导出,云杉标准版,x,2026",
+                              {Line(d, "记", "96", "赊销", "1131", "300", ""), Line(d, "记", "96", "赊销", "5101", "", "300"),
+                               withClient(Line(d, "记", "97", "赊销", "1131", "450", "")),
+                               Line(d, "记", "97", "赊销", "5101", "", "450")}));
+    ASSERT_EQ(w->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    EXPECT_TRUE(w->CheckRows());
+    Modal.Verify();
+    const long long before = Count("select count(*) from d_CW_Bilndx");
+    ExpectMsgDlg("凭证导入完成，有1张凭证导入成功！");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+    ASSERT_EQ(w->ErrorList.size(), 1u);
+    EXPECT_NE(w->ErrorList[0].find("记_96号凭证导入失败：凭证中有按往来单位辅助核算的科目"), std::string::npos) << w->ErrorList[0];
+    const long long id = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    EXPECT_EQ(Scalar("select u.FullName from d_cw_Account a join d_Utype u on u.Id = a.Uid where a.BId = '0000100005' and a.BilId = " +
+                     std::to_string(id))
+                  .toString(),
+              "明远贸易有限公司");
+}
+
 // The books keep each line to the cent: a voucher is judged by its lines
 // as they will be stored, not by the file's sums of finer figures.
 TEST_F(InterchangeWindows, VouchersBalanceByTheirLinesAsStored)

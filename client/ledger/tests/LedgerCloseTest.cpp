@@ -936,7 +936,9 @@ TEST_F(LedgerClose, AStoppedAccountHoldingABalanceIsCarriedForward)
 TEST_F(LedgerClose, AuditAndCashierListsFollowTheVoucherLines)
 {
     VHead h;
-    ASSERT_EQ(Save(h, {{"0000400007", 50, 0, "纸"}, {"0000200001", 0, 50, "纸"}}), 0);
+    // 应付账款 is kept by supplier: the voucher names one (华东电子), as the
+    // window puts it on every line.
+    ASSERT_EQ(Save(h, {{"0000400007", 50, 0, "纸", "0000100001"}, {"0000200001", 0, 50, "纸", "0000100001"}}), 0);
     const long long nonCash = LastVoucher();
     const std::string start = Day("03-01"), end = Day("03-31");
     const long long lines = Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"

@@ -118,6 +118,80 @@ TEST_F(LedgerProcedures, RefusedSavesLeaveNothingBehind)
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), headers);
 }
 
+// An account kept by partner (应收账款, 应付账款: AssistKind U), employee
+// (E) or department (D) takes no line without one, new or changed: such a
+// line is in the account's ledger and in none of its auxiliary books, so
+// the partners' balances of 应收账款 would no longer add up to the account.
+// Each refusal leaves nothing behind; with the partner the client's book
+// moves with the account.
+TEST_F(LedgerProcedures, AnAccountKeptByPartnerTakesNoLineWithoutOne)
+{
+    const std::string ar = "0000100005", income = "0000300001", client = kClient1;
+    // The partners' book of 应收账款 (every partner, the quarter) less the
+    // account's March closing; the scenario may not move it.
+    auto gap = [&] {
+        double book = 0;
+        for (const auto& r : Open("D_CW_FeiYongBook;1", {"@cMode", "@Bid", "@DId", "@UId", "@EId", "@szBeginDate", "@szEndDate", "@islie"},
+                                  {Variant("C"), Variant(ar), Variant(""), Variant(""), Variant(""), Variant(Day("01-01")),
+                                   Variant(Day("03-31")), Variant("1")}))
+            book += r.at("Amount").toDouble() + r.at("Debit").toDouble() - r.at("Credit").toDouble();
+        return book - Real("select DebitYe3 - LendYe3 from d_Bursary where Id = '" + ar + "'");
+    };
+    auto clientClosing = [&] {
+        return Real("select coalesce(sum(a.debit - a.lend), 0) from d_cw_Account a join d_CW_Bilndx h on h.BilId = a.BilId"
+                    " where h.draft = 2 and a.BId = '" + ar + "' and a.Uid = '" + client + "'");
+    };
+    const double gap0 = gap(), client0 = clientClosing();
+    Exec("update d_Bursary set AssistKind = 'E' where Id = '0000100006'");   // 其他应收款 by employee
+    Exec("update d_Bursary set AssistKind = 'D' where Id = '0000400007'");   // 管理费用 by department
+
+    struct Case {
+        const char* what;
+        std::vector<VLine> lines;
+        int code;
+    };
+    const Case refused[] = {
+        {"receivable without a partner", {{ar, 500, 0, "赊销"}, {income, 0, 500, "赊销"}}, -1024},
+        {"payable without a partner", {{"0000400007", 300, 0, "", "", "", "00001"}, {"0000200001", 0, 300}}, -1024},
+        {"receivable named, one line left without", {{ar, 200, 0, "", client}, {ar, 100, 0}, {income, 0, 300, "", client}}, -1024},
+        {"employee account without an employee", {{"0000100006", 80, 0, "借支"}, {"0000100003", 0, 80}}, -1025},
+        {"department account without a department", {{"0000400007", 60, 0, "办公费"}, {"0000100003", 0, 60}}, -1026},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const auto before = BalanceSnapshot(Q());
+        const long long headers = Count("select count(*) from d_CW_Bilndx");
+        EXPECT_EQ(Save(VHead{}, c.lines), c.code);
+        EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), headers);
+        EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+        EXPECT_EQ(BalanceSnapshot(Q()), before);
+        EXPECT_NEAR(gap(), gap0, 0.005);
+    }
+    EXPECT_EQ(karst::ledger::SaveCountMessage(-1024), "凭证中有按往来单位辅助核算的科目，请选择往来单位后再保存!");
+
+    // With the partner (the window puts it on every line) the sale is
+    // stored and the client's book moves by its 500 with the account.
+    VHead h;
+    h.no = 71;
+    ASSERT_EQ(Save(h, {{ar, 500, 0, "赊销", client}, {income, 0, 500, "赊销", client}}), 0);
+    long long id = LastVoucher();
+    EXPECT_NEAR(clientClosing(), client0 + 500, 0.005);
+    EXPECT_NEAR(gap(), gap0, 0.005);
+    ASSERT_EQ(Save(VHead{}, {{"0000100006", 80, 0, "借支", "", "00001"}, {"0000100003", 0, 80}}), 0);
+    ASSERT_EQ(Save(VHead{}, {{"0000400007", 60, 0, "办公费", "", "", "00001"}, {"0000100003", 0, 60}}), 0);
+
+    // A change that drops the partner is refused with its text; the voucher
+    // stays as it was.
+    std::string err;
+    EXPECT_EQ(Save(h, {{ar, 650, 0, "赊销"}, {income, 0, 650, "赊销"}}, static_cast<int>(id), &err), -1024);
+    EXPECT_EQ(err, "凭证中有按往来单位辅助核算的科目，请选择往来单位后再保存!");
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id) + " and Uid = '" + client + "'"), 2);
+    EXPECT_NEAR(clientClosing(), client0 + 500, 0.005);
+    EXPECT_EQ(Save(h, {{ar, 650, 0, "赊销", client}, {income, 0, 650, "赊销", client}}, static_cast<int>(id), &err), 0) << err;
+    EXPECT_NEAR(clientClosing(), client0 + 650, 0.005);
+    EXPECT_NEAR(gap(), gap0, 0.005);
+}
+
 // An option or switch row that is not stored at all reads as 0: without
 // "Iniover" the books are not started; without switch 102 neighbours'
 // dates are not compared.
@@ -440,7 +514,7 @@ TEST_F(LedgerProcedures, StateTransitionsAndWhatTheyLock)
 TEST_F(LedgerProcedures, RedReversalAndDeleteUndoTheVoucher)
 {
     const auto before = BalanceSnapshot(Q());
-    ASSERT_EQ(Save(VHead{}, {{"0000100004", 500, 0}, {"0000100005", 0, 300}, {"0000300001", 0, 200}}), 0);
+    ASSERT_EQ(Save(VHead{}, {{"0000100004", 500, 0}, {"0000100005", 0, 300, "", kClient1}, {"0000300001", 0, 200}}), 0);
     const long long id = LastVoucher();
     EXPECT_NE(BalanceSnapshot(Q()), before);
     std::string msg;

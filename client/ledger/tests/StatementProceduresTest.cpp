@@ -499,6 +499,96 @@ TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
     EXPECT_NEAR(inMarch(1), item1 + 1000, Cent);
 }
 
+// What no allocation may change. A reversed voucher and its reversal keep
+// the allocation the reversal copied (negated), whether they were allocated
+// before the reversal or not: a change on one of them would move the split
+// over the items while the pair's money nets to nothing. A voucher moving
+// no money (no cash or bank line, or a transfer between them) has no cash
+// flow. Each refusal stores nothing; March's items stay where the hand
+// figures put them, and the list shows the pairs as finished.
+TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
+{
+    const auto item = [this](int id) {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(id));
+    };
+    const auto last = [this] { return Count("select max(BilId) from d_CW_Bilndx where draft = 2"); };
+    const double item1 = item(1), item2 = item(2);
+    VHead h;
+    h.date = Day("03-27");
+    // Sold 700 in cash and reversed before any allocation.
+    ASSERT_EQ(Save(h, CashSale(700, "现销")), 0);
+    const long long early = last();
+    std::string msg;
+    ASSERT_EQ(Red(early, Day("03-28"), &msg), 0) << msg;
+    const long long earlyRed = last();
+    // Sold 1000, allocated to item 1, then reversed.
+    ASSERT_EQ(Save(h, CashSale(1000, "现销")), 0);
+    const long long late = last();
+    ASSERT_EQ(Flux(late, "1", 1000, 0), 0);
+    ASSERT_EQ(Red(late, Day("03-28"), &msg), 0) << msg;
+    const long long lateRed = last();
+    EXPECT_NEAR(item(1), item1, Cent);
+    // 5000 from the bank to the till; an accrual touching no money.
+    ASSERT_EQ(Save(h, {{"0000100003", 5000, 0, "提现"}, {"0000100004", 0, 5000, "提现"}}), 0);
+    const long long transfer = last();
+    ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "预提"}, {"0000200010", 0, 300, "预提"}}), 0);
+    const long long accrual = last();
+
+    const long long rows = Count("select count(*) from D_cn_MoneyData");
+    struct Case {
+        const char* what;
+        long long bil;
+        const char* type;
+        double in, out;
+        int code;
+    };
+    const Case cases[] = {
+        {"reversed before allocation", early, "1", 700, 0, -10},
+        {"its reversal", earlyRed, "2", 0, 700, -10},
+        {"reversed after allocation, moved to another item", late, "2", 1000, 0, -10},
+        {"its reversal's allocation cleared", lateRed, "1", 0, 0, -10},
+        {"a transfer between bank and till", transfer, "1", 5000, 0, -11},
+        {"a voucher with no money line", accrual, "2", 0, 300, -11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Flux(c.bil, c.type, c.in, c.out), c.code);
+        EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
+    }
+    EXPECT_NEAR(item(1), item1, Cent);
+    EXPECT_NEAR(item(2), item2, Cent);
+    // Clearing an item of a voucher moving no money is allowed.
+    EXPECT_EQ(Flux(transfer, "1", 0, 0), 0);
+    // A sale of 400 allocated to item 1, then changed into a transfer from
+    // the bank: its allocation goes with the money it no longer moves.
+    ASSERT_EQ(Save(h, CashSale(400, "现销")), 0);
+    const long long changed = last();
+    ASSERT_EQ(Flux(changed, "1", 400, 0), 0);
+    EXPECT_NEAR(item(1), item1 + 400, Cent);
+    ASSERT_EQ(Save(h, {{"0000100003", 400, 0, "提现"}, {"0000100004", 0, 400, "提现"}}, static_cast<int>(changed)), 0);
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData where BilId = " + std::to_string(last())), 0);
+    EXPECT_NEAR(item(1), item1, Cent);
+
+    // The list: none of the pairs left to allocate; with the finished ones,
+    // each finished and marked reversed.
+    std::map<long long, std::pair<std::string, std::string>> shown;
+    for (const char* mode : {"0", "1"}) {
+        TClientDataSet cred;
+        DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"}, {Variant("3"), Variant("3"), Variant(mode)},
+                   &cred);
+        for (cred.First(); !cred.Eof(); cred.Next()) {
+            const long long bil = cred.FieldByName("BilID")->AsInteger();
+            if (*mode == '0')
+                EXPECT_TRUE(bil != early && bil != earlyRed && bil != late && bil != lateRed) << bil;
+            else
+                shown[bil] = {cred.FieldByName("IsOver")->AsString(), cred.FieldByName("RedOld")->AsString()};
+        }
+    }
+    for (long long bil : {early, earlyRed, late, lateRed})
+        EXPECT_EQ(shown[bil], std::make_pair(std::string("0"), std::string("T"))) << bil;
+}
+
 // The cash-flow statement's formulas name items by the code the wizard
 // put in them. An item given a new code keeps its line: the line counted
 // nothing after the change, and an item given the old code later would have
@@ -562,7 +652,9 @@ TEST_F(Statements, ItemsRefuseBadCodesDuplicatesAndUsedOnes)
     Exec("insert into d_CW_ReportDetail (Mid, RowNo, A, B, C) values (3, 34, '新项目', '34', '=C33+(2122, 流入)')");
     EXPECT_EQ(Item("D", id, "", ""), -7);
     Exec("delete from d_CW_ReportDetail where Mid = 3 and RowNo = 34");
-    const long long bil = Count("select min(BilId) from d_CW_Bilndx where draft = 2");
+    // The first voucher moving money (an allocation takes no other).
+    const long long bil = Count("select min(b.BilId) from d_CW_Bilndx b where b.draft = 2 and abs((select sum(x.debit - x.lend)"
+                                " from d_cw_Account x where x.BilId = b.BilId and x.BId in ('0000100003', '0000100004'))) >= 0.005");
     ASSERT_EQ(Flux(bil, id, 5, 0), 0);
     EXPECT_EQ(Item("D", id, "", ""), -7);
     ASSERT_EQ(Flux(bil, id, 0, 0), 0); // an empty allocation is removed

@@ -1476,3 +1476,122 @@ TEST_F(VoucherWindow, ALocateThatFindsNothingKeepsTheVoucherInItsType)
 
 } // namespace
 } // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+// A sale on credit typed at the window: 应收账款 is kept by partner, so the
+// save without one is refused with the server's reason and nothing is
+// written; with the client picked it is stored on both lines, and the
+// client's receivable moves by the 800 with the account.
+TEST_F(VoucherWindow, AReceivableLineAsksForItsPartner)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    f->Grid->SelectCell(1, 1);
+    TypeLine(f, "赊销", "1131", "800", "");
+    TypeLine(f, "", "5101", "", "800");
+    const long long headers = Count("select count(*) from d_CW_Bilndx");
+    const double ar = Scalar("select DebitYe3 from d_Bursary where Id = '0000100005'").toDouble();
+    ExpectMsgDlg("凭证中有按往来单位辅助核算的科目，请选择往来单位后再保存!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), headers);
+    EXPECT_EQ(Count("select count(*) from d_cw_BakDly"), 0);
+    EXPECT_EQ(f->Grid->RowData(1), "0000100005");   // the voucher is still there to finish
+    EXPECT_NEAR(Scalar("select DebitYe3 from d_Bursary where Id = '0000100005'").toDouble(), ar, 0.005);
+
+    f->Unit.Id = kClient1;
+    f->Unit.Edit->SetText("client");
+    ExpectMsgDlg("过账成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    const long long id = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id) + " and Uid = '" + kClient1 + "'"), 2);
+    EXPECT_NEAR(Scalar("select DebitYe3 from d_Bursary where Id = '0000100005'").toDouble(), ar + 800, 0.005);
+}
+
+// Quantities a stored line carries (an imported voucher brings them) stay
+// with the line through a change at the window: the amount changed, the
+// line swapped to the other side (space), another line added. A line given
+// another account drops them (they counted the old account).
+TEST_F(VoucherWindow, QuantitiesOfStoredLinesSurviveAChange)
+{
+    ASSERT_EQ(SaveTestVoucher(VHead{}, {{"0000100010", 300, 0, "原材料"}, {"0000100003", 0, 300, "付现"},
+                                        {"0000400007", 50, 0, "运费"}, {"0000100003", 0, 50, "付现"}}),
+              0);
+    const long long id = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    // As the interchange file brings them: 30 kg in, 5 on the freight line.
+    Exec("update d_cw_Account set DebitNum = 30 where BilId = " + std::to_string(id) + " and BId = '0000100010'");
+    Exec("update d_cw_Account set DebitNum = 5 where BilId = " + std::to_string(id) + " and BId = '0000400007'");
+    TfrmBilCount* f = Open(static_cast<int>(id));
+    ASSERT_EQ(f->VoucherId, id);
+    ASSERT_EQ(f->Grid->RowData(1), "0000100010");
+    f->Grid->SetCells_Debit(1, 330);
+    f->Grid->SetCells_Lend(2, 330);
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    long long now = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_NE(now, id);
+    auto nums = [&](long long bil) {
+        std::map<std::string, std::pair<double, double>> m;
+        int n = 0;
+        for (const auto& r : Query("select BId, DebitNum, LendNum from d_cw_Account where BilId = " + std::to_string(bil) +
+                                   " order by LineNo")
+                                 .rows)
+            m[std::to_string(++n) + " " + r[0].toString()] = {r[1].toDouble(), r[2].toDouble()};
+        return m;
+    };
+    auto got = nums(now);
+    EXPECT_EQ(got["1 0000100010"], std::make_pair(30.0, 0.0));
+    EXPECT_EQ(got["3 0000400007"], std::make_pair(5.0, 0.0));
+    EXPECT_EQ(got["2 0000100003"], std::make_pair(0.0, 0.0));
+
+    // Line 1 to the credit side and back out through line 2; line 3 to 管理费用's
+    // neighbour 营业费用.
+    f = Open(static_cast<int>(now));
+    ASSERT_EQ(f->VoucherId, now);
+    f->Grid->SetCells_Debit(1, 0);
+    f->Grid->SetCells_Lend(1, 330);
+    f->Grid->SetCells_Lend(2, 0);
+    f->Grid->SetCells_Debit(2, 330);
+    f->Grid->SetRowData(3, "0000400006");
+    f->Grid->SetCells_SubjectCode(3, "5501");
+    ExpectMsgDlg("保存成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    now = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    got = nums(now);
+    EXPECT_EQ(got["1 0000100010"], std::make_pair(0.0, 30.0));
+    EXPECT_EQ(got["3 0000400006"], std::make_pair(0.0, 0.0));
+}
+
+// A stored voucher may total more than the ten integer boxes hold (a cited
+// or imported one: typing stops at 9,999,999,999.99). Opened, its total row
+// shows the whole total, 11,000,000,000.00 each side, not 0.00; the next
+// voucher opened shows its own.
+TEST_F(VoucherWindow, AVoucherWiderThanTheTotalBoxesShowsItsWholeTotal)
+{
+    ASSERT_EQ(SaveTestVoucher(VHead{}, {{"0000100003", 6000000000, 0}, {"0000100004", 5000000000, 0}, {"0000300001", 0, 11000000000}}), 0);
+    const long long big = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(SaveTestVoucher(VHead{}, {{"0000100003", 125.5, 0}, {"0000300001", 0, 125.5}}), 0);
+    const long long small = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    TfrmBilCount* f = Open(static_cast<int>(big));
+    ASSERT_EQ(f->VoucherId, big);
+    for (auto* total : {f->Grid->TotalDebitCell(), f->Grid->TotalLendCell()}) {
+        EXPECT_DOUBLE_EQ(total->GetValue(), 11000000000.0);
+        EXPECT_EQ(total->GetCaption(), "11000000000.00");
+        EXPECT_TRUE(total->Model.Wide());
+    }
+    // The line of 11,000,000,000 likewise, not the figure its slot showed before.
+    EXPECT_DOUBLE_EQ(f->Grid->LendCell(3)->GetValue(), 11000000000.0);
+    EXPECT_DOUBLE_EQ(f->Grid->DebitCell(1)->GetValue(), 6000000000.0);
+    f = Open(static_cast<int>(small));
+    ASSERT_EQ(f->VoucherId, small);
+    EXPECT_DOUBLE_EQ(f->Grid->TotalDebitCell()->GetValue(), 125.5);
+    EXPECT_FALSE(f->Grid->TotalDebitCell()->Model.Wide());
+}
+
+} // namespace
+} // namespace ledgertest
