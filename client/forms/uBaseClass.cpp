@@ -175,6 +175,12 @@ void TfrmBaseClass::BindParamControls(int style)
     for (int i = 0; i < ComponentCount() && !pressesDefault; ++i)
         if (auto* b = dynamic_cast<TButton*>(Components(i)))
             pressesDefault = b->Default;
+    // A window under a function prints by the function's print right; one
+    // of no function of its own as its opener set it.
+    auto printAllowed = [this] {
+        if (!ModuleCaption.empty()) CanPrint = HasRight(10);
+        return CanPrint;
+    };
     auto enterMovesOn = [this, pressesDefault](TControl* c) {
         if (!pressesDefault && !c->OnKeyDown)
             c->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
@@ -206,8 +212,8 @@ void TfrmBaseClass::BindParamControls(int style)
             auto* b = static_cast<TKarstTButton*>(c);
             b->ImageIndex = BtnTypeImageIndex(b->BtnType);
             if (b->BtnType == tbtPrint) {
-                if (!ModuleCaption.empty()) CanPrint = HasRight(10);
-                if (b->Visible) b->Visible = CanPrint;
+                const bool allowed = printAllowed();
+                if (b->Visible) b->Visible = allowed;
                 if (b->Tag != 14) b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else {
                 if (b->Visible) b->Visible = HasRight(b->Tag);
@@ -262,8 +268,7 @@ void TfrmBaseClass::BindParamControls(int style)
         } else if (cls == "TSBitbtn") {
             auto* b = static_cast<TSBitbtn*>(c);
             if (b->Btntype == tbtPrint) {
-                if (!ModuleCaption.empty()) CanPrint = HasRight(10);
-                b->Visible = CanPrint;
+                b->Visible = printAllowed();
                 b->OnClick = [this](TObject* s) { PrintButtonClick(s); };
             } else if (b->Btntype == tbtHelp && b->Tag != 24) {
                 b->OnClick = [this](TObject*) { ShowModuleHelp(); };

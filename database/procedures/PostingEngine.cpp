@@ -120,6 +120,9 @@ public:
     // the option was lowered (30.99 bought in cents, then whole yuan) add up
     // with those stored since, and the balance stays the sum of its moves.
     static double exact(double x) { return procRoundTo(x, procMostDigits("AmountDigit")); }
+    // Half the least amount exact() keeps: two exact figures that differ by
+    // this much differ.
+    static double exactHalf() { return 0.5 * std::pow(10.0, -procMostDigits("AmountDigit")); }
 
     // Moves a partner's balances by the amounts, stored rounded (repeated
     // sums of binary fractions drift otherwise).
@@ -1448,7 +1451,7 @@ public:
             if (b.vchId > 0)
                 for (const Line& l : b.lines) {
                     auto it = oldCosts_.find(l.rec);
-                    if (!l.gid.empty() && it != oldCosts_.end() && std::fabs(exact(l.costAmount) - it->second) >= 0.5 * std::pow(10.0, -procMostDigits("AmountDigit")))
+                    if (!l.gid.empty() && it != oldCosts_.end() && std::fabs(exact(l.costAmount) - it->second) >= exactHalf())
                         return refuse(-17, l.gid, l.sid);
                 }
             writeLineCosts(b);
