@@ -109,6 +109,10 @@ int VoucherStateBits(const TVoucherState& s, bool* readOnly)
         ro = false;
         bits = 64041;
     }
+    if (s.reversed && s.stored) {
+        ro = true;
+        bits &= ~(vbSave | vbInsert | vbDelete | vbRed);
+    }
     if (readOnly)
         *readOnly = ro;
     return bits;
@@ -590,6 +594,7 @@ void TfrmBilCount::ClearWindow()
     MakerId.clear(), MakerName.clear(), AuditorId.clear(), AuditorName.clear(), PosterId.clear(), PosterName.clear();
     CashierId.clear(), CashierName.clear(), MarkerId.clear(), MarkerName.clear();
     CashBank = false;
+    Reversed = false;
     SourceBilId = 0;
     tbtMark->Enabled = false;
     tbtSign->Enabled = false;
@@ -647,7 +652,8 @@ bool TfrmBilCount::LoadVoucher()
     if (!MarkerId.empty())
         ShowStamp(skMark);
     const std::string red = fieldText(head, "Red"), redOld = fieldText(head, "RedOld");
-    if (redOld == "T")
+    Reversed = redOld == "T";
+    if (Reversed)
         ShowStamp(skRed);
     (void)red;
 
@@ -737,7 +743,7 @@ void TfrmBilCount::SetReadOnlyState(bool ro)
         edtSheet->Enabled = !ro;
         Grid->SetReadOnly(ro);
     }
-    if (SourceBilId >= 1 && AuditorId.empty() && CashierId.empty()) {
+    if (SourceBilId >= 1 && AuditorId.empty() && CashierId.empty() && !Reversed) {
         edtSummary->ReadOnly = false;
         btnNo->Enabled = true;
         edtDate->Enabled = true;
@@ -1117,6 +1123,7 @@ void TfrmBilCount::RefreshState()
     s.posted = !PosterId.empty();
     s.fromBill = SourceBilId != 0;
     s.cashBank = CashBank;
+    s.reversed = Reversed;
     bool ro = IsReadOnly;
     const int bits = VoucherStateBits(s, &ro);
     SetReadOnlyState(ro);

@@ -34,6 +34,9 @@ enum TVoucherBit : int {
 struct TVoucherState {
     bool stored = false, marked = false, audited = false, signed_ = false, posted = false, fromBill = false,
          cashBank = false;
+    // A reversed voucher or its red reversal: the pair cancels line by
+    // line, so neither may change (the server refuses it).
+    bool reversed = false;
 };
 // The enabled bits and the read-only flag the state display derives.
 int VoucherStateBits(const TVoucherState& s, bool* readOnly);
@@ -95,6 +98,7 @@ public:
     std::string MakerId, MakerName, AuditorId, AuditorName, PosterId, PosterName, CashierId, CashierName, MarkerId,
         MarkerName;
     bool CashBank = false;
+    bool Reversed = false;
     bool IsReadOnly = false;
     enum TStampKind { skNone, skRed, skMark } StampKind = skNone;
     // The voucher types of the group: FullName shown, Id kept.

@@ -393,6 +393,11 @@ TEST_F(VoucherWindow, StateDisplayBits)
         {"signed, from a bill", {true, false, false, true, false, true, true}, 40847, true},
         {"posted", {true, false, false, false, true}, 40527, false},
         {"posted and audited", {true, false, true, false, true}, 40527, true},
+        // A reversed voucher and its reversal take no change: no 保存,
+        // 插分, 删分 or second 红冲.
+        {"reversed, posted", {true, false, true, false, true, false, false, true}, 40527 & ~(2048 | 8192 | 16384 | 64), true},
+        {"its reversal, stored", {true, false, false, false, false, false, false, true}, 130991 & ~(2048 | 8192 | 16384 | 64), true},
+        {"its reversal, from a bill", {true, false, false, false, false, true, false, true}, 106415 & ~(2048 | 8192 | 16384 | 64), true},
     };
     for (const auto& c : cases) {
         bool ro = false;
@@ -712,11 +717,22 @@ TEST_F(VoucherWindow, MarkRedReverseAndDeleteFromTheWindow)
     EXPECT_NE(f->VoucherId, id);
     EXPECT_NEAR(f->Grid->Cells_Debit(1), -88, 0.001);
     const auto reversal = f->VoucherId;
+    // Neither of the pair can be changed: the lines are read-only and
+    // 保存, 插分 and 删分 are off (the server would refuse the save).
+    const auto expectUnchangeable = [&](const char* which) {
+        EXPECT_TRUE(f->IsReadOnly) << which;
+        for (TKarstTButton* b : {f->tbtSave, f->tbtInsert, f->tbtDelete, f->tbtRed})
+            EXPECT_FALSE(b->Enabled) << which << ' ' << std::string(b->Caption);
+        EXPECT_FALSE(f->miSave->Enabled) << which;
+    };
+    expectUnchangeable("the reversal");
+    EXPECT_TRUE(f->tbtAudit->Enabled);
     f->ClearWindow();
     f->VoucherId = id;
     f->LoadVoucher();
     EXPECT_EQ(f->StampKind, TfrmBilCount::skRed);
     EXPECT_EQ(std::string(f->lblStamp->Caption), "红  冲");
+    expectUnchangeable("the reversed voucher");
     EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
     // Deleting both leaves the books as before, too.
     for (int v : {reversal, id}) {
