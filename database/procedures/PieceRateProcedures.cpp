@@ -207,7 +207,11 @@ int prPieceRate(ProcCall& c)
                                 " coalesce(o.name, '') as WorkOrder, p.Rec as ID"
                                 " from d_Gz_PieceRate p left join d_Employee e on e.Id = p.Eid"
                                 " left join d_Gz_WorkOrder o on o.id = p.Oid"
-                                " left join d_Gz_WorkClass w on w.Id = p.Wid where p.Rec = ?",
+                                // The class the order stands in now: the
+                                // change dialog finds the order under it, and
+                                // a save stores it (the list keeps showing
+                                // the class each record was entered with).
+                                " left join d_Gz_WorkClass w on w.Id = coalesce(o.Wid, p.Wid) where p.Rec = ?",
                                 {Variant(id)}));
             return 0;
         }

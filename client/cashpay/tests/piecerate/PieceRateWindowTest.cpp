@@ -503,3 +503,41 @@ TEST_F(PieceRateWindowTest, PrintingHandsTheShownRowsToTheReportLibrary)
 }
 
 } // namespace
+
+// A record whose work order has since moved to another class opens with
+// the order where it now stands, so that a change of its quantity keeps
+// its order; the record keeps the class it was entered with until then.
+TEST_F(PieceRateWindowTest, ARecordWhoseOrderMovedClassKeepsItsOrderWhenChanged)
+{
+    Plant();
+    TfrmPieceRate* f = OpenList(0);
+    ASSERT_NE(f, nullptr);
+    Modal.ExpectForm("TfrmPieceRateAdd", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmPieceRateAdd&>(form);
+        PickEmployee(d, "00001", "张伟");
+        karst::uitest::SelectItem(d.BoxWorkClass, 0);
+        karst::uitest::SelectItem(d.BoxWorkOrder, 0);
+        ASSERT_EQ(d.BoxWorkOrder->Text, "拧螺丝");
+        d.EdtNum->Text = "100";
+        Click(d.btnOk);
+    });
+    Click(f->btnAdd);
+    ASSERT_EQ(Count("d_Gz_PieceRate"), 1);
+    // 拧螺丝 moves from 装配 to 包装.
+    Exec("update d_Gz_WorkOrder set Wid = " + std::to_string(Packing) + " where id = " + std::to_string(Screw));
+    TVibGrid* g = f->GrdMain;
+    g->Row = 1;
+    Modal.ExpectForm("TfrmPieceRateAdd", [&](TForm& form) {
+        auto& d = dynamic_cast<TfrmPieceRateAdd&>(form);
+        EXPECT_EQ(d.BoxWorkClass->Text, "包装");
+        EXPECT_EQ(d.BoxWorkOrder->Text, "拧螺丝");
+        EXPECT_DOUBLE_EQ(Num(d.EdtPrice->Text), 0.35);
+        d.EdtNum->Text = "200";
+        EXPECT_DOUBLE_EQ(Num(d.EdtAmount->Text), 70);
+        Click(d.btnOk);
+    });
+    Click(f->btnEdit);
+    EXPECT_EQ(Id("select Oid from d_Gz_PieceRate"), Screw);
+    EXPECT_DOUBLE_EQ(Scalar("select Num from d_Gz_PieceRate").toDouble(), 200);
+    EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Gz_PieceRate").toDouble(), 70);
+}
