@@ -98,6 +98,12 @@ protected:
         return Proc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
                     {Variant(""), Variant(""), Variant(period)});
     }
+    // What item `id` took in less what it paid out in March, summed afresh.
+    double MarchNet(int id)
+    {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(id));
+    }
     // The balance sheet of a period balances, and every account's closing
     // term the formulas can name equals the model's sum.
     void ExpectBalanceSheetHolds(int period)
@@ -458,10 +464,7 @@ TEST_F(Statements, OnlyAStoredVoucherIsAllocated)
 // month: item 1 of March back where it was, and cash changed by nothing.
 TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
 {
-    const auto inMarch = [this](int item) {
-        EXPECT_EQ(CashSum(3), 0);
-        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(item));
-    };
+    const auto inMarch = [this](int item) { return MarchNet(item); };
     const double item1 = inMarch(1), item7 = inMarch(7);
     VHead h;
     h.date = Day("03-27");
@@ -508,10 +511,7 @@ TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
 // figures put them, and the list shows the pairs as finished.
 TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
 {
-    const auto item = [this](int id) {
-        EXPECT_EQ(CashSum(3), 0);
-        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(id));
-    };
+    const auto item = [this](int id) { return MarchNet(id); };
     const auto last = [this] { return Count("select max(BilId) from d_CW_Bilndx where draft = 2"); };
     const double item1 = item(1), item2 = item(2);
     VHead h;
@@ -596,10 +596,7 @@ TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
 // the mark cleared, the first is allocated.
 TEST_F(Statements, AVoucherMarkedWrongTakesNoAllocationUntilTheMarkIsCleared)
 {
-    const auto item1 = [this] {
-        EXPECT_EQ(CashSum(3), 0);
-        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = 1");
-    };
+    const auto item1 = [this] { return MarchNet(1); };
     const double before = item1();
     VHead h;
     h.date = Day("03-27");
