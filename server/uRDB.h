@@ -349,6 +349,8 @@ private:
     // function, whether a call or a text names it.
     void checkOpenWritingMode(const std::string& key, const std::string& procedureName,
                               const std::vector<std::pair<std::string, Variant>>& args);
+    // Moving a bill type's number counter on needs the bill type's function.
+    void checkBillCounter(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args);
     [[noreturn]] void refuse(const std::string& text, const std::string& call);
     // One line of the trail: in the set's event log (inside the caller's
     // transaction when one is open) and in the server log.

@@ -238,9 +238,33 @@ void TKarstServer::checkOpenWritingMode(const std::string& key, const std::strin
     std::vector<std::pair<std::string, Variant>> named;
     for (const auto& p : *bound)
         named.emplace_back(p.name, p.value);
+    if (key == "D_GETBILNUMBER")
+        checkBillCounter(procedureName, named);
     const TModeNeed* mode = writingModeOf(key, named);
     if (mode && std::none_of(mode->functions.begin(), mode->functions.end(), [r](std::string_view f) { return r->Holds(f); }))
         refuse(NoRightText(mode->functions.front()), procedureName);
+}
+
+// A bill type's counter moves on as its bills are numbered and saved
+// (work 3, and the number handed out with "Brule2" 1): by who may save
+// bills of that type, its bill type's function. Asking whether a number is
+// taken, or reading the counter, stays every window's.
+void TKarstServer::checkBillCounter(const std::string& procedureName,
+                                    const std::vector<std::pair<std::string, Variant>>& args)
+{
+    const TOperatorRights* r = rightsNow();
+    if (!r || r->all)
+        return;
+    Session& s = session();
+    const long long work = numberArg(args, "@nWork").value_or(0);
+    if (work != 3 &&
+        !(work == 2 && StrToInt64Def(Trim(s.scalar("select SValue from d_SystemData where SName = 'Brule2'").toString()), 0) == 1))
+        return;
+    const Variant name =
+        s.scalar("select Name from d_Biltype where Biltype = ?", {Variant(numberArg(args, "@nBiltype").value_or(0))});
+    if (name.isEmptyOrNull() || Trim(name.toString()).empty())
+        refuse(NoRightText(Trim(procedureName)), procedureName);
+    needFunction(Trim(name.toString()), procedureName);
 }
 
 std::optional<bool> TKarstServer::saleSideOf(const std::string& key,
@@ -465,6 +489,17 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
                 needFunction(OthersDraftsFunction, procedureName);
             else
                 checkBillRight(session(), numberArg(args, "@BilID").value_or(0), "d_Bilndx", false, true);
+        }
+        // A statement's formulas are taken from its own save area by its own
+        // window: the statement the call names, and no other area's lines.
+        if (key == "D_CW_SAVEFORMAL" && !r->all) {
+            if (fromText)
+                refuse(NoRightText(Trim(procedureName)), procedureName);
+            const long long set = numberArg(args, "@NewMid").value_or(0);
+            const std::string_view f = set >= 1 && set <= 3 ? StatementFunction("BGC"[set - 1]) : std::string_view();
+            if (f.empty() || numberArg(args, "@Mid").value_or(0) != -100 * set)
+                refuse(NoRightText(Trim(procedureName)), procedureName);
+            needFunction(f, procedureName);
         }
         if (const TSideNeed* sides = ProcedureSidesOf(key); sides && !r->all) {
             // Named in a text, its side is the text's: only with every right.

@@ -544,6 +544,48 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
                                 rows + " AND NOT " + holdsDetail(function, EditRecordDetail), refusal,
                                 {{"d_LinkMan", "Uid"}, {"d_Utype", "IsClient"}}));
     }
+    // The other base records are written by a text (no window does) only
+    // with their list's function and the detail of the button that would:
+    // 增加 or 增加下级, 修改, 删除.
+    for (const auto& [table, letter] : {std::pair{"d_Goods", 'G'}, std::pair{"d_Stock", 'S'}, std::pair{"d_Employee", 'E'},
+                                        std::pair{"d_Department", 'D'}, std::pair{"d_Area", 'A'}, std::pair{"d_Brand", 'P'},
+                                        std::pair{"d_Summary", 'T'}, std::pair{"d_Bursary", 'B'}}) {
+        const std::string function(BaseKindFunction(letter));
+        const std::string refusal = refusalOf(NoRightText(function));
+        const std::string name = std::string("karst_record_") + table + "_";
+        t.push_back(guardOn(name + "INSERT", "INSERT", table,
+                            "NOT " + holdsDetail(function, AddRecordDetail) + " AND NOT " +
+                                holdsDetail(function, AddChildRecordDetail),
+                            refusal, {{table, ""}}));
+        t.push_back(guardOn(name + "UPDATE", "UPDATE", table, "NOT " + holdsDetail(function, EditRecordDetail), refusal,
+                            {{table, ""}}));
+        t.push_back(guardOn(name + "DELETE", "DELETE", table, "NOT " + holdsDetail(function, DeleteRecordDetail), refusal,
+                            {{table, ""}}));
+    }
+    // Each statement's formulas, their lock and its archives are its own
+    // window's: the formula set, the defaults and the save area of the
+    // statement (1, -1, -100 for the balance sheet, and so on) and the
+    // lines of an archive of its kind.
+    for (const auto& [kind, set] : {std::pair{'B', 1}, std::pair{'G', 2}, std::pair{'C', 3}}) {
+        const std::string function(StatementFunction(kind));
+        const std::string refusal = refusalOf(NoRightText(function));
+        const std::string letter(1, kind);
+        const std::string n = std::to_string(set);
+        const auto lines = [&](const std::string& row) {
+            return "(" + row + ".Mid IN (" + n + ", -" + n + ", -" + n + "00) OR (" + row +
+                   ".Mid > 3 AND EXISTS (SELECT 1 FROM main.d_CW_ReportMain m WHERE m.Id = " + row +
+                   ".Mid AND upper(m.Kind) = '" + letter + "')))";
+        };
+        const auto heads = [&](const std::string& row) { return "upper(" + row + ".Kind) = '" + letter + "'"; };
+        for (const auto& [event, rows] : rowWrites(lines))
+            t.push_back(guardOn("karst_statement_lines_" + letter + "_" + event, event, "d_CW_ReportDetail",
+                                rows + " AND NOT karst_client_holds('" + function + "')", refusal,
+                                {{"d_CW_ReportDetail", "Mid"}, {"d_CW_ReportMain", "Kind"}}));
+        for (const auto& [event, rows] : rowWrites(heads))
+            t.push_back(guardOn("karst_statement_head_" + letter + "_" + event, event, "d_CW_ReportMain",
+                                rows + " AND NOT karst_client_holds('" + function + "')", refusal,
+                                {{"d_CW_ReportMain", "Kind"}}));
+    }
     // The bank openings the cashier's books were started on stay as they
     // were: after the start a text writes none. The cash openings (type 0)
     // are the procedure's, which checks the account and refuses them after

@@ -126,7 +126,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         // Making a chief accountant is a chief accountant's.
         add("d_AddLoginUser", {TProcedureNeed::Special, {}, true, true});
         add("d_DispRight", reads({RightsAdminFunction}));
-        add("d_ExecSetSystemCon", writes(Settings));
+        // The switches are 用户配置's: its save alone sends the call.
+        add("d_ExecSetSystemCon", writes({"用户配置"}));
 
         // Posting: inside the saves only.
         for (const char* n : {"D_createbill", "D_CW_CreateAccountAgin", "D_CW_ModifyAccount", "Karst_Insertzt",
@@ -211,6 +212,8 @@ const std::unordered_map<std::string, TProcedureNeed>& procedures()
         add("d_cw_MultiBook", reads({"多栏账簿"}));
         add("d_cw_MultiBookYe", reads({"多栏账簿"}));
         add("d_cw_LoadReoprt", reads(Statements));
+        // Each statement's formulas are its own window's (the set is
+        // checked by its number, uRDBRights.cpp).
         add("d_CW_SaveFormal", writes(Statements));
         add("d_CW_ReprotMainSave", writes(Statements));
         add("d_cw_CashWaterSum", reads(CashFlow));
@@ -495,6 +498,15 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         add("d_jxc_StockWarn", {{"@cKind", "U", {"库存上限报警"}}, {"@cKind", "D", {"库存下限报警"}}});
         // A voucher's allocation is made by the windows that allocate.
         add("d_cn_CashDataFlux", {{"@szMode", "R", CashFlowAllocation}});
+        // A statement's default formulas are taken, and an archive of it
+        // made, by its own window.
+        for (const auto& [kind, function] : {std::pair{"B", "资产负债表"}, std::pair{"G", "利润表"}, std::pair{"C", "现金流量表"}}) {
+            t[UpperCase("d_cw_LoadReoprt")].push_back({"@period", "", {function}, {-1}, "@cKind", kind});
+            t[UpperCase("d_CW_ReprotMainSave")].push_back({"@cKind", kind, {function}});
+        }
+        // A bill type's counter is moved on (work 3) by the windows that
+        // number its bills: that type's function besides (uRDBRights.cpp).
+        add("d_GetBilNumber", {{"@nWork", "", join({&BillFunctions, &BillTools}), {3}}});
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});
@@ -628,6 +640,16 @@ std::string_view BaseKindFunction(char kind)
     case '1': return "固定资产类别";
     case '2': return "固定资产增减方式";
     case '3': return "固定资产使用状况";
+    default: return {};
+    }
+}
+
+std::string_view StatementFunction(char kind)
+{
+    switch (kind) {
+    case 'B': case 'b': return "资产负债表";
+    case 'G': case 'g': return "利润表";
+    case 'C': case 'c': return "现金流量表";
     default: return {};
     }
 }

@@ -160,6 +160,9 @@ inline constexpr int AddChildRecordDetail = 4;
 // The function of the base records of a list kind letter (G, A, D, E, U,
 // C, S, T, B, P and the fixed-asset lists 1 to 3); empty for another.
 std::string_view BaseKindFunction(char kind);
+// The function of a statement by its kind letter (B, G, C, as its formula
+// set 1, 2, 3 and its archives keep it); empty for another.
+std::string_view StatementFunction(char kind);
 // The list kind letter of the records whose files d_File keeps under the
 // kind `kind` (their table's name: d_Employee, d_Department, d_Supplier,
 // d_Client); '\0' for another.

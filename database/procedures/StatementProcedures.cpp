@@ -356,8 +356,8 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                // (stored again under a new id) or deleted takes no
                // allocation: it would count for nothing, or for a voucher
                // that is no longer there.
-               const ResultSet head =
-                   s.query("select period, RedOld from d_CW_Bilndx where BilId = ? and draft = 2", {Variant(bil)});
+               const ResultSet head = s.query("select period, RedOld, CheckError from d_CW_Bilndx where BilId = ? and draft = 2",
+                                              {Variant(bil)});
                if (head.empty())
                    return kStmtVoucherGone;
                const Variant period = head.rows[0][0];
@@ -365,6 +365,10 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                // reversal copied, negated: changed on one of them, the pair
                // would still net to nothing in money but no longer per item.
                if (procText(head.rows[0][1]) == "T")
+                   return kStmtReversed;
+               // A voucher marked as wrong (标错) waits to be put right or
+               // deleted: no cash flow is allocated to it meanwhile.
+               if (!procText(head.rows[0][2]).empty())
                    return kStmtReversed;
                // A voucher locked for its allocation is allocated by the
                // operator holding the lock alone.

@@ -5000,14 +5000,17 @@ TEST_F(Rights, EachSettingsWindowWritesItsOwnSwitchesAndTables)
     const std::string unique = "update d_SystemCon set Stats = 0 where ConId = 13";
     const std::string counters = "delete from d_billdaynumber";
     const std::string columns = "update d_BilColumn set columnorder = columnorder where Biltype = 12";
+    // What 用户配置's save sends after its switches.
+    const std::string applied = " EXEC d_ExecSetSystemCon";
     const struct {
         const char* function;
         std::vector<std::pair<std::string, const char*>> writes;   // a text, the function it is refused for ("" none)
     } cases[] = {
-        {"单据格式配置", {{review, "用户配置"}, {unique, "用户配置"}, {counters, "单据编号设置"}, {columns, ""}}},
-        {"单据编号设置", {{review, "用户配置"}, {columns, "单据格式配置"}, {unique, ""}, {counters, ""}}},
-        {"单据审核设置", {{review, "用户配置"}, {counters, "单据编号设置"}, {columns, "单据格式配置"}}},
-        {"用户配置", {{review, ""}, {unique, ""}}},
+        {"单据格式配置", {{review, "用户配置"}, {unique, "用户配置"}, {counters, "单据编号设置"}, {columns, ""}, {applied, "用户配置"}}},
+        {"单据编号设置", {{review, "用户配置"}, {columns, "单据格式配置"}, {unique, ""}, {counters, ""}, {applied, "用户配置"}}},
+        {"单据审核设置", {{review, "用户配置"}, {counters, "单据编号设置"}, {columns, "单据格式配置"}, {applied, "用户配置"}}},
+        {"基本信息规则设置", {{applied, "用户配置"}}},
+        {"用户配置", {{review, ""}, {unique, ""}, {applied, ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
@@ -5026,6 +5029,157 @@ TEST_F(Rights, EachSettingsWindowWritesItsOwnSwitchesAndTables)
         }
     }
     EXPECT_EQ(Scalar("select Stats from d_SystemCon where ConId = 40").toInt(), 0);
+}
+
+} // namespace rights_test
+
+namespace rights_test {
+
+// A bill type's counter is moved on by who saves its bills: a clerk holding
+// the sales alone reads any type's counter and asks whether a number is
+// taken, but moves on neither the purchases' counter (by the call, by a
+// text, nor by taking a number where numbers count as they are handed
+// out) nor any but his own.
+TEST_F(Rights, ABillTypesCounterIsMovedOnByWhoSavesItsBills)
+{
+    AddOperatorOfOwnGroup("销售");
+    GrantOwnGroup("'销售单'");
+    auto clerk = OpenWorkstation("00004");
+    const auto counters = [this] {
+        return rowsText(*this, "select Biltype, SNMax from d_Biltype order by Biltype") +
+               rowsText(*this, "select * from d_billdaynumber order by 1, 2") +
+               rowsText(*this, "select * from d_billmonthnumber order by 1, 2") +
+               rowsText(*this, "select SValue from d_SystemData where SName = 'SNMax'");
+    };
+    const auto number = [&clerk](int work, int type) {
+        return callProc(*clerk, "d_GetBilNumber;1",
+                        {{"@nWork", Variant(work)}, {"@nBiltype", Variant(type)}, {"@szDate", Variant("2026-03-05")},
+                         {"@szNumberin", Variant("JH-2026-00001")}, {"@szNumber", Variant("")}});
+    };
+    const std::string before = counters();
+    Exec("update d_SystemData set SValue = '0' where SName = 'Brule2'");
+    ExpectRefusedFor(number(1, 2), "");
+    ExpectRefusedFor(number(2, 2), "");
+    ExpectRefusedFor(number(3, 2), "进货单");
+    ExpectRefusedFor(errorOf([&] {
+                         clerk->Dm().AppServerDisp.Call(
+                             DISPID_ExecuteSQL, {Variant("EXEC d_GetBilNumber @nWork=3, @nBiltype=2, @szDate='2026-03-05',"
+                                                         " @szNumberin='', @szNumber=''")});
+                     }),
+                     "进货单");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Brule2'");
+    ExpectRefusedFor(number(2, 2), "进货单");
+    ExpectRefusedFor(number(3, 99), "d_GetBilNumber;1");
+    EXPECT_EQ(counters(), before);
+    Exec("update d_SystemData set SValue = '0' where SName = 'Brule2'");
+    ExpectRefusedFor(number(3, 12), "");
+    EXPECT_NE(counters(), before);
+}
+
+// Each statement's formulas, their lock and its archives are its own
+// window's: a keeper of the profit statement neither resets, saves nor
+// unlocks the balance sheet's formulas, nor writes its archives, by the
+// window's calls or texts, nor takes another area's lines into his own
+// formulas; his own statement he keeps as his window does.
+TEST_F(Rights, EachStatementsFormulasAreKeptByItsOwnWindow)
+{
+    AddOperatorOfOwnGroup("报表");
+    GrantOwnGroup("'利润表'");
+    Exec("insert into d_CW_ReportDetail (Mid, RowNo, A) values (1, 99, '自定义'), (-100, 1, '存下的')");
+    Exec("update d_CW_ReportMain set LockEid = '00000' where Id = 1");
+    Exec("insert into d_CW_ReportMain (LockEid, FullName, Memo, Period, Kind) values ('', '三月资产负债表', '', 3, 'B')");
+    const std::string archive = Scalar("select max(Id) from d_CW_ReportMain").toString();
+    Exec("insert into d_CW_ReportDetail (Mid, RowNo, A) values (" + archive + ", 1, '货币资金')");
+    const auto statements = [this] {
+        return rowsText(*this, "select * from d_CW_ReportMain order by Id") +
+               rowsText(*this, "select * from d_CW_ReportDetail order by Rec");
+    };
+    auto clerk = OpenWorkstation("00004");
+    const auto call = [&clerk](const char* proc, const ProcArgs& args) { return callProc(*clerk, proc, args); };
+    const auto text = [&clerk](const std::string& sql) {
+        return errorOf([&] { clerk->Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    const auto load = [](const char* kind, int period) -> ProcArgs {
+        return {{"@cKind", Variant(kind)}, {"@Mid", Variant(0)}, {"@period", Variant(period)}};
+    };
+    const auto save = [](int from, const char* to) -> ProcArgs { return {{"@Mid", Variant(from)}, {"@NewMid", Variant(to)}}; };
+    const std::string before = statements();
+    const std::pair<std::string, const char*> refused[] = {
+        {call("d_cw_LoadReoprt;1", load("B", -1)), "资产负债表"},
+        {call("d_cw_LoadReoprt;1", load("b", -1)), "资产负债表"},
+        {call("d_CW_SaveFormal;1", save(-100, "1")), "资产负债表"},
+        {call("d_CW_SaveFormal;1", save(-1, "2")), "d_CW_SaveFormal;1"},
+        {call("d_CW_ReprotMainSave;1", {{"@FullName", Variant("假的")}, {"@Memo", Variant("")}, {"@cKind", Variant("B")},
+                                        {"@period", Variant(3)}}),
+         "资产负债表"},
+        {text(" DELETE FROM  d_CW_ReportDetail  WHERE Mid=-100"), "资产负债表"},
+        {text("INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F, G, H) VALUES(1,'','','','','','','','')"), "资产负债表"},
+        {text("UPDATE d_cw_ReportMain  Set LockEid = ''Where Id=1"), "资产负债表"},
+        {text("update d_CW_ReportDetail set Mid = 2 where Mid = 1"), "资产负债表"},
+        {text("INSERT INTO d_CW_ReportDetail(Mid, A) VALUES(" + archive + ", '假的')"), "资产负债表"},
+        {text("delete from d_CW_ReportMain where Id=" + archive), "资产负债表"},
+    };
+    for (const auto& [error, function] : refused)
+        ExpectRefusedFor(error, function);
+    EXPECT_TRUE(statements() == before);
+    // His own statement, as the window keeps it.
+    ExpectRefusedFor(call("d_cw_LoadReoprt;1", load("B", 0)), "");
+    EXPECT_EQ(text(" DELETE FROM  d_CW_ReportDetail  WHERE Mid=-200; INSERT INTO d_CW_ReportDetail(Mid, A, B, C, D, E, F,"
+                   " G, H) VALUES(-200,'营业收入','1','','','','','','')"),
+              "");
+    EXPECT_EQ(call("d_CW_SaveFormal;1", save(-200, "2")), "");
+    EXPECT_EQ(Scalar("select count(*) from d_CW_ReportDetail where Mid = 2").toInt(), 1);
+    EXPECT_EQ(call("d_cw_LoadReoprt;1", load("G", -1)), "");
+    EXPECT_EQ(text("UPDATE d_cw_ReportMain  Set LockEid = '00004'Where Id=2 and LockEid = ''"), "");
+    EXPECT_EQ(text("UPDATE d_cw_ReportMain  Set LockEid = ''Where Id=2"), "");
+    EXPECT_EQ(call("d_CW_ReprotMainSave;1", {{"@FullName", Variant("三月利润表")}, {"@Memo", Variant("")},
+                                             {"@cKind", Variant("G")}, {"@period", Variant(3)}}),
+              "");
+    const std::string own = Scalar("select max(Id) from d_CW_ReportMain").toString();
+    EXPECT_EQ(text("INSERT INTO d_CW_ReportDetail(Mid, A) VALUES(" + own + ", '营业收入')"), "");
+    EXPECT_EQ(text("delete from d_CW_ReportMain where Id=" + own), "");
+}
+
+// The base records but the partners are written by a text (no window does)
+// only with their list's function and the detail of the button that would:
+// a keeper of each list without 修改, 删除 or 增加 is refused the rename,
+// deletion or insertion of its records; with the button he writes them.
+TEST_F(Rights, ABaseRecordIsWrittenByATextOnlyWithItsListsButton)
+{
+    AddOperatorOfOwnGroup("资料");
+    const auto detailWithout = [](int detail) {
+        std::string d(51, '1');
+        d[static_cast<std::size_t>(detail)] = '0';
+        return d;
+    };
+    std::string noAdd(51, '1');
+    noAdd[AddRecordDetail] = noAdd[AddChildRecordDetail] = '0';
+    const auto text = [](Workstation& w, const std::string& sql) {
+        return errorOf([&] { w.Dm().AppServerDisp.Call(DISPID_ExecuteSQL, {Variant(sql)}); });
+    };
+    for (const auto& [table, function] : {std::pair{"d_Goods", "商品"}, std::pair{"d_Stock", "仓库"}, std::pair{"d_Employee", "职员"},
+                                          std::pair{"d_Department", "部门"}, std::pair{"d_Area", "地区"}, std::pair{"d_Brand", "品牌"},
+                                          std::pair{"d_Summary", "常用摘要"}, std::pair{"d_Bursary", "会计科目"}}) {
+        SCOPED_TRACE(table);
+        const std::string id = Scalar(std::string("select max(Id) from ") + table + " where SonNum = 0").toString();
+        ASSERT_FALSE(id.empty());
+        const std::string rows = rowsText(*this, std::string("select * from ") + table + " order by Id");
+        const std::pair<std::string, std::string> refused[] = {
+            {detailWithout(EditRecordDetail), std::string("update ") + table + " set FullName = '改名' where Id = '" + id + "'"},
+            {detailWithout(DeleteRecordDetail), std::string("delete from ") + table + " where Id = '" + id + "'"},
+            {noAdd, std::string("insert into ") + table + " (Id, ParId, FullName) values ('9999999999', '00000', '假的')"},
+        };
+        for (const auto& [detail, sql] : refused) {
+            SCOPED_TRACE(sql);
+            GrantOwnGroupDetail(function, detail);
+            auto clerk = OpenWorkstation("00004");
+            ExpectRefusedFor(text(*clerk, sql), function);
+            EXPECT_TRUE(rowsText(*this, std::string("select * from ") + table + " order by Id") == rows);
+        }
+        GrantOwnGroupDetail(function, detailWithout(DeleteRecordDetail));
+        auto keeper = OpenWorkstation("00004");
+        EXPECT_EQ(text(*keeper, std::string("update ") + table + " set FullName = FullName where Id = '" + id + "'"), "");
+    }
 }
 
 } // namespace rights_test

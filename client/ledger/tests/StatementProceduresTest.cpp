@@ -98,6 +98,12 @@ protected:
         return Proc("d_cw_CashWaterSum;1", {"@szStartDate", "@szEndDate", "@Period"},
                     {Variant(""), Variant(""), Variant(period)});
     }
+    // What item `id` took in less what it paid out in March, summed afresh.
+    double MarchNet(int id)
+    {
+        EXPECT_EQ(CashSum(3), 0);
+        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(id));
+    }
     // The balance sheet of a period balances, and every account's closing
     // term the formulas can name equals the model's sum.
     void ExpectBalanceSheetHolds(int period)
@@ -458,10 +464,7 @@ TEST_F(Statements, OnlyAStoredVoucherIsAllocated)
 // month: item 1 of March back where it was, and cash changed by nothing.
 TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
 {
-    const auto inMarch = [this](int item) {
-        EXPECT_EQ(CashSum(3), 0);
-        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(item));
-    };
+    const auto inMarch = [this](int item) { return MarchNet(item); };
     const double item1 = inMarch(1), item7 = inMarch(7);
     VHead h;
     h.date = Day("03-27");
@@ -508,10 +511,7 @@ TEST_F(Statements, ARedReversalTakesBackTheCashFlow)
 // figures put them, and the list shows the pairs as finished.
 TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
 {
-    const auto item = [this](int id) {
-        EXPECT_EQ(CashSum(3), 0);
-        return Real("select InAmount3 - OutAmount3 from d_CN_MoneyType where ID = " + std::to_string(id));
-    };
+    const auto item = [this](int id) { return MarchNet(id); };
     const auto last = [this] { return Count("select max(BilId) from d_CW_Bilndx where draft = 2"); };
     const double item1 = item(1), item2 = item(2);
     VHead h;
@@ -587,6 +587,42 @@ TEST_F(Statements, AReversedPairAndAVoucherMovingNoMoneyTakeNoAllocation)
     }
     for (long long bil : {early, earlyRed, late, lateRed})
         EXPECT_EQ(shown[bil], std::make_pair(std::string("0"), std::string("T"))) << bil;
+}
+
+// A voucher marked as wrong (标错) takes no allocation while it carries the
+// mark, as the voucher window refuses it: a cash sale of 600 marked before
+// any allocation, and one of 800 allocated to item 1 then marked, keep
+// their allocations as they were (March's item 1 moves by the 800 only);
+// the mark cleared, the first is allocated.
+TEST_F(Statements, AVoucherMarkedWrongTakesNoAllocationUntilTheMarkIsCleared)
+{
+    const auto item1 = [this] { return MarchNet(1); };
+    const double before = item1();
+    VHead h;
+    h.date = Day("03-27");
+    ASSERT_EQ(Save(h, CashSale(600, "现销")), 0);
+    const long long unallocated = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Save(h, CashSale(800, "现销")), 0);
+    const long long allocated = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(Flux(allocated, "1", 800, 0), 0);
+    std::string msg;
+    for (long long bil : {unallocated, allocated})
+        ASSERT_EQ(Check(7, bil, "00000", &msg), 0) << msg;
+    const long long rows = Count("select count(*) from D_cn_MoneyData");
+    const struct {
+        long long bil;
+        const char* type;
+        double in;
+    } refused[] = {{unallocated, "1", 600}, {allocated, "2", 800}, {allocated, "1", 0}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.bil);
+        EXPECT_EQ(Flux(r.bil, r.type, r.in, 0), -10);
+        EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
+    }
+    EXPECT_NEAR(item1(), before + 800, Cent);
+    ASSERT_EQ(Check(8, unallocated, "00000", &msg), 0) << msg;
+    EXPECT_EQ(Flux(unallocated, "1", 600, 0), 0);
+    EXPECT_NEAR(item1(), before + 1400, Cent);
 }
 
 // The cash-flow statement's formulas name items by the code the wizard
