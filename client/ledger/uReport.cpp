@@ -522,6 +522,7 @@ bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
 
 void TfrmReport::SumFor(int month)
 {
+    YearShown = month < 1 || month > 12;
     if (month >= 1 && month <= 12) {
         Sum.ReportPeriod = Sum.MonthCount = month;
         if (Kind == 'C')
@@ -759,7 +760,9 @@ void TfrmReport::btnSumClick()
         SelectFormulaCell(col, row);
         return;
     }
-    int month = Sum.ReportPeriod;
+    // The balance sheet of the year keeps period 12 for its figures; the
+    // dialog proposes the year again, not a month that may lie ahead.
+    int month = YearShown ? 0 : Sum.ReportPeriod;
     if (SelectReportPeriod(month))
         SumFor(month);
 }

@@ -747,6 +747,54 @@ TEST_F(StatementWindow, PeriodAndArchiveDialogs)
     EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = (select max(Id) from d_CW_ReportMain)"), 16);
 }
 
+// Each statement computed for the year proposes the year at the next 计算;
+// a month chosen is proposed again. The balance sheet of the year reads
+// period 12: proposing month 12 in March made 确定 refuse with
+// "超过当前会计期间不能进行计算" until the operator picked 本年度 again.
+TEST_F(StatementWindow, TheNextComputationProposesWhatWasChosen)
+{
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
+    for (char kind : {'B', 'G', 'C'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        TfrmReport* f = OpenReport(kind);
+        ASSERT_NE(f, nullptr);
+        struct Step {
+            bool year;      // 本年度 chosen
+            int month;      // else this month
+        } steps[] = {{true, 0}, {true, 0}, {false, 2}, {false, 2}, {true, 0}};
+        bool wantYear = false;
+        int wantMonth = 3;
+        for (const Step& step : steps) {
+            Modal.ExpectForm("TfrmSelecTime", [&](TForm& form) {
+                auto& d = static_cast<TfrmSelecTime&>(form);
+                EXPECT_EQ(d.rbYear->Checked, wantYear);
+                if (!wantYear)
+                    EXPECT_EQ(d.cbMonth->ItemIndex + 1, wantMonth);
+                // What was chosen before is accepted as it stands.
+                if (d.rbYear->Checked == wantYear)
+                    EXPECT_TRUE(d.Accept());
+                if (step.year)
+                    d.rbYear->Checked = true;
+                else {
+                    d.rbMonth->Checked = true;
+                    d.cbMonth->ItemIndex = step.month - 1;
+                }
+                karst::uitest::Click(d.btnOk);
+            });
+            f->btnSumClick();
+            Modal.Verify();
+            EXPECT_EQ(std::string(f->tsReport->Caption).find("年报表") != std::string::npos, step.year);
+            wantYear = step.year;
+            wantMonth = step.month;
+        }
+        f->Close();
+    }
+}
+
 TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
 {
     TClientDataSet accounts;
