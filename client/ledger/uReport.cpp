@@ -240,7 +240,8 @@ void TfrmReport::TabSet1Change()
 
 std::string TfrmReport::PeriodCaption(int month)
 {
-    std::string text = std::to_string(LoginYear()) + "年";
+    // The year of the figures, which the working date need not share.
+    std::string text = std::to_string(BooksYear()) + "年";
     if (month >= 1 && month <= 12)
         return text + (month < 10 ? "0" : "") + std::to_string(month) + "月报表";
     return text + "报表";

@@ -137,6 +137,23 @@ protected:
     }
 };
 
+// December's statements finished in January: the working date lies in the
+// next year, the books are still in theirs. The statement's caption (the
+// name an archived statement is proposed) and the cash-flow data's
+// condition line name the year of the books, as the query dialog does;
+// they named the working date's year, so December read as next year's.
+TEST_F(CashFlowWindows, CaptionsNameTheYearOfTheBooks)
+{
+    const int books = LoginYear() - 1;
+    Exec("update d_SystemData set SValue = '" + std::to_string(books) + "' where SName = 'CurrentYear'");
+    const std::string year = std::to_string(books);
+    EXPECT_EQ(TfrmReport::PeriodCaption(12), year + "年12月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(0), year + "年报表");
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtCondition->Text).rfind("会计年度：" + year + "年", 0), 0u) << std::string(f->edtCondition->Text);
+}
+
 TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
 {
     const long long before = Count("select count(*) from d_CN_MoneyType");
