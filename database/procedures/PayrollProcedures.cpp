@@ -526,8 +526,10 @@ struct PayItemUse {
 
 PayItemUse payItemUse(Session& s, const std::string& id)
 {
+    // The last month of the year closed before, kept for the first month
+    // to take over, is in no period: no month of the books was paid with it.
     const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
-                                   " left join d_MonthProc m on m.StartDate = b.Date"
+                                   " join d_MonthProc m on m.StartDate = b.Date and m.period between 1 and 12"
                                    " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
                                    {Variant(id)});
     PayItemUse use;

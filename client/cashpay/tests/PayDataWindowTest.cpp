@@ -189,14 +189,22 @@ TEST_F(PayDataWindowTest, JanuaryOfTheNewYearInheritsDecember)
         return DmExecuteProc("D_GZ_PayData;1", names,
                              {Variant(mode), Variant(eid), Variant(item), Variant(amount), Variant(std::to_string(period))});
     };
+    const TProcNames info = {"@cMode", "@name", "@kind", "@deleted", "@tax", "@bid", "@id"};
+    std::string bonus;
     // Each month takes over the month before, up to December, where one
-    // allowance changes and 00005 leaves.
+    // allowance changes, a bonus is paid and 00005 leaves.
     for (int m = Period(); m <= 12; m = Period()) {
         ASSERT_EQ(pay("C", m), 0) << m;
         if (m == 12) {
             ASSERT_EQ(pay("W", 12, "00003", "0003", 1234.5), 1);
             ASSERT_EQ(pay("W", 12, "00003", "0000", 88), 1);
             ASSERT_EQ(pay("W", 12, "00005", "0001", 5300), 1);
+            // A bonus paid in December only.
+            ASSERT_EQ(DmExecuteProc("d_GZ_PayInfo;1", info, {Variant("A"), Variant("年终奖"), Variant("I"), Variant(0),
+                                                              Variant(1), Variant(""), Variant("")}),
+                      0);
+            bonus = Scalar("select ID from d_GZ_PayItem where name = '年终奖'").toString();
+            ASSERT_EQ(pay("W", 12, "00001", bonus.c_str(), 3000), 1);
             ASSERT_EQ(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount)"
                                    " select '-1', '-1', StartDate, 1 from d_MonthProc where period = 12"),
                       1);
@@ -209,6 +217,11 @@ TEST_F(PayDataWindowTest, JanuaryOfTheNewYearInheritsDecember)
     LoadCurrentPeriod();
     EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Eid like '-%' or Eid = '00005'").toInt(), 0);
     EXPECT_EQ(pay("B", 12), 0);   // the new year's December has nothing before it
+    // December kept for January is no month of the new books: the bonus,
+    // paid in no month of them, can go before January takes it over.
+    EXPECT_EQ(DmExecuteProc("d_GZ_PayInfo;1", info, {Variant("D"), Variant(""), Variant(""), Variant(0), Variant(0),
+                                                      Variant(""), Variant(bonus)}),
+              0);
 
     TfrmPayData* f = Open(0, true);
     ASSERT_NE(f, nullptr);
