@@ -31,6 +31,14 @@ std::set<TfrmCashData*>& cashDataWindows()
 
 } // namespace
 
+int BooksYear()
+{
+    std::string year;
+    GetCurrentYear(year);
+    const int y = StrToIntLoose(Trim(year));
+    return y > 0 ? y : LoginYear();
+}
+
 TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string& holder, const std::string& operatorId)
 {
     TCashLockButtons b;
@@ -130,7 +138,7 @@ std::string TfrmCashData::RowBilId(int row) const
 
 void TfrmCashData::RefreshData()
 {
-    edtCondition->Text = "会计年度：" + std::to_string(LoginYear()) + "年" + "    会计期间：" + std::to_string(PeriodBegin) +
+    edtCondition->Text = "会计年度：" + std::to_string(BooksYear()) + "年" + "    会计期间：" + std::to_string(PeriodBegin) +
                          "月 至 " + std::to_string(PeriodEnd) + "月";
     DmOpenProc("d_cn_CashDataCred;1", {"@szPeriodBegin", "@szPeriodEnd", "@szMode"},
                {Variant(std::to_string(PeriodBegin)), Variant(std::to_string(PeriodEnd)), Variant(IncludeDone ? "1" : "0")},

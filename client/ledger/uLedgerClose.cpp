@@ -18,6 +18,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/Params.h"
 
+#include <algorithm>
+
 namespace karst::ledger {
 namespace {
 
@@ -128,7 +130,9 @@ TfrmSetMonthOver::TfrmSetMonthOver(TComponent* AOwner, char kind) : TfrmDialogPa
     SetDialogTitle(Mode == "U" ? "撤销结账" : "期末结账");
     closeLabel(MainPanle, "提示：结账后不能再录入本期间新的凭证！", 16, 16, 340);
     ShownPeriod = CurrentPeriod;
-    Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(ShownPeriod) + "月）", 16, 44, 340);
+    // With every month of the year closed the period is 13, which is no
+    // month: December is shown, as on the status bar.
+    Label2 = closeLabel(MainPanle, "（当前会计期间：" + std::to_string(std::min(ShownPeriod, 12)) + "月）", 16, 44, 340);
     btnOK = closeButton(BottomPanle, "确定", 180, 8);
     btnOK->Default = true;
     btnOK->OnClick = [this](TObject*) {
@@ -142,7 +146,9 @@ TfrmSetMonthOver::TfrmSetMonthOver(TComponent* AOwner, char kind) : TfrmDialogPa
 bool TfrmSetMonthOver::Run()
 {
     const bool undo = Mode == "U";
-    if (!undo) {
+    // Nothing is left to depreciate once every month is closed: the server
+    // answers that the year is to be closed.
+    if (!undo && ShownPeriod <= 12) {
         // Cards the period's run depreciates and that it has not: a card
         // entered in the period is first depreciated in the next one, one
         // decreased in the period is still depreciated in it, one whose

@@ -240,7 +240,8 @@ void TfrmReport::TabSet1Change()
 
 std::string TfrmReport::PeriodCaption(int month)
 {
-    std::string text = std::to_string(LoginYear()) + "年";
+    // The year of the figures, which the working date need not share.
+    std::string text = std::to_string(BooksYear()) + "年";
     if (month >= 1 && month <= 12)
         return text + (month < 10 ? "0" : "") + std::to_string(month) + "月报表";
     return text + "报表";
@@ -522,6 +523,7 @@ bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
 
 void TfrmReport::SumFor(int month)
 {
+    YearShown = month < 1 || month > 12;
     if (month >= 1 && month <= 12) {
         Sum.ReportPeriod = Sum.MonthCount = month;
         if (Kind == 'C')
@@ -759,7 +761,9 @@ void TfrmReport::btnSumClick()
         SelectFormulaCell(col, row);
         return;
     }
-    int month = Sum.ReportPeriod;
+    // The balance sheet of the year keeps period 12 for its figures; the
+    // dialog proposes the year again, not a month that may lie ahead.
+    int month = YearShown ? 0 : Sum.ReportPeriod;
     if (SelectReportPeriod(month))
         SumFor(month);
 }

@@ -37,6 +37,8 @@ public:
 
     char Kind;
     TReportSum Sum;
+    // The statement shown is the year's (the next 计算 proposes the year).
+    bool YearShown = false;
     // Page 0 the statement, page 1 the formulas.
     TPageControl* TabSet1 = nullptr;
     TTabSheet* tsReport = nullptr;

@@ -629,8 +629,10 @@ std::string closeDayBefore(const std::string& d)
 //
 // Payroll: the year's pay amounts with the allocation and payment marks and
 // the year's piece-rate records go; pay items, tax brackets, allocation
-// settings and piece-rate work orders and templates stay. The new year's
-// first month starts without pay rows, as every first month does.
+// settings and piece-rate work orders and templates stay. What the staff
+// still employed were paid in the last month stays under that month's
+// first day, outside every period of the new year: the new year's first
+// month takes it over as any month takes over the one before.
 void closeCarryCashierAndPayroll(Session& s, const std::string& yearStart, const std::string& yearEnd)
 {
     struct CloseCashierOpening {
@@ -658,7 +660,10 @@ void closeCarryCashierAndPayroll(Session& s, const std::string& yearStart, const
     s.exec("delete from d_cn_BankAccount where (Kind = 2 and Period > 0) or (Kind in (0, 1) and IsCheck = 1)");
     s.exec("update d_cn_BankAccount set Period = 0, BilId = 0, BilCode = 0 where Period > 0");
 
-    s.exec("delete from d_GZ_BaseSalary where Date >= ? and Date <= ?", {Variant(yearStart), Variant(yearEnd)});
+    const std::string lastMonth = procText(s.scalar("select substr(StartDate, 1, 10) from d_MonthProc where period = 12"));
+    s.exec("delete from d_GZ_BaseSalary where Date <> ? or Eid like '-%'"
+           " or Eid not in (select Id from d_Employee where deleted = 0)",
+           {Variant(lastMonth)});
     s.exec("delete from d_Gz_PieceRate where Date >= ? and Date <= ?", {Variant(yearStart), Variant(yearEnd)});
 }
 

@@ -173,6 +173,19 @@ bool payPeriodOf(Session& s, const Variant& v, PayPeriod& out)
     return !out.start.empty();
 }
 
+// The month before a period: the period before it; before the first, the
+// last month of the year closed before, whose pay the year close kept.
+bool payMonthBefore(Session& s, const PayPeriod& p, PayPeriod& before)
+{
+    if (p.period > 1)
+        return payPeriodOf(s, Variant(std::to_string(p.period - 1)), before);
+    before.period = 0;
+    before.start = procText(s.scalar("select max(Date) from d_GZ_BaseSalary where Date < ? and Eid not like '-%'",
+                                     {Variant(p.start)}));
+    before.end.clear();
+    return !before.start.empty();
+}
+
 int payCurrentPeriod(Session& s)
 {
     return static_cast<int>(
@@ -330,16 +343,15 @@ int payData(ProcCall& c)
         return editable ? 1 : 0;
     }
     case 'B':
-        if (p.period > 1 && payEditable(s, p) && !payHasData(s, p.start)) {
+        if (payEditable(s, p) && !payHasData(s, p.start)) {
             PayPeriod before;
-            if (payPeriodOf(s, Variant(std::to_string(p.period - 1)), before) && payHasData(s, before.start))
+            if (payMonthBefore(s, p, before) && payHasData(s, before.start))
                 return -2;
         }
         return 0;
     case 'C': {
         PayPeriod before;
-        if (p.period < 2 || !payPeriodOf(s, Variant(std::to_string(p.period - 1)), before) ||
-            !payHasData(s, before.start))
+        if (!payMonthBefore(s, p, before) || !payHasData(s, before.start))
             return -1;
         if (!payEditable(s, p) || payHasData(s, p.start))
             return -3;
@@ -514,8 +526,10 @@ struct PayItemUse {
 
 PayItemUse payItemUse(Session& s, const std::string& id)
 {
+    // The last month of the year closed before, kept for the first month
+    // to take over, is in no period: no month of the books was paid with it.
     const ResultSet used = s.query("select distinct b.Date, m.period from d_GZ_BaseSalary b"
-                                   " left join d_MonthProc m on m.StartDate = b.Date"
+                                   " join d_MonthProc m on m.StartDate = b.Date and m.period between 1 and 12"
                                    " where b.PayItemId = ? and b.Amount <> 0 and b.Eid not like '-%'",
                                    {Variant(id)});
     PayItemUse use;

@@ -177,6 +177,72 @@ TEST_F(PayDataWindowTest, AnAllocatedMonthShowsItsStoredTaxAndCannotBeEdited)
     }
 }
 
+// The first month of a new year: the year close keeps what the staff were
+// paid in December, so January asks to take it over like any other month
+// and then shows December's pay; the allocation and payment marks and a
+// stopped employee's pay stay behind. It used to open empty and ask
+// nothing: every employee had to be added and every amount typed again.
+TEST_F(PayDataWindowTest, JanuaryOfTheNewYearInheritsDecember)
+{
+    const TProcNames names = {"@cMode", "@eid", "@payid", "@amount", "@Period"};
+    const auto pay = [&](const char* mode, int period, const char* eid = "", const char* item = "", double amount = 0) {
+        return DmExecuteProc("D_GZ_PayData;1", names,
+                             {Variant(mode), Variant(eid), Variant(item), Variant(amount), Variant(std::to_string(period))});
+    };
+    const TProcNames info = {"@cMode", "@name", "@kind", "@deleted", "@tax", "@bid", "@id"};
+    std::string bonus;
+    // Each month takes over the month before, up to December, where one
+    // allowance changes, a bonus is paid and 00005 leaves.
+    for (int m = Period(); m <= 12; m = Period()) {
+        ASSERT_EQ(pay("C", m), 0) << m;
+        if (m == 12) {
+            ASSERT_EQ(pay("W", 12, "00003", "0003", 1234.5), 1);
+            ASSERT_EQ(pay("W", 12, "00003", "0000", 88), 1);
+            ASSERT_EQ(pay("W", 12, "00005", "0001", 5300), 1);
+            // A bonus paid in December only.
+            ASSERT_EQ(DmExecuteProc("d_GZ_PayInfo;1", info, {Variant("A"), Variant("年终奖"), Variant("I"), Variant(0),
+                                                              Variant(1), Variant(""), Variant("")}),
+                      0);
+            bonus = Scalar("select ID from d_GZ_PayItem where name = '年终奖'").toString();
+            ASSERT_EQ(pay("W", 12, "00001", bonus.c_str(), 3000), 1);
+            ASSERT_EQ(DmExecuteSQL("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount)"
+                                   " select '-1', '-1', StartDate, 1 from d_MonthProc where period = 12"),
+                      1);
+        }
+        CloseMonth();
+    }
+    ASSERT_EQ(DmExecuteSQL("update d_Employee set deleted = 1 where Id = '00005'"), 1);
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(Period(), 1);
+    LoadCurrentPeriod();
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Eid like '-%' or Eid = '00005'").toInt(), 0);
+    EXPECT_EQ(pay("B", 12), 0);   // the new year's December has nothing before it
+    // December kept for January is no month of the new books: the bonus,
+    // paid in no month of them, can go before January takes it over.
+    EXPECT_EQ(DmExecuteProc("d_GZ_PayInfo;1", info, {Variant("D"), Variant(""), Variant(""), Variant(0), Variant(0),
+                                                      Variant(""), Variant(bonus)}),
+              0);
+
+    TfrmPayData* f = Open(0, true);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Period, "1");
+    TVibGrid* g = f->GrdMain;
+    ASSERT_EQ(g->RowCount, 5 + 2);
+    EXPECT_LT(g->FindRow("eid", "00005"), 1);
+    const int row = g->FindRow("eid", "00003");
+    ASSERT_GT(row, 0);
+    EXPECT_DOUBLE_EQ(Num(g, "0001", row), 7000);
+    EXPECT_DOUBLE_EQ(Num(g, "0003", row), 1234.5);
+    EXPECT_DOUBLE_EQ(Stored("00003", "0003", 1), 1234.5);
+    // The tax is January's own, not December's 88: 8234.50 - 560 leaves
+    // 2674.50 above the start amount, taxed at 3 %.
+    EXPECT_NEAR(Num(g, "0000", row), 80.235, 0.006);
+    EXPECT_TRUE(f->btnSave->Enabled);
+    // Taken over once: January has pay now.
+    EXPECT_EQ(pay("B", 1), 0);
+    EXPECT_EQ(pay("C", 1), -3);
+}
+
 TEST_F(PayDataWindowTest, CancelledPeriodOpensNothing)
 {
     Modal.ExpectForm("TfrmChoicePeriod", [](TForm& f) { Click(dynamic_cast<TfrmChoicePeriod&>(f).btnCancel); });

@@ -137,6 +137,23 @@ protected:
     }
 };
 
+// December's statements finished in January: the working date lies in the
+// next year, the books are still in theirs. The statement's caption (the
+// name an archived statement is proposed) and the cash-flow data's
+// condition line name the year of the books, as the query dialog does;
+// they named the working date's year, so December read as next year's.
+TEST_F(CashFlowWindows, CaptionsNameTheYearOfTheBooks)
+{
+    const int books = LoginYear() - 1;
+    Exec("update d_SystemData set SValue = '" + std::to_string(books) + "' where SName = 'CurrentYear'");
+    const std::string year = std::to_string(books);
+    EXPECT_EQ(TfrmReport::PeriodCaption(12), year + "年12月报表");
+    EXPECT_EQ(TfrmReport::PeriodCaption(0), year + "年报表");
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtCondition->Text).rfind("会计年度：" + year + "年", 0), 0u) << std::string(f->edtCondition->Text);
+}
+
 TEST_F(CashFlowWindows, ItemDialogRefusesBadInputAndDuplicates)
 {
     const long long before = Count("select count(*) from d_CN_MoneyType");
@@ -745,6 +762,54 @@ TEST_F(StatementWindow, PeriodAndArchiveDialogs)
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_ReportMain"), archives + 1);
     EXPECT_EQ(Count("select count(*) from d_CW_ReportDetail where Mid = (select max(Id) from d_CW_ReportMain)"), 16);
+}
+
+// Each statement computed for the year proposes the year at the next 计算;
+// a month chosen is proposed again. The balance sheet of the year reads
+// period 12: proposing month 12 in March made 确定 refuse with
+// "超过当前会计期间不能进行计算" until the operator picked 本年度 again.
+TEST_F(StatementWindow, TheNextComputationProposesWhatWasChosen)
+{
+    struct PeriodGuard {
+        int saved = CurrentPeriod;
+        ~PeriodGuard() { CurrentPeriod = saved; }
+    } guard;
+    CurrentPeriod = 3;
+    for (char kind : {'B', 'G', 'C'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        TfrmReport* f = OpenReport(kind);
+        ASSERT_NE(f, nullptr);
+        struct Step {
+            bool year;      // 本年度 chosen
+            int month;      // else this month
+        } steps[] = {{true, 0}, {true, 0}, {false, 2}, {false, 2}, {true, 0}};
+        bool wantYear = false;
+        int wantMonth = 3;
+        for (const Step& step : steps) {
+            Modal.ExpectForm("TfrmSelecTime", [&](TForm& form) {
+                auto& d = static_cast<TfrmSelecTime&>(form);
+                EXPECT_EQ(d.rbYear->Checked, wantYear);
+                if (!wantYear)
+                    EXPECT_EQ(d.cbMonth->ItemIndex + 1, wantMonth);
+                // What was chosen before is accepted as it stands.
+                if (d.rbYear->Checked == wantYear)
+                    EXPECT_TRUE(d.Accept());
+                if (step.year)
+                    d.rbYear->Checked = true;
+                else {
+                    d.rbMonth->Checked = true;
+                    d.cbMonth->ItemIndex = step.month - 1;
+                }
+                karst::uitest::Click(d.btnOk);
+            });
+            f->btnSumClick();
+            Modal.Verify();
+            EXPECT_EQ(std::string(f->tsReport->Caption).find("年报表") != std::string::npos, step.year);
+            wantYear = step.year;
+            wantMonth = step.month;
+        }
+        f->Close();
+    }
 }
 
 TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)

@@ -482,6 +482,61 @@ TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
     EXPECT_EQ(karst::ledger::YearCloseMessage(-7), "未知错误，请与开发商联系！");
 }
 
+// December closed, the year not yet: 期末结账 and 撤销结账 show December
+// (the status bar's month) and the close asks nothing about depreciation,
+// there being no month left to depreciate; the server's answer says to
+// close the year. They showed "13月" and asked whether to close without the
+// depreciation of that month. After the year close January is shown and
+// asked about as any month.
+TEST_F(LedgerCloseWindow, WithEveryMonthClosedTheDialogsShowDecember)
+{
+    for (int m = CurrentPeriod; m <= 12; ++m) {
+        Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
+        TParams out;
+        const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                                        {Variant(1), Variant(""), Variant("00000"), Variant(0), Variant("")}, &out);
+        ASSERT_TRUE(carry == 0 || carry == -2) << m;
+        Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
+        ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out), 0) << m;
+    }
+    LoadCurrentPeriod();
+    ASSERT_EQ(CurrentPeriod, 13);
+    // The demo's cards are not depreciated in any month of the year.
+    ASSERT_GT(Count("select count(*) from d_GD_Captial where deleted = 0 and kind <> 1"), 0);
+    const auto dialog = [&](char kind, const char* month, const std::vector<std::pair<const char*, const char*>>& messages,
+                            bool closes) {
+        SCOPED_TRACE(std::string(1, kind) + month);
+        Modal.ExpectForm("TfrmSetMonthOver", [&](TForm& form) {
+            auto& f = dynamic_cast<TfrmSetMonthOver&>(form);
+            EXPECT_EQ(std::string(f.Label2->Caption), std::string("（当前会计期间：") + month + "）");
+            for (const auto& [text, button] : messages)
+                ExpectMsgDlg(text, button);
+            Click(f.btnOK);
+            EXPECT_EQ(f.ModalResult == mrOk, closes);
+            if (f.ModalResult == mrNone)
+                f.ModalResult = mrCancel;
+        });
+        EXPECT_TRUE(Open("OpenSetMonthOver", kind));
+        Modal.Verify();
+    };
+    dialog('C', "12月", {{"本年的会计期间已全部结账,请年结存!", "OK"}}, false);
+    EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'Period'"), 13);
+    dialog('U', "12月", {{"撤销月结存成功！", "OK"}}, true);
+    EXPECT_EQ(CurrentPeriod, 12);
+    dialog('C', "12月", {{"计提折旧", "Yes"}, {"月结存成功！", "OK"}}, true);
+    EXPECT_EQ(CurrentPeriod, 13);
+
+    TfrmYearClose y(nullptr);
+    y.BackUp = [](const std::string&, const std::string&) { return 0; };
+    ExpectMsgDlg("自动备份");
+    ExpectMsgDlg("年结存成功");
+    EXPECT_TRUE(y.Run());
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 1);
+    dialog('C', "1月", {{"计提折旧", "No"}}, false);
+    EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1"), 0);
+}
+
 TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
 {
     // A voucher marked in error is listed but refused by the batch audit.
