@@ -512,6 +512,38 @@ TEST_F(BillKeyboardTest, PasteFromTheEditorsMenuIsHeldToWhatCouldBeTyped)
     Modal.Verify();
 }
 
+TEST_F(BillKeyboardTest, ATextTypedOverAGoodsNameComesBackWhenThePickerIsLeft)
+{
+    // After goods picked by their code, the clerk types into the goods name
+    // (meaning the quantity) and Enter: the picker opens with the text and
+    // is left with 退出. The line still holds those goods, and so its name
+    // shows theirs, not the typed text.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
+    const std::string gid = f->GrdMain->GetCellByName("GID", 1);
+    const std::string name = f->GrdMain->GetCellByName("GFULLNAME", 1);
+    ASSERT_FALSE(Trim(name).empty());
+    for (const char* typed : {"2", "云杉"}) {
+        SCOPED_TRACE(typed);
+        TInplaceEdit* e = EditCell(f, "GFULLNAME", 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        TypeText(e, typed);
+        Modal.ExpectForm("TfrmSelectBase", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("btnClose")); });
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        Modal.Verify();
+        if (auto* open = f->GrdMain->InplaceEditor(); open && open->isVisible()) {
+            PressKey(f->GrdMain, VK_TAB);
+            ProcessEvents();
+        }
+        EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), gid);
+        EXPECT_EQ(f->GrdMain->GetCellByName("GFULLNAME", 1), name);
+    }
+}
+
 TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)
 {
     // A goods code and Enter place the goods and move on to the next cell of
