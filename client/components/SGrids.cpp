@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QMenuBar>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 using karst::ui::Q;
 using karst::ui::S;
@@ -177,46 +180,9 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) ch = 13;
     else if (e->key() == Qt::Key_Escape) ch = 27;
     else if (e->key() == Qt::Key_Backspace) ch = 8;
-    // A paste by a key that types no character of its own (Shift+Insert) is
-    // typed in: every character of the clipboard's text goes through the key
-    // press as a typed one, so a cell with an input rule holds no text the rule
-    // would not let be typed ("3,500" or "abc" in a price). A text of which the
-    // rule refuses any character is not pasted at all; the line break a copied
-    // spreadsheet cell ends with is not part of the text.
+    // A paste by a key that types no character of its own (Shift+Insert).
     if (ch == 0 && e->matches(QKeySequence::Paste)) {
-        if (isReadOnly()) return;
-        QString clip = QGuiApplication::clipboard()->text();
-        while (clip.endsWith(QLatin1Char('\n')) || clip.endsWith(QLatin1Char('\r'))) clip.chop(1);
-        if (clip.isEmpty()) return;
-        const QString before = text();
-        const int cursor = cursorPosition();
-        const int selStart = hasSelectedText() ? selectionStart() : -1;
-        const int selLength = hasSelectedText() ? int(selectedText().size()) : 0;
-        bool taken = true;
-        for (char32_t c : clip.toUcs4()) {
-            char32_t k = c;
-            if (k < 32) {
-                karst::components::Internal::Beep();
-                taken = false;
-                break;
-            }
-            KeyPress(k);
-            if (k == 0 || isHidden()) {
-                taken = false;
-                break;
-            }
-            insert(QString::fromUcs4(&k, 1));
-        }
-        if (!taken) {
-            setText(before);
-            if (selStart >= 0) setSelection(selStart, selLength);
-            else setCursorPosition(cursor);
-        } else {
-            setModified(true);
-        }
-        // The cell follows the editor, as it does for typed keys.
-        if (grid_->inplaceCol_ >= 0 && grid_->inplaceRow_ >= 0)
-            grid_->SetEditText(grid_->inplaceCol_, grid_->inplaceRow_, GetText());
+        PasteTyped();
         return;
     }
     if (ch == 0) {
@@ -254,6 +220,67 @@ void TInplaceEdit::keyPressEvent(QKeyEvent* e)
     QString nt = QString::fromUcs4(&ch, 1);
     QKeyEvent replaced(QEvent::KeyPress, e->key(), e->modifiers(), nt);
     TEdit::keyPressEvent(&replaced);
+}
+
+// A paste is typed in: every character of the clipboard's text goes through
+// the key press as a typed one, so a cell with an input rule holds no text the
+// rule would not let be typed ("3,500" or "abc" in a price). A text of which
+// the rule refuses any character is not pasted at all; the line break a copied
+// spreadsheet cell ends with is not part of the text.
+void TInplaceEdit::PasteTyped()
+{
+    if (isReadOnly()) return;
+    QString clip = QGuiApplication::clipboard()->text();
+    while (clip.endsWith(QLatin1Char('\n')) || clip.endsWith(QLatin1Char('\r'))) clip.chop(1);
+    if (clip.isEmpty()) return;
+    const QString before = text();
+    const int cursor = cursorPosition();
+    const int selStart = hasSelectedText() ? selectionStart() : -1;
+    const int selLength = hasSelectedText() ? int(selectedText().size()) : 0;
+    bool taken = true;
+    for (char32_t c : clip.toUcs4()) {
+        char32_t k = c;
+        if (k < 32) {
+            karst::components::Internal::Beep();
+            taken = false;
+            break;
+        }
+        KeyPress(k);
+        if (k == 0 || isHidden()) {
+            taken = false;
+            break;
+        }
+        insert(QString::fromUcs4(&k, 1));
+    }
+    if (!taken) {
+        setText(before);
+        if (selStart >= 0) setSelection(selStart, selLength);
+        else setCursorPosition(cursor);
+    } else {
+        setModified(true);
+    }
+    // The cell follows the editor, as it does for typed keys.
+    if (grid_->inplaceCol_ >= 0 && grid_->inplaceRow_ >= 0)
+        grid_->SetEditText(grid_->inplaceCol_, grid_->inplaceRow_, GetText());
+}
+
+void TInplaceEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    if (PopupMenu) {
+        TEdit::contextMenuEvent(e);
+        return;
+    }
+    // The edit's own menu, its 粘贴 pasting as Shift+Insert does (the menu
+    // names its entries by their captions, shortcut after a tab).
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* a : menu->actions())
+        if (a->text().section(QLatin1Char('\t'), 0, 0) == paste) {
+            QObject::disconnect(a, &QAction::triggered, nullptr, nullptr);
+            QObject::connect(a, &QAction::triggered, this, [this] { PasteTyped(); });
+        }
+    menu->exec(e->globalPos());
+    e->accept();
 }
 
 void TInplaceEdit::focusInEvent(QFocusEvent* e)

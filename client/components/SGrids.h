@@ -139,6 +139,9 @@ public:
     {
         return (Key == VK_RETURN || Key == VK_ESCAPE) && isVisible();
     }
+    // The clipboard's text typed in, key by key, through the key press: a
+    // text the cell's input rule refuses any character of is not pasted.
+    void PasteTyped();
 
 protected:
     // Key-down handling of the editor; keys it does not keep go to the grid.
@@ -148,6 +151,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     bool event(QEvent* e) override;
 
 private:

@@ -1308,9 +1308,9 @@ void TfrmBillParent::GridDblClick()
 // (working it back from a rounded figure moves the others by cents).
 void TfrmBillParent::GridBeforeEdit(int col, int row)
 {
-    rememberedText_ = Trim(GrdMain->GetCells(col, row));
-    editStarts_[{col, row}] = rememberedText_;
-    GrdMain->EditStartText = rememberedText_;
+    const std::string text = Trim(GrdMain->GetCells(col, row));
+    editStarts_[{col, row}] = text;
+    GrdMain->EditStartText = text;
 }
 
 void TfrmBillParent::GridAfterEdit(int col, int row)
@@ -1319,21 +1319,23 @@ void TfrmBillParent::GridAfterEdit(int col, int row)
         return;
     TGridColumn* c = GrdMain->Columns->GetGridColumn(col);
     const std::string name = c ? c->FieldName : std::string();
+    // The text this cell began with: the next cell's editing begins before
+    // this one's ends, so the text is the one kept for this cell.
+    const auto start = editStarts_.find({col, row});
     if (name == "GFULLNAME" || name == "SFULLNAME" || name == "GPERSONCODE" || name == "SPERSONCODE") {
-        if (!rememberedText_.empty()) {
+        const std::string remembered = start != editStarts_.end() ? start->second : std::string();
+        if (!remembered.empty()) {
             if (name == "GFULLNAME" && Trim(GrdMain->GetCells(col, row)).empty())
                 GrdMain->ClearRow(row);
-            else if (GoodsJustPicked)
-                GoodsJustPicked = false;
-            else
-                GrdMain->SetCells(col, row, rememberedText_);
-            rememberedText_.clear();
+            else if (!GoodsJustPicked)
+                GrdMain->SetCells(col, row, remembered);
         }
+        // A pick made in this edit counts for this edit alone.
+        GoodsJustPicked = false;
     }
     GrdMain->FillDefaultDiscount();
     // Measured against the text this cell began with (none known: worked
     // out); the edit is then over.
-    const auto start = editStarts_.find({col, row});
     GrdMain->EditStartText = start != editStarts_.end() ? start->second : std::string();
     if (start != editStarts_.end())
         editStarts_.erase(start);

@@ -267,7 +267,6 @@ protected:
     void Construct(int ABilId);
     // The window's data set of the loaded bill.
     TSClientDataSet* Loaded() const { return cdsGetRecordSet; }
-    std::string rememberedText_;
     // The text each cell being edited began with, by (column, row): the
     // grid reports the end of one cell's editing after the start of the
     // next, so the starts are kept per cell until their ends.

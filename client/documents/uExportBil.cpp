@@ -108,7 +108,11 @@ TfrmExportBil::TfrmExportBil(TComponent* AOwner) : TfrmMDIParent("导出业务�
         c.AddColumn(f, f, colkind::Text, -1, 0, false);
     c.SetFixed("FIX", true);
     GrdMain->DispTotal = false;
+    // A reversal is drawn red as in the bill lists: its amount, stored
+    // negated, as red ink.
+    c.SetRedColumn("Amount", true);
     GrdMain->RedDisplay = true;
+    GrdMain->RedOnReversal = true;
     GrdMain->ApplyColumns();
     ShowConditionDialog();
 }

@@ -381,6 +381,9 @@ void TfrmBaseClass::StyleGrids()
             options.Bits = ListGridOptions;
             g->Options = options;
             g->SetShowCost(CanViewCost);
+            // A grid laid out before the form named it shows the layout
+            // the operator saved under that name.
+            g->ApplySavedLayout();
         } else if (SameText(cls, "TVibGridsM")) {
             if (auto* g = dynamic_cast<TVibGridsM*>(c)) g->SetShowCost(CanViewCost);
         } else if (SameText(cls, "TTabControl")) {

@@ -405,7 +405,10 @@ void TVibGrid::SetShowCost(bool show)
 void TVibGrid::ApplyColumns()
 {
     loading_ = false;
-    if (!inColumnDialog_) Columns->LoadColumnLayout();
+    if (!inColumnDialog_) {
+        Columns->LoadColumnLayout();
+        layoutKeyApplied_ = Columns->LayoutKey;
+    }
     Columns->GetRedColumns(RedColumnList);
 
     const int n = Columns->Count();
@@ -1168,6 +1171,18 @@ bool TVibGrid::ApplyFilter()
 // ---------------------------------------------------------------------------
 // Column set
 // ---------------------------------------------------------------------------
+void TVibGrid::moveCellsToColumns(const TColumns& old, TStringKarstGrid* g)
+{
+    const int n = std::min<int>(Columns->Count(), g->ColCount);
+    std::vector<int> from(static_cast<std::size_t>(n), -1);
+    for (int i = 0; i < n; ++i) from[static_cast<std::size_t>(i)] = old.ColumnIndex(Columns->Strings(i));
+    for (int r = 1; r < scratch_->RowCount && r < g->RowCount; ++r)
+        for (int i = 0; i < n; ++i) {
+            const int o = from[static_cast<std::size_t>(i)];
+            if (o >= 0 && o < scratch_->ColCount) g->SetCells(i, r, scratch_->GetCells(o, r));
+        }
+}
+
 void TVibGrid::ApplyColumnSet(const TColumns& old)
 {
     inColumnDialog_ = true;
@@ -1176,22 +1191,13 @@ void TVibGrid::ApplyColumnSet(const TColumns& old)
     RedRows.Clear();
     redSet_.clear();
     const int n = std::min<int>(Columns->Count(), grid_->ColCount);
-    std::vector<int> from(static_cast<std::size_t>(n), -1);
-    for (int i = 0; i < n; ++i) from[static_cast<std::size_t>(i)] = old.ColumnIndex(Columns->Strings(i));
     grid_->RowCount = std::max(2, scratch_->GetRowCount());
-    auto remap = [&](TStringKarstGrid* to) {
-        for (int r = 1; r < scratch_->RowCount; ++r)
-            for (int i = 0; i < n; ++i) {
-                const int o = from[static_cast<std::size_t>(i)];
-                if (o >= 0 && o < scratch_->ColCount) to->SetCells(i, r, scratch_->GetCells(o, r));
-            }
-    };
-    remap(grid_);
+    moveCellsToColumns(old, grid_);
     // The rows a filter keeps take the new order of the columns too.
     if (filterKept_) {
         copyRows(work_, scratch_);
         if (work_->ColCount < n) work_->ColCount = n;
-        remap(work_);
+        moveCellsToColumns(old, work_);
     }
     if (redCol_ >= 0 || redOldCol_ >= 0)
         for (int r = 1; r < grid_->RowCount; ++r) {
@@ -1202,6 +1208,30 @@ void TVibGrid::ApplyColumnSet(const TColumns& old)
     paintRedRows();
     Columns->SaveColumnLayout();
     inColumnDialog_ = false;
+}
+
+void TVibGrid::ApplySavedLayout()
+{
+    if (!columnsApplied_ || inColumnDialog_ || Columns->LayoutKey == layoutKeyApplied_) return;
+    TColumns old;
+    old.AssignColumns(*Columns);
+    const TStringList redRows = RedRows;
+    clearRedCells();
+    copyRows(grid_, scratch_);
+    ApplyColumns();
+    bool moved = false;
+    for (int i = 0; i < Columns->Count() && !moved; ++i) moved = old.ColumnIndex(Columns->Strings(i)) != i;
+    if (moved) {
+        moveCellsToColumns(old, grid_);
+        // The copies the filters start from are in the old order as well.
+        for (TStringKarstGrid* g : {work_, allRows_}) {
+            copyRows(g, scratch_);
+            moveCellsToColumns(old, g);
+        }
+    }
+    RedRows = redRows;
+    rebuildRedSet();
+    if (RedDisplay) paintRedRows();
 }
 
 bool TVibGrid::MarkShown(bool up) const { return up ? glyphUp_->Visible : glyphDown_->Visible; }

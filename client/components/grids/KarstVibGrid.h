@@ -199,6 +199,11 @@ public:
     // The effect of a rebuilt model on the rows (the column dialog's OK);
     // `old` is the model as it was before the dialog.
     void ApplyColumnSet(const TColumns& old);
+    // Columns applied before the model had its layout key (a dialog lays
+    // its grid out before the form names it) take the layout saved under
+    // the key it has now; the rows shown move with their columns. Nothing
+    // happens when the columns were applied under this key.
+    void ApplySavedLayout();
 
     // Accessors called by name.
     void SetHideMarks();
@@ -241,6 +246,9 @@ private:
     int lastFilledRow() const;
     // The last row when a totals run wrote it (or it carries the label).
     bool isTotalsRow(int row) const;
+    // The cells of rows 1.. of `g` moved from the columns of `old` to the
+    // columns of the same names in the model; scratch_ holds g's rows.
+    void moveCellsToColumns(const TColumns& old, TStringKarstGrid* g);
 
     karst::grids::Internal::TVibShownGrid* grid_;
     // The rows of the load as the first filter after it found them: 从全部
@@ -260,6 +268,8 @@ private:
     int redCol_ = -1, redOldCol_ = -1, selectCol_ = -1;
     int sortState_ = -1, sortedCol_ = -1, sortFirst_ = 0, sortLast_ = 0;
     bool columnsApplied_ = false, inColumnDialog_ = false, loading_ = true;
+    // The layout key the saved layout was last looked up under.
+    std::string layoutKeyApplied_;
     // Typing switched on by editable columns, and the options it replaced.
     bool editsByColumns_ = false, rowSelectBefore_ = false, editingBefore_ = false;
     int totalsRow_ = -1, workTotalsRow_ = -1;

@@ -33,8 +33,18 @@ bool BillCellChanged(TColKind kind, std::string_view text, std::string_view edit
 
 namespace {
 
+using karst::grids::Internal::FloatText;
 using karst::grids::Internal::ReadLoose;
 using karst::grids::Internal::RoundedText;
+
+// A figure worked out on the line, rounded by its decimal value (15
+// significant digits, as a typed figure is read): a product exactly on half
+// a cent rounds away from zero (2,999.50 x 1.13 = 3,389.435 gives 3,389.44)
+// where the double just below it would give the lower cent.
+std::string Figure(const std::string& format, double x)
+{
+    return RoundedText(format, ReadLoose(FloatText(x), format));
+}
 
 struct Line {
     TBillLineCells& c;
@@ -46,10 +56,10 @@ struct Line {
     double Tax() const { return ReadLoose(c.Get("TAX"), DiscountFormat); }
     double Loose(const char* f) const { return ReadLoose(c.Get(f), "0.0000"); }
 
-    void SetQty(const char* f, double x) { c.Set(f, RoundedText(QtyFormat, x)); }
-    void SetPrice(const char* f, double x) { c.Set(f, RoundedText(PriceFormat, x)); }
-    void SetAmount(const char* f, double x) { c.Set(f, RoundedText(AmountFormat, x)); }
-    void SetDiscount(double x) { c.Set("DISCOUNT", RoundedText(DiscountFormat, x)); }
+    void SetQty(const char* f, double x) { c.Set(f, Figure(QtyFormat, x)); }
+    void SetPrice(const char* f, double x) { c.Set(f, Figure(PriceFormat, x)); }
+    void SetAmount(const char* f, double x) { c.Set(f, Figure(AmountFormat, x)); }
+    void SetDiscount(double x) { c.Set("DISCOUNT", Figure(DiscountFormat, x)); }
     void Zero(const char* f) { c.Set(f, "0"); }
 };
 
@@ -83,7 +93,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         L.SetQty("NUM", q);
         const double p = L.Price("PRICE");
         const double u = L.Qty("UNITRATE1");
-        cells.Set("FZNUM", u == 0.0 ? std::string() : RoundedText(QtyFormat, q / u));
+        cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
         const double dp = d * p;

@@ -961,6 +961,43 @@ TEST_F(BillHelperWindowsTest, ExportFiltersAndTheFileOfThreeMarkedBills)
     EXPECT_GT(sales, 0);
 }
 
+// The export list draws a reversal red, as the bill lists do: its amount,
+// stored negated, reads as red ink; the bill it reverses and the other bills
+// stand as they are, also after the list is filtered by type.
+TEST_F(BillHelperWindowsTest, TheExportListDrawsAReversalRed)
+{
+    const char* date = "2026-03-31";
+    ASSERT_GT(SaveBill('S', 2, "JH-R-1", Supplier, {{Paper, 5, 100}}, {}, 0, 0, "", "", -1, date), 0);
+    const int kept = SaveBill('S', 12, "XS-R-1", Client, {{Paper, 1, 160}}, {}, 0, 0, "", "", -1, date);
+    const int reversed = SaveBill('S', 12, "XS-R-2", Client, {{Paper, 2, 160}}, {}, 0, 0, "", "", -1, date);
+    ASSERT_TRUE(kept > 0 && reversed > 0);
+    ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID"}, {Variant(date), Variant(reversed)}), 0);
+    const int red = Scalar("select RedBilId from d_Bilndx where BilId = " + std::to_string(reversed)).toInt();
+    ASSERT_GT(red, 0);
+    AcceptConditions();
+    ASSERT_TRUE(OpenFunctionByCaption(0, 0, "业务单据导出") || OpenedWindow<TfrmExportBil>());
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmExportBil>();
+    ASSERT_NE(w, nullptr);
+    auto check = [&] {
+        const int amount = w->GrdMain->Columns->ColumnIndex("Amount");
+        for (int id : {kept, reversed, red}) {
+            SCOPED_TRACE(id);
+            const int r = RowOf(w->GrdMain, "BilId", std::to_string(id));
+            ASSERT_GT(r, 0);
+            EXPECT_EQ(w->GrdMain->IsRedCell(amount, r), id == red);
+            EXPECT_FALSE(w->GrdMain->IsRedCell(w->GrdMain->Columns->ColumnIndex("NUMBER"), r));
+        }
+        int redRows = 0;
+        for (int r = 1; r < w->GrdMain->RowCount; ++r) redRows += w->GrdMain->IsRedCell(amount, r);
+        EXPECT_EQ(redRows, 1);
+    };
+    check();
+    w->cbBilType->ItemIndex = 4;   // 销售单
+    w->ApplyFilter();
+    check();
+}
+
 TEST_F(BillHelperWindowsTest, ImportWindowMarksMissingGoodsAndRepairsThemWithThePicker)
 {
     const auto file = std::filesystem::temp_directory_path() / ("ImportBil" + std::to_string(getpid()) + ".txt");

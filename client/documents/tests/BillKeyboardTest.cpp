@@ -8,10 +8,14 @@
 
 #include "platform/core/Format.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QMenu>
 #include <QPointer>
+#include <QTimer>
 
 using namespace documentstest;
 using karst::uitest::Focus;
@@ -431,6 +435,113 @@ TEST_F(BillKeyboardTest, APasteIntoAFigureIsHeldToWhatCouldBeTyped)
         EXPECT_NEAR(figure(f->GrdMain->GetCellByName("AMOUNT", 1)), figure(numText) * figure(priceText), 0.005);
     }
     Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, PasteFromTheEditorsMenuIsHeldToWhatCouldBeTyped)
+{
+    // 粘贴 in the menu of the right mouse button pastes as Shift+Insert does:
+    // "3,500" in a price was put in as it stood and read as 3 when the cell
+    // was left.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
+    BeepCounter counter;
+    // The menu's 粘贴 chosen while the menu is open.
+    auto pasteByMenu = [](TInplaceEdit* e) {
+        bool chosen = false;
+        QTimer::singleShot(0, [&chosen] {
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!menu && w->isVisible())
+                    menu = qobject_cast<QMenu*>(w);
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->text().section(QLatin1Char('\t'), 0, 0) == QCoreApplication::translate("QLineEdit", "&Paste") &&
+                    a->isEnabled()) {
+                    a->trigger();
+                    chosen = true;
+                }
+            menu->close();
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), e->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(e, &event);
+        ProcessEvents();
+        return chosen;
+    };
+    struct Case {
+        const char* field;
+        const char* clip;
+        const char* shown;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"PRICE", "3,500", "10", true},
+        {"NUM", "abc", "2", true},
+        {"PRICE", "12.5", "12.5", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " <- " + c.clip);
+        for (const auto& [field, text] : {std::pair{"NUM", "2"}, std::pair{"PRICE", "10"}}) {
+            TInplaceEdit* e = EditCell(f, field, 1);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            TypeText(e, text);
+            PressKey(e, VK_RETURN);
+            ProcessEvents();
+            ASSERT_TRUE(f);
+        }
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(c.clip));
+        counter.beeps = 0;
+        TInplaceEdit* e = EditCell(f, c.field, 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        ASSERT_TRUE(pasteByMenu(e));
+        EXPECT_EQ(e->GetText(), c.shown);
+        EXPECT_EQ(counter.beeps > 0, c.refused);
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdMain->GetCellByName(c.field, 1), "0.00000000"),
+                         StrToFloatLoose(c.shown, "0.00000000"));
+        EXPECT_NEAR(StrToFloatLoose(f->GrdMain->GetCellByName("AMOUNT", 1), "0.00000000"),
+                    StrToFloatLoose(f->GrdMain->GetCellByName("NUM", 1), "0.00000000") *
+                        StrToFloatLoose(f->GrdMain->GetCellByName("PRICE", 1), "0.00000000"),
+                    0.005);
+    }
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, ATextTypedOverAGoodsNameComesBackWhenThePickerIsLeft)
+{
+    // After goods picked by their code, the clerk types into the goods name
+    // (meaning the quantity) and Enter: the picker opens with the text and
+    // is left with 退出. The line still holds those goods, and so its name
+    // shows theirs, not the typed text.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
+    const std::string gid = f->GrdMain->GetCellByName("GID", 1);
+    const std::string name = f->GrdMain->GetCellByName("GFULLNAME", 1);
+    ASSERT_FALSE(Trim(name).empty());
+    for (const char* typed : {"2", "云杉"}) {
+        SCOPED_TRACE(typed);
+        TInplaceEdit* e = EditCell(f, "GFULLNAME", 1);
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        TypeText(e, typed);
+        Modal.ExpectForm("TfrmSelectBase", [](TForm& m) { karst::uitest::Click(m.Find<TSBitbtn>("btnClose")); });
+        PressKey(e, VK_RETURN);
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        Modal.Verify();
+        if (auto* open = f->GrdMain->InplaceEditor(); open && open->isVisible()) {
+            PressKey(f->GrdMain, VK_TAB);
+            ProcessEvents();
+        }
+        EXPECT_EQ(f->GrdMain->GetCellByName("GID", 1), gid);
+        EXPECT_EQ(f->GrdMain->GetCellByName("GFULLNAME", 1), name);
+    }
 }
 
 TEST_F(BillKeyboardTest, EnterOnAGoodsCodeWalksOnAlikeOnEveryLine)

@@ -550,3 +550,42 @@ TEST_F(FilesContactsTest, OpeningThatOpensNothingIsTold)
         }
     }
 }
+
+// The attachments list lays its columns out before it is shown: a column the
+// operator widened, and columns moved, come back when the list opens again,
+// with each row's texts under their own titles.
+TEST_F(FilesContactsTest, TheAttachmentListKeepsTheLayoutTheOperatorGaveIt)
+{
+    Exec("insert into d_File (Id, Kind, Topic, FileName1, Memo, File1) values "
+         "('00001', 'd_Employee', '合同', '合同.txt', '原件在柜', 'ABCD')");
+    auto open = [this](const char* owner, std::function<void(Tfrmfile&)> act) {
+        Modal.ExpectForm("Tfrmfile", [act](TForm& f) {
+            auto& list = dynamic_cast<Tfrmfile&>(f);
+            act(list);
+            Click(list.SBitbtn5);
+        });
+        OpenAttachments(owner, "00001", "张伟", 'E');
+        Modal.Verify();
+    };
+    auto col = [](Tfrmfile& l, const char* name) { return l.GrdMain->Columns->ColumnIndex(name); };
+    int declared = 0;
+    open("d_Department", [&](Tfrmfile& l) { declared = l.GrdMain->Grid()->GetColWidths(col(l, "Topic")); });
+    ASSERT_NE(declared, 151);
+    open("d_Employee", [&](Tfrmfile& l) {
+        // 备注 moved before 文件名, then 主题 widened by the mouse.
+        l.GrdMain->Columns->Exchange(col(l, "FileName1"), col(l, "Memo"));
+        l.GrdMain->Grid()->SetColWidths(col(l, "Topic"), 151);
+        l.GrdMain->GridColWidthsChanged(col(l, "Topic"), 1);
+    });
+    open("d_Employee", [&](Tfrmfile& l) {
+        EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(col(l, "Topic")), 151);
+        EXPECT_LT(col(l, "Memo"), col(l, "FileName1"));
+        EXPECT_EQ(l.GrdMain->Grid()->GetCells(col(l, "Memo"), 0), "备注");
+        EXPECT_EQ(l.GrdMain->Grid()->GetCells(col(l, "Memo"), 1), "原件在柜");
+        EXPECT_EQ(l.GrdMain->Grid()->GetCells(col(l, "FileName1"), 1), "合同.txt");
+        EXPECT_EQ(l.GrdMain->Grid()->GetCells(col(l, "Topic"), 1), "合同");
+        EXPECT_GT(l.SelectedRec(), 0);
+    });
+    // Another owner's list keeps its own layout.
+    open("d_Department", [&](Tfrmfile& l) { EXPECT_EQ(l.GrdMain->Grid()->GetColWidths(col(l, "Topic")), declared); });
+}

@@ -67,7 +67,7 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
         {"price uses the unrounded tax price", base, "PRICE", "6",
          {"10", "6", "60", "0.9", "5.4", "54", "17", "6.32", "63.18", "9.18"}},
         {"negative quantity is made positive", base, "NUM", "-3",
-         {"3", "5", "15", "0.9", nullptr, "13.5", "17", nullptr, "15.79", "2.29"}},  // 15.795 lies below
+         {"3", "5", "15", "0.9", nullptr, "13.5", "17", nullptr, "15.8", "2.3"}},  // 3 x 5.265 = 15.795
         {"amount gives the price", base, "AMOUNT", "80",
          {"10", "8", "80", "0.9", "7.2", "72", "17", "8.42", "84.24", "12.24"}},
         {"discount", base, "DISCOUNT", "0.8",
@@ -79,7 +79,7 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
         {"discount amount gives amount and price", base, "DISCOUNTAMOUNT", "36",
          {"10", "4", "40", "0.9", "3.6", "36", "17", "4.21", "42.12", "6.12"}},
         {"tax rate", base, "TAX", "13",
-         {"10", "5", "50", "0.9", "4.5", "45", "13", "5.08", "50.85", "5.85"}},
+         {"10", "5", "50", "0.9", "4.5", "45", "13", "5.09", "50.85", "5.85"}},  // 4.5 x 1.13 = 5.085
         {"tax price", {"10", "5", "50", "1", "5", "50", "17", "5.85", "58.5", "8.5"}, "TAXPRICE", "11.7",
          {"10", "10", "100", "1", "10", "100", "17", "11.7", "117", "17"}},
         {"tax amount", {"10", "5", "50", "1", "5", "50", "17", "5.85", "58.5", "8.5"}, "TAXAMOUNT", "117",
@@ -91,7 +91,7 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
         {"discount amount without quantity zeroes the line", {"0", "5", "50", "0.9", "4.5", "45", "17", "5.27", "52.65", "7.65"},
          "DISCOUNTAMOUNT", "36", {"0", "0", "0", "0.9", "0", "0", "17", "0", "0", "0"}},
         {"red line: a negative amount gives a negative price", base, "AMOUNT", "-50",
-         {"10", "-5", "-50", "0.9", "-4.5", "-45", "17", "-5.26", "-52.65", "-7.65"}},
+         {"10", "-5", "-50", "0.9", "-4.5", "-45", "17", "-5.27", "-52.65", "-7.65"}},
     };
     for (const Case& c : cases) {
         TBillLineMap l = MakeLine(c.before);
@@ -115,6 +115,51 @@ TEST_F(BillCalc, RoundsByTheAccountSetFormats)
         EXPECT_EQ(std::atof(l.Get("PRICE").c_str()), std::atof(c.price_out)) << c.price_in;
         EXPECT_DOUBLE_EQ(std::atof(l.Get("AMOUNT").c_str()), std::atof(c.amount_out)) << c.price_in << " " << l.Get("AMOUNT");
     }
+}
+
+// A figure that comes out exactly on half of its last place rounds away from
+// zero, as worked by hand, at every digit option: the double nearest to such
+// a product often lies just below it (2,999.5 x 1.13 is 3,389.4349999...).
+TEST_F(BillCalc, AFigureOnAHalfRoundsAwayFromZero)
+{
+    struct Case {
+        const char* why;
+        int qty, price, amount, discount;
+        Cells before;
+        const char* field;
+        const char* entered;
+        Cells after;
+    };
+    const Case cases[] = {
+        {"tax-inclusive price and amount on a half cent", 2, 2, 2, 2,
+         {"1", "", "", "1", "", "", "13", "", "", ""}, "PRICE", "2999.5",
+         {"1", "2999.5", "2999.5", "1", "2999.5", "2999.5", "13", "3389.44", "3389.44", "389.94"}},
+        {"three price places keep the half cent, the amount rounds up", 2, 3, 2, 2,
+         {"1", "", "", "1", "", "", "13", "", "", ""}, "PRICE", "2999.5",
+         {"1", "2999.5", "2999.5", "1", "2999.5", "2999.5", "13", "3389.435", "3389.44", "389.94"}},
+        {"quantity times a three-place price", 2, 3, 2, 2,
+         {"3", "", "", "1", "", "", "0", "", "", ""}, "PRICE", "1.005",
+         {"3", "1.005", "3.02", "1", "1.005", "3.02", "0", "1.005", "3.02", "0"}},
+        {"discounted price", 2, 2, 2, 2,
+         {"1", "", "", "0.5", "", "", "0", "", "", ""}, "PRICE", "2.01",
+         {"1", "2.01", "2.01", "0.5", "1.01", "1.01", "0", "1.01", "1.01", "0"}},
+        {"a red line rounds away from zero as well", 2, 2, 2, 2,
+         {"1", "2999.5", "2999.5", "1", "2999.5", "2999.5", "13", "3389.44", "3389.44", "389.94"}, "AMOUNT", "-2999.5",
+         {"1", "-2999.5", "-2999.5", "1", "-2999.5", "-2999.5", "13", "-3389.44", "-3389.44", "-389.94"}},
+    };
+    for (const Case& c : cases) {
+        SetNumberDigits(c.qty, c.price, c.amount, 2, c.discount);
+        TBillLineMap l = MakeLine(c.before);
+        l.Set(c.field, c.entered);
+        EXPECT_TRUE(CalcBillLine(l, c.field)) << c.why;
+        ExpectCells(l, c.after, c.why);
+    }
+    // 2.01 in a unit of 2: 1.005 of the second unit.
+    SetNumberDigits(2, 2, 2, 2, 2);
+    TBillLineMap l = MakeLine({"2.01", "", "", "1", "", "", "0", "", "", ""});
+    l.Set("UNITRATE1", "2");
+    CalcBillLine(l, "NUM");
+    EXPECT_EQ(l.Get("FZNUM"), "1.01");
 }
 
 TEST_F(BillCalc, SecondUnitQuantityAndUnknownFields)
