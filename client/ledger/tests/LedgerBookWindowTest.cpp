@@ -979,6 +979,35 @@ TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
     EXPECT_FALSE(AskRangeCondition(z, '0'));
     Modal.Verify();
     EXPECT_TRUE(stayedOpen);
+
+    // 银行存款 to 现金: the start after the end, which would list only the
+    // end account's own rows; a sub-account of the end account may start.
+    z.SetParamValue(44, "0");
+    z.SetParamText(44, "1");
+    z.SetParamValue(45, "8");
+    z.SetParamText(45, "9");
+    z.SetParamValue(1, "0000100004");
+    z.SetParamText(1, "银行存款");
+    z.SetParamValue(2, "0000100003");
+    z.SetParamText(2, "现金");
+    stayedOpen = false;
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+        auto& box = static_cast<TfrmZConbox&>(f);
+        ExpectMsg("开始科目不能大于结束科目！");
+        box.OkClick();
+        stayedOpen = box.ModalResult != mrOk;
+        box.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(AskRangeCondition(z, '0'));
+    Modal.Verify();
+    EXPECT_TRUE(stayedOpen);
+    const std::string sub = Trim(Scalar("select max(Id) from d_Bursary where Id like '0000200007_%'").toString());
+    ASSERT_FALSE(sub.empty());
+    z.SetParamValue(1, sub);
+    z.SetParamValue(2, "0000200007");
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) { static_cast<TfrmZConbox&>(f).OkClick(); });
+    EXPECT_TRUE(AskRangeCondition(z, '0'));
+    Modal.Verify();
 }
 
 
