@@ -92,6 +92,13 @@ TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
     EXPECT_EQ(CashInitMonths("4"), (std::vector<std::string>{"1月份", "2月份", "3月份"}));
 }
 
+// The demo books are in March; the session's period is put back afterwards.
+struct PeriodInMarch {
+    int saved = CurrentPeriod;
+    PeriodInMarch() { CurrentPeriod = 3; }
+    ~PeriodInMarch() { CurrentPeriod = saved; }
+};
+
 class CashFlowWindows : public karst::testing::ClientMdiTest {
 protected:
     void PrepareClient() override
@@ -632,11 +639,7 @@ TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
 {
     using karst::uitest::PressKey;
     using karst::uitest::TypeText;
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     // The range of months of the cash-flow data.
     int from = 2, to = 3;
     bool done = false;
@@ -685,12 +688,7 @@ TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
 
 TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 {
-    // The demo books are in March; the session value is put back afterwards.
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     {
         TfrmSelecTime d(Application, 5);
         EXPECT_TRUE(d.rbMonth->Checked);
@@ -751,11 +749,7 @@ TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 // reads month 12, which is no month to propose while the books are in March.
 TEST_F(StatementWindow, TheNextComputingProposesWhatWasChosenLast)
 {
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     for (char kind : {'B', 'G'}) {
         TfrmReport* f = OpenReport(kind);
         ASSERT_NE(f, nullptr);
@@ -1468,8 +1462,10 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
         f->FormulaGrid->SetCells(3, 6, text);
         f->FormulaGrid->SendGridMessage(WM_CELLDONE, 3, 6);
     };
-    // A dangling operator is refused without a message.
+    // A dangling operator is refused, saying why.
+    ExpectMsgDlg("公式不完整：运算符的前后都必须有单元格或科目！");
     gridEdit("=C1+");
+    Modal.Verify();
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
     ExpectMsgDlg("科目编码“10A1“必须是数字！");
     gridEdit("=(10A1,期初借方)");
