@@ -85,7 +85,7 @@ void TfrmBursaryCheck::LoadData()
 {
     PlaceVoucherBox();
     TParams out;
-    DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
+    const int rc = DmOpenProc("d_cn_BursaryCheck;1", {"@Bid", "@DateBegin", "@DateEnd", "@HaveVoucher", "@CNIni", "@CWIni"},
                {Variant(Params->GetParamValue(1)), Variant(Params->GetParamValue(18)), Variant(Params->GetParamValue(19)),
                 Variant(chkVoucher->Checked), Variant(0), Variant(0)},
                cdsGetRecordSet, &out);
@@ -95,6 +95,11 @@ void TfrmBursaryCheck::LoadData()
     LedgerOpening = cw ? cw->AsFloat() : 0;
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
     ComputeBalances();
+    // The cashier keeps journals of cash and bank accounts only: another
+    // money account (其他货币资金) has nothing to compare, and an empty
+    // list would read as books that agree.
+    if (rc == -1)
+        Info("\"" + Trim(Params->GetParamText(1)) + "\"不是现金或银行存款科目，出纳账中没有它的记录，不能对账！");
 }
 
 void TfrmBursaryCheck::ComputeBalances()

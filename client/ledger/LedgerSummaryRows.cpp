@@ -37,10 +37,18 @@ std::vector<TTrialBalanceRow> BuildTrialBalanceRows(const std::vector<TLedgerAcc
                                                     const TLedgerLevelFilter& filter,
                                                     std::string (*indent)(const std::string& id))
 {
-    std::vector<const TLedgerAccountFigures*> shown;
-    for (const auto& a : accounts)
-        if (filter.passes(a))
-            shown.push_back(&a);
+    // The deepest accounts of the range carry the sums: leaves down to the
+    // last level asked, and the accounts on that level (their sub-accounts
+    // are not listed). A leaf above the first level asked (现金 when the
+    // list starts at level 2) is not listed but still counts, so the sums
+    // are the range's whatever levels are shown, and parents never count
+    // twice.
+    const auto counts = [&filter](const TLedgerAccountFigures& a) {
+        if (filter.leavesOnly)
+            return a.Sonnum == 0;
+        // Level 1 rows are the classes, no accounts.
+        return a.Leveal >= 2 && a.Leveal <= filter.endLevel + 2 && (a.Sonnum == 0 || a.Leveal == filter.endLevel + 2);
+    };
     std::vector<TTrialBalanceRow> rows;
     struct Sums {
         double init = 0, d = 0, c = 0, dlj = 0, llj = 0, end = 0;
@@ -59,33 +67,40 @@ std::vector<TTrialBalanceRow> BuildTrialBalanceRows(const std::vector<TLedgerAcc
         r.EndAmount = std::fabs(s.end);
         rows.push_back(r);
     };
-    std::string category = shown.empty() || shown[0]->Personcode.empty() ? std::string() : shown[0]->Personcode.substr(0, 1);
-    for (const TLedgerAccountFigures* a : shown) {
+    bool started = false;
+    std::string category;
+    for (const TLedgerAccountFigures& x : accounts) {
+        const TLedgerAccountFigures* a = &x;
+        const bool shown = filter.passes(x), counted = counts(x);
+        if (!shown && !counted)
+            continue;
         const std::string first = a->Personcode.substr(0, 1);
+        if (!started) {
+            category = first;
+            started = true;
+        }
         if (first != category) {
             sumRow(LedgerCategoryCaption(category), cat);
             category = first;
             cat = {};
         }
-        TTrialBalanceRow r;
-        r.FIX = std::to_string(rows.size() + 1);
-        r.Personcode = a->Personcode;
-        r.Fullname = (indent ? indent(a->ID) : std::string()) + a->Fullname;
-        r.DC1 = LedgerSumDirection(a->InitAmount);
-        r.InitAmount = std::fabs(a->InitAmount);
-        r.DNow = a->D2;
-        r.CNow = a->C2;
-        r.DebitLj = a->DebitLj;
-        r.LendLj = a->LendLj;
-        r.DC2 = LedgerSumDirection(a->EndAmount);
-        r.EndAmount = std::fabs(a->EndAmount);
-        r.ID = a->ID;
-        rows.push_back(r);
-        // The deepest accounts shown carry the sums: leaves, and accounts at
-        // the last level asked whose sub-accounts are not listed. So parents
-        // never count twice and no account drops out of the totals.
-        const bool deepest = a->Sonnum == 0 || (!filter.leavesOnly && a->Leveal >= filter.endLevel + 2);
-        if (deepest)
+        if (shown) {
+            TTrialBalanceRow r;
+            r.FIX = std::to_string(rows.size() + 1);
+            r.Personcode = a->Personcode;
+            r.Fullname = (indent ? indent(a->ID) : std::string()) + a->Fullname;
+            r.DC1 = LedgerSumDirection(a->InitAmount);
+            r.InitAmount = std::fabs(a->InitAmount);
+            r.DNow = a->D2;
+            r.CNow = a->C2;
+            r.DebitLj = a->DebitLj;
+            r.LendLj = a->LendLj;
+            r.DC2 = LedgerSumDirection(a->EndAmount);
+            r.EndAmount = std::fabs(a->EndAmount);
+            r.ID = a->ID;
+            rows.push_back(r);
+        }
+        if (counted)
             for (Sums* s : {&cat, &all}) {
                 s->init += a->InitAmount;
                 s->d += a->D2;
@@ -169,7 +184,8 @@ std::string CheckLedgerCondition(const std::string& accountId, const std::string
 }
 
 std::string CheckRangeCondition(int startLevel, int endLevel, const std::string& begin, const std::string& end,
-                                const std::string& firstAccount, const std::string& lastAccount)
+                                const std::string& firstAccount, const std::string& lastAccount,
+                                const std::string& firstCode, const std::string& lastCode)
 {
     if (startLevel > endLevel)
         return "开始科目级次不能大于结束科目级次！";
@@ -179,6 +195,9 @@ std::string CheckRangeCondition(int startLevel, int endLevel, const std::string&
         return "请选择开始科目！";
     if (lastAccount.empty())
         return "请选择结束科目！";
+    if (!firstCode.empty() && !lastCode.empty() && firstCode > lastCode &&
+        firstAccount.compare(0, lastAccount.size(), lastAccount) != 0)
+        return "开始科目不能大于结束科目！";
     return std::string();
 }
 

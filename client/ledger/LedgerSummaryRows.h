@@ -59,8 +59,12 @@ std::vector<TGeneralLedgerRow> BuildGeneralLedgerRows(const std::vector<TLedgerA
 // The boxes' refusals, in the order the boxes check them.
 std::string CheckLedgerCondition(const std::string& accountId, const std::string& accountCaption,
                                  const std::string& begin, const std::string& end);
+// The accounts are ids; their codes, when given, refuse a start account
+// after the end account (the books list a range by code) unless it is one
+// of the end account's sub-accounts.
 std::string CheckRangeCondition(int startLevel, int endLevel, const std::string& begin, const std::string& end,
-                                const std::string& firstAccount, const std::string& lastAccount);
+                                const std::string& firstAccount, const std::string& lastAccount,
+                                const std::string& firstCode = {}, const std::string& lastCode = {});
 std::string CheckSearchCondition(const std::string& firstNo, const std::string& lastNo, const std::string& begin,
                                  const std::string& end);
 // The multi-column box: `sons` the chosen account's sub-account count.

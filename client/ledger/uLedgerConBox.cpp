@@ -64,6 +64,20 @@ std::string ledgerPicked(const TParamsList& p, int kind)
     return v.size() < 5 || v == "00000" ? std::string() : v;
 }
 
+// The code of an account picked by its id; empty when none.
+std::string ledgerAccountCode(const std::string& id)
+{
+    if (id.empty())
+        return {};
+    std::string quoted;
+    QuotedSQL(id, quoted);
+    TClientDataSet ds;
+    if (!DmOpenSQL("select PersonCode from d_Bursary where Id = " + quoted, &ds) || ds.RecordCount() == 0)
+        return {};
+    ds.First();
+    return Trim(ds.FieldByName("PersonCode")->AsString());
+}
+
 template <class Box>
 bool ledgerRunBox(Box& box, TParamsList& list)
 {
@@ -438,9 +452,10 @@ TfrmZConbox::TfrmZConbox(const TParamsList* list, char kind)
                                  // Item indexes: 0 is level 1; no value means level 9.
                                  const std::string toText = Trim(p.GetParamValue(kBoxLevelTo));
                                  const int to = toText.empty() ? 8 : static_cast<int>(StrToIntLoose(toText));
+                                 const std::string first = ledgerPicked(p, kBoxAccountPick), last = ledgerPicked(p, kBoxLast);
                                  return CheckRangeCondition(static_cast<int>(StrToIntLoose(p.GetParamValue(kBoxLevelFrom))), to,
-                                                            p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd),
-                                                            ledgerPicked(p, kBoxAccountPick), ledgerPicked(p, kBoxLast));
+                                                            p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd), first, last,
+                                                            ledgerAccountCode(first), ledgerAccountCode(last));
                              }),
       BoxKind(kind)
 {

@@ -190,6 +190,7 @@ TfrmReport::TfrmReport(TComponent* AOwner, char kind) : TfrmMDIParent(reportTitl
     Sum.TraceGrid = TraceGrid;
     Sum.StatementKind = kind;
     Sum.ReportPeriod = Sum.MonthCount = CurrentPeriod > 12 ? 12 : CurrentPeriod;
+    ChosenMonth = Sum.ReportPeriod;
     tsReport->Caption = PeriodCaption(Sum.ReportPeriod);
     btnOpen = AddToolButton(this, "btnOpen", "打开报表");
     btnCheck = AddToolButton(this, "btnCheck", "审核报表");
@@ -366,6 +367,47 @@ void TfrmReport::LoadAccounts()
     }
 }
 
+std::map<std::string, std::string> TfrmReport::AccountCodes() const
+{
+    std::map<std::string, std::string> codes;
+    TField* id = cdsAllBrusary->FindField("ID");
+    TField* code = cdsAllBrusary->FindField("PerSonCode");
+    if (!id || !code)
+        return codes;
+    for (cdsAllBrusary->First(); !cdsAllBrusary->Eof(); cdsAllBrusary->Next())
+        codes[Trim(id->AsString())] = Trim(code->AsString());
+    return codes;
+}
+
+void TfrmReport::FollowChangedCodes()
+{
+    LoadAccounts();
+    Sum.Balances = cdsBursary;
+    const auto now = AccountCodes();
+    std::map<std::string, std::string> renames;
+    for (const auto& [id, code] : FormulaCodes) {
+        const auto it = now.find(id);
+        if (it != now.end() && it->second != code)
+            renames[code] = it->second;
+    }
+    FormulaCodes = now;
+    if (renames.empty())
+        return;
+    const int col = FormulaGrid->Col, row = FormulaGrid->Row;
+    const std::string shown = edtFormat->Text;
+    const std::string before = FormulaGrid->GetCells(col, row);
+    for (int r = 2; r < FormulaGrid->RowCount; ++r)
+        for (int c : AmountColumns()) {
+            const std::string text = FormulaGrid->GetCells(c, r);
+            const std::string renamed = RenameFormulaCodes(text, renames);
+            if (renamed != text)
+                FormulaGrid->SetCells(c, r, renamed);
+        }
+    // The formula edit follows its cell unless it holds typing of its own.
+    if (shown == before)
+        edtFormat->Text = FormulaGrid->GetCells(col, row);
+}
+
 std::vector<std::string> TfrmReport::LoadStatement()
 {
     if (Kind == 'C')
@@ -375,6 +417,7 @@ std::vector<std::string> TfrmReport::LoadStatement()
     DmOpenProc("d_cw_LoadReoprt;1", {"@cKind", "@Mid", "@period"}, {Variant(std::string(1, Kind)), Variant(0), Variant(0)},
                &lines);
     LoadAccounts();
+    FormulaCodes = AccountCodes();
     LineCount = lines.RecordCount();
     // The lines and one empty row after them, as every line grid has.
     StatementGrid->RowCount = LineCount + 2;
@@ -523,7 +566,7 @@ bool TfrmReport::CheckAll(std::string& message, int& col, int& row) const
 
 void TfrmReport::SumFor(int month)
 {
-    YearShown = month < 1 || month > 12;
+    ChosenMonth = month >= 1 && month <= 12 ? month : 0;
     if (month >= 1 && month <= 12) {
         Sum.ReportPeriod = Sum.MonthCount = month;
         if (Kind == 'C')
@@ -543,8 +586,7 @@ void TfrmReport::SumFor(int month)
     }
     // The accounts (or items) are read again: vouchers stored, carried
     // forward or posted since the window opened count in the new figures.
-    LoadAccounts();
-    Sum.Balances = cdsBursary;
+    FollowChangedCodes();
     tsReport->Caption = PeriodCaption(month);
     Compute();
     CheckUnallotted();
@@ -556,6 +598,7 @@ std::string TfrmReport::SaveFormulas()
     ReadLock();
     if (!FormulasEditable)
         return "公式已锁定，不能被修改！";
+    FollowChangedCodes();
     std::string message;
     int col = 0, row = 0;
     if (!CheckAll(message, col, row))
@@ -761,9 +804,7 @@ void TfrmReport::btnSumClick()
         SelectFormulaCell(col, row);
         return;
     }
-    // The balance sheet of the year keeps period 12 for its figures; the
-    // dialog proposes the year again, not a month that may lie ahead.
-    int month = YearShown ? 0 : Sum.ReportPeriod;
+    int month = ChosenMonth;
     if (SelectReportPeriod(month))
         SumFor(month);
 }

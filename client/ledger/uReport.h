@@ -8,6 +8,7 @@
 #include "uReportSum.h"
 
 #include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,6 @@ public:
 
     char Kind;
     TReportSum Sum;
-    // The statement shown is the year's (the next 计算 proposes the year).
-    bool YearShown = false;
     // Page 0 the statement, page 1 the formulas.
     TPageControl* TabSet1 = nullptr;
     TTabSheet* tsReport = nullptr;
@@ -97,6 +96,14 @@ public:
     // The amount columns of the kind, as grid columns (3 C, 4 D, 7 G, 8 H).
     std::vector<int> AmountColumns() const;
     void LoadAccounts();
+    // The code of each account (or cash-flow item) by id, as the formulas
+    // on the formula page name them.
+    std::map<std::string, std::string> FormulaCodes;
+    std::map<std::string, std::string> AccountCodes() const;
+    // Accounts read again: a code changed elsewhere since the formulas were
+    // loaded is followed in every formula, or computing and 保存公式 would
+    // take the old code for the account now holding it, or for none.
+    void FollowChangedCodes();
     // Lines of the formula set into both grids, converted to codes; the
     // messages of formulas that could not be converted.
     std::vector<std::string> LoadStatement();
@@ -110,6 +117,10 @@ public:
     bool CheckAll(std::string& message, int& col, int& row) const;
     // Month 1..12, or 0 for the year.
     void SumFor(int month);
+    // What the period dialog last gave (0 the year), proposed by the next
+    // 计算: the year's balance sheet reads month 12, which is no choice of
+    // a month while the books are in an earlier one.
+    int ChosenMonth = 0;
     // The message shown ("保存成功！" when saved).
     std::string SaveFormulas();
     bool RestoreDefaults();

@@ -95,6 +95,34 @@ void SplitFormulaTerms(const std::string& body, std::vector<std::string>& terms,
     ops.push_back(0);
 }
 
+std::string RenameFormulaCodes(const std::string& text, const std::map<std::string, std::string>& renames)
+{
+    if (renames.empty() || text.empty() || text[0] != '=')
+        return text;
+    std::vector<std::string> terms;
+    std::vector<char> ops;
+    SplitFormulaTerms(text.substr(1), terms, ops);
+    std::string out = "=";
+    bool renamed = false;
+    for (size_t i = 0; i < terms.size(); ++i) {
+        std::string term = terms[i];
+        const auto open = term.find('(');
+        const auto comma = term.find(',');
+        if (!term.empty() && !rsIsCellLetter(term[0]) && open != std::string::npos && comma != std::string::npos &&
+            open < comma) {
+            const auto to = renames.find(rsTrim(term.substr(open + 1, comma - open - 1)));
+            if (to != renames.end()) {
+                term = term.substr(0, open + 1) + to->second + term.substr(comma);
+                renamed = true;
+            }
+        }
+        out += term;
+        if (ops[i])
+            out += ops[i];
+    }
+    return renamed ? out : text;
+}
+
 int TReportSum::AmountTypeCode(const std::string& word)
 {
     static const char* const words[] = {"期初借方", "期初贷方", "期末借方", "期末贷方", "本期借方累计",
@@ -317,11 +345,17 @@ bool TReportSum::CheckCellFormula(const std::string& text, std::string& message)
     std::vector<char> ops;
     SplitFormulaTerms(hasEq ? text.substr(1) : text, terms, ops);
     for (const std::string& term : terms) {
-        if (term.empty())
+        // Refusals name their reason: the window and the wizard show the
+        // message, and an empty one would leave the operator guessing.
+        if (term.empty()) {
+            message = "公式不完整：运算符的前后都必须有单元格或科目！";
             return false;
+        }
         if (rsIsCellLetter(term[0])) {
-            if (!rsAllDigits(term.substr(1)))
+            if (!rsAllDigits(term.substr(1))) {
+                message = "\"" + term + "\"不存再！";
                 return false;
+            }
             continue;
         }
         std::string code, word;

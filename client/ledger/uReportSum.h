@@ -10,6 +10,7 @@
 // operators or traced accounts.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,8 @@ private:
 // Splits a formula body (without "=") at + - * /: the trimmed terms and the
 // operator after each (0 after the last).
 void SplitFormulaTerms(const std::string& body, std::vector<std::string>& terms, std::vector<char>& ops);
+
+// The formula with the code of each account term "(code,word)" found in
+// `renames` replaced by the new code; cell references, numbers and other
+// codes stay. The text comes back unchanged when no term was renamed.
+std::string RenameFormulaCodes(const std::string& text, const std::map<std::string, std::string>& renames);

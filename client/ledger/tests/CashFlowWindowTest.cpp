@@ -92,6 +92,13 @@ TEST(CashFlowRules, AllocationCloseRuleAmountsAndMonths)
     EXPECT_EQ(CashInitMonths("4"), (std::vector<std::string>{"1月份", "2月份", "3月份"}));
 }
 
+// The demo books are in March; the session's period is put back afterwards.
+struct PeriodInMarch {
+    int saved = CurrentPeriod;
+    PeriodInMarch() { CurrentPeriod = 3; }
+    ~PeriodInMarch() { CurrentPeriod = saved; }
+};
+
 class CashFlowWindows : public karst::testing::ClientMdiTest {
 protected:
     void PrepareClient() override
@@ -649,11 +656,7 @@ TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
 {
     using karst::uitest::PressKey;
     using karst::uitest::TypeText;
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     // The range of months of the cash-flow data.
     int from = 2, to = 3;
     bool done = false;
@@ -702,12 +705,7 @@ TEST_F(StatementWindow, EnterConfirmsTheConditionPeriodNameAndItemDialogs)
 
 TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 {
-    // The demo books are in March; the session value is put back afterwards.
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     {
         TfrmSelecTime d(Application, 5);
         EXPECT_TRUE(d.rbMonth->Checked);
@@ -770,11 +768,7 @@ TEST_F(StatementWindow, PeriodAndArchiveDialogs)
 // "超过当前会计期间不能进行计算" until the operator picked 本年度 again.
 TEST_F(StatementWindow, TheNextComputationProposesWhatWasChosen)
 {
-    struct PeriodGuard {
-        int saved = CurrentPeriod;
-        ~PeriodGuard() { CurrentPeriod = saved; }
-    } guard;
-    CurrentPeriod = 3;
+    const PeriodInMarch march;
     for (char kind : {'B', 'G', 'C'}) {
         SCOPED_TRACE(std::string(1, kind));
         TfrmReport* f = OpenReport(kind);
@@ -810,6 +804,51 @@ TEST_F(StatementWindow, TheNextComputationProposesWhatWasChosen)
         }
         f->Close();
     }
+}
+
+// An item given a new code while the statement is open: the window's
+// formulas follow it, so computing counts the item and 保存公式 does not
+// write the old code back over the one the change stored.
+TEST_F(StatementWindow, AnOpenStatementFollowsAnItemsNewCode)
+{
+    TfrmReport* f = OpenReport('C');
+    ASSERT_NE(f, nullptr);
+    int row = 0;
+    for (int r = 2; r < f->FormulaGrid->RowCount && !row; ++r)
+        if (f->FormulaGrid->GetCells(3, r) == "=(3,流入)-(3,流出)")
+            row = r;
+    ASSERT_GT(row, 0);
+    // As the wizard writes it: by code.
+    ASSERT_EQ(f->EditFormula(3, row, "=C2+(03,流入)-(03,流出)"), "");
+    ASSERT_EQ(f->SaveFormulas(), "保存成功！");
+    const auto stored = [&] {
+        return Scalar("select C from d_CW_ReportDetail where Mid = 3 and RowNo = (select RowNo from d_CW_ReportDetail"
+                      " where Mid = 3 and A = '" + f->FormulaGrid->GetCells(1, row) + "')")
+            .toString();
+    };
+    ASSERT_EQ(stored(), "=C2+(03,流入)-(03,流出)");
+    f->SumFor(3);
+    const std::string amount = f->StatementGrid->GetCells(3, row - 1);
+    ASSERT_EQ(DmExecuteProc("d_cn_CashFlux;1", {"@szMode", "@szID", "@szPerSonCode", "@szName", "@szDirection"},
+                            {Variant("R"), Variant("3"), Variant("39"), Variant("收到的其他与经营活动有关的现金"), Variant("+")}),
+              0);
+    ASSERT_EQ(stored(), "=C2+(39,流入)-(39,流出)");
+    // The old code taken by a new item: it is not the line's.
+    ASSERT_EQ(DmExecuteProc("d_cn_CashFlux;1", {"@szMode", "@szID", "@szPerSonCode", "@szName", "@szDirection"},
+                            {Variant("A"), Variant(""), Variant("03"), Variant("收到的押金"), Variant("+")}),
+              0);
+    f->SumFor(3);
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, row), "=C2+(39,流入)-(39,流出)");
+    EXPECT_EQ(f->StatementGrid->GetCells(3, row - 1), amount);
+    EXPECT_EQ(f->SaveFormulas(), "保存成功！");
+    EXPECT_EQ(stored(), "=C2+(39,流入)-(39,流出)");
+    // Changed again while nothing is computed: saving follows it too.
+    ASSERT_EQ(DmExecuteProc("d_cn_CashFlux;1", {"@szMode", "@szID", "@szPerSonCode", "@szName", "@szDirection"},
+                            {Variant("R"), Variant("3"), Variant("41"), Variant("收到的其他与经营活动有关的现金"), Variant("+")}),
+              0);
+    EXPECT_EQ(f->SaveFormulas(), "保存成功！");
+    EXPECT_EQ(stored(), "=C2+(41,流入)-(41,流出)");
+    EXPECT_EQ(f->FormulaGrid->GetCells(3, row), "=C2+(41,流入)-(41,流出)");
 }
 
 TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
@@ -851,6 +890,43 @@ TEST_F(StatementWindow, GuideSplitsGrowsAndChecks)
     EXPECT_NE(std::string(g.edtResult->Text).find("+(1001,期初借方)"), std::string::npos) << g.edtResult->Text();
     EXPECT_TRUE(g.Confirm(msg)) << msg;
     g.Hide();
+}
+
+// 确定 on a formula the check refuses tells why: a leading operator (the
+// first row's, or the next row's when the first has no code) and a cell
+// name that is no cell each name their fault, none shows an empty box.
+TEST_F(StatementWindow, TheWizardSaysWhyItRefusesAFormula)
+{
+    TClientDataSet accounts;
+    ASSERT_TRUE(DmOpenSQL("select * from d_Bursary  where  deleted=0 and leveal>0  order by personcode", &accounts));
+    struct Case {
+        const char* op1;
+        const char* code1;
+        const char* code2;
+        const char* formula;
+        const char* message;
+    } cases[] = {
+        {"+", "1001", "", "+(1001,期初借方)", "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {"=", "", "1002", "+(1002,期初借方)", "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {"=", "C5a", "", "=C5a", "\"C5a\"不存再！"},
+    };
+    for (const Case& c : cases) {
+        TfrmFormulaGuide g(Application, 'B', &accounts, "", "货币资金");
+        g.Grid->SetCells(1, 1, c.op1);
+        g.Grid->SetCells(2, 1, c.code1);
+        if (std::string(c.code1) == "1001")
+            g.Grid->SetCells(4, 1, "期初借方");
+        if (*c.code2) {
+            g.PutCode(2, c.code2);
+            g.Grid->SetCells(4, 2, "期初借方");
+        }
+        g.Compose();
+        ASSERT_EQ(std::string(g.edtResult->Text), c.formula);
+        ExpectMsgDlg(c.message);
+        karst::uitest::Click(g.btnOk);
+        Modal.Verify();
+        EXPECT_NE(g.ModalResult, mrOk) << c.formula;
+    }
 }
 
 TEST_F(StatementWindow, GuideTreeHangsEveryAccountUnderItsParent)
@@ -1412,8 +1488,10 @@ TEST_F(StatementWindow, PagesEditSwitchHighlightAndFormulaEdits)
         f->FormulaGrid->SetCells(3, 6, text);
         f->FormulaGrid->SendGridMessage(WM_CELLDONE, 3, 6);
     };
-    // A dangling operator is refused without a message.
+    // A dangling operator is refused, saying why.
+    ExpectMsgDlg("公式不完整：运算符的前后都必须有单元格或科目！");
     gridEdit("=C1+");
+    Modal.Verify();
     EXPECT_EQ(f->FormulaGrid->GetCells(3, 6), c5);
     ExpectMsgDlg("科目编码“10A1“必须是数字！");
     gridEdit("=(10A1,期初借方)");

@@ -960,6 +960,20 @@ TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
     EXPECT_FALSE(AskLedgerCondition('0', ok));
     Modal.Verify();
 
+    // The range box refuses, says why and stays open.
+    const auto rangeRefused = [&](TParamsList& z, const std::string& message) {
+        bool open = false;
+        Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
+            auto& box = static_cast<TfrmZConbox&>(f);
+            ExpectMsg(message);
+            box.OkClick();
+            open = box.ModalResult != mrOk;
+            box.ModalResult = mrCancel;
+        });
+        EXPECT_FALSE(AskRangeCondition(z, '0'));
+        Modal.Verify();
+        EXPECT_TRUE(open) << message;
+    };
     // A start level above the end level.
     TParamsList z;
     z.AddTerm(15, "开始时间", Day("03-01"), Day("03-01"));
@@ -968,17 +982,26 @@ TEST_F(LedgerBookWindow, ConditionBoxesRefuseAndStayOpen)
     z.AddTerm(2, "结束科目", "银行存款", "0000100004");
     z.AddTerm(44, "开始级次", "3", "2", false);
     z.AddTerm(45, "结束级次", "2", "1", false);
-    stayedOpen = false;
-    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) {
-        auto& box = static_cast<TfrmZConbox&>(f);
-        ExpectMsg("开始科目级次不能大于结束科目级次！");
-        box.OkClick();
-        stayedOpen = box.ModalResult != mrOk;
-        box.ModalResult = mrCancel;
-    });
-    EXPECT_FALSE(AskRangeCondition(z, '0'));
+    rangeRefused(z, "开始科目级次不能大于结束科目级次！");
+
+    // 银行存款 to 现金: the start after the end, which would list only the
+    // end account's own rows; a sub-account of the end account may start.
+    z.SetParamValue(44, "0");
+    z.SetParamText(44, "1");
+    z.SetParamValue(45, "8");
+    z.SetParamText(45, "9");
+    z.SetParamValue(1, "0000100004");
+    z.SetParamText(1, "银行存款");
+    z.SetParamValue(2, "0000100003");
+    z.SetParamText(2, "现金");
+    rangeRefused(z, "开始科目不能大于结束科目！");
+    const std::string sub = Trim(Scalar("select max(Id) from d_Bursary where Id like '0000200007_%'").toString());
+    ASSERT_FALSE(sub.empty());
+    z.SetParamValue(1, sub);
+    z.SetParamValue(2, "0000200007");
+    Modal.ExpectForm("TfrmZConbox", [&](TForm& f) { static_cast<TfrmZConbox&>(f).OkClick(); });
+    EXPECT_TRUE(AskRangeCondition(z, '0'));
     Modal.Verify();
-    EXPECT_TRUE(stayedOpen);
 }
 
 

@@ -109,6 +109,38 @@ TEST_F(LedgerSummary, TrialBalanceRowsSubtotalLeavesAndNet)
     }
 }
 
+// Whatever levels are listed, the subtotals and 合计 are the range's: a
+// leaf above the first level listed (现金 from level 2 on) still counts,
+// an account on the last level listed counts for its sub-accounts.
+TEST_F(LedgerSummary, TotalsAreTheRangesWhateverLevelsAreListed)
+{
+    const auto accounts = TrialBalance(Day("01-01"), Day("03-31"), 1);
+    const auto whole = karst::ledger::BuildTrialBalanceRows(accounts, TLedgerLevelFilter{});
+    std::map<std::string, double> wholeEnd;
+    for (const auto& r : whole)
+        if (r.ID.empty())
+            wholeEnd[r.Personcode] = r.EndAmount;
+    for (const TLedgerLevelFilter f : {TLedgerLevelFilter{false, 1, 8}, TLedgerLevelFilter{false, 1, 1},
+                                       TLedgerLevelFilter{false, 0, 0}, TLedgerLevelFilter{false, 2, 8}}) {
+        SCOPED_TRACE(std::to_string(f.startLevel) + ".." + std::to_string(f.endLevel));
+        const auto rows = karst::ledger::BuildTrialBalanceRows(accounts, f);
+        const auto& total = rows.back();
+        ASSERT_EQ(total.Personcode, "合计");
+        EXPECT_NEAR(total.InitAmount, 0, 0.005);
+        EXPECT_NEAR(total.EndAmount, 0, 0.005);
+        EXPECT_NEAR(total.DNow, whole.back().DNow, 0.005);
+        EXPECT_NEAR(total.CNow, whole.back().CNow, 0.005);
+        EXPECT_NEAR(total.DebitLj, whole.back().DebitLj, 0.005);
+        for (const auto& r : rows)
+            if (r.ID.empty()) {
+                EXPECT_NEAR(r.EndAmount, wholeEnd[r.Personcode], 0.005) << r.Personcode;
+            } else {
+                EXPECT_GE(static_cast<int>(r.ID.size() / 5), f.startLevel + 2) << r.Personcode;
+                EXPECT_LE(static_cast<int>(r.ID.size() / 5), f.endLevel + 2) << r.Personcode;
+            }
+    }
+}
+
 // The general ledger of periods 1-3: one 期初余额 and three pairs per
 // account; each 本期合计 equals that month's trial balance movements, its
 // balance the month's closing, and 本年累计 the trial balance's year totals.
@@ -207,6 +239,9 @@ TEST(LedgerSummaryTable, BoxRefusals)
         {CheckRangeCondition(2, 2, "2026-03-01", "2026-03-31", "", "x"), "请选择开始科目！"},
         {CheckRangeCondition(2, 2, "2026-03-01", "2026-03-31", "x", ""), "请选择结束科目！"},
         {CheckRangeCondition(2, 2, "2026-03-01", "2026-03-31", "x", "y"), ""},
+        {CheckRangeCondition(0, 8, "2026-03-01", "2026-03-31", "0000100004", "0000100003", "1002", "1001"), "开始科目不能大于结束科目！"},
+        {CheckRangeCondition(0, 8, "2026-03-01", "2026-03-31", "000010000400001", "0000100004", "100201", "1002"), ""},
+        {CheckRangeCondition(0, 8, "2026-03-01", "2026-03-31", "0000100003", "0000100004", "1001", "1002"), ""},
         {CheckSearchCondition("3", "", "2026-03-01", "2026-03-31"), "凭证的开始编号不能大于结束编号！"},
         {CheckSearchCondition("", "", "2026-04-01", "2026-03-31"), "查询条件的开始时间不能大于结束时间！"},
         {CheckSearchCondition("2", "9", "2026-03-01", "2026-03-31"), ""},

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -149,10 +150,12 @@ TEST_F(ReportSumTest, CheckNamesTheFirstFault)
         {'B', "=(1999,期初借方)", false, "科目编码“1999“没找到！"},
         {'B', "=(1001,期初借方)+1001", false, "\"1001\"不存再！"},
         {'B', "=(1001,本月)", false, "金额类型“本月\"没找到！"},
-        {'B', "=-C5", false, ""},
-        {'B', "=C1+", false, ""},
-        {'B', "=C1++C2", false, ""},
-        {'B', "=Cx", false, ""},
+        {'B', "=-C5", false, "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {'B', "=C1+", false, "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {'B', "=C1++C2", false, "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {'B', "+(1001,期初借方)", false, "公式不完整：运算符的前后都必须有单元格或科目！"},
+        {'B', "=Cx", false, "\"Cx\"不存再！"},
+        {'B', "=(1001,期初借方)+C5a", false, "\"C5a\"不存再！"},
         {'C', "=(77,流入)-(1001,流出)", false, "科目编码“77“没找到！"},
     };
     for (const Case& c : cases) {
@@ -246,6 +249,27 @@ TEST_F(ReportSumTest, ConvertsBetweenIdsAndCodes)
     sum.StatementKind = 'C';
     EXPECT_EQ(sum.ConvertFormulaAccounts("=(1,流入)+C2", "personcode", all), "=(1,流入)+C2");
     EXPECT_TRUE(all);
+}
+
+TEST(ReportSumRename, FollowsNewCodesTermByTerm)
+{
+    // Two codes swapped, a third moved; cells, numbers, a code holding an
+    // old code and texts that are no formula stay.
+    const std::map<std::string, std::string> renames{{"1001", "1002"}, {"1002", "1001"}, {"03", "39"}};
+    struct Case {
+        const char* text;
+        const char* renamed;
+    } cases[] = {
+        {"=(1001,期初借方)-(1002,期初借方)", "=(1002,期初借方)-(1001,期初借方)"},
+        {"=C5+( 1001 ,期末借方)*2", "=C5+(1002,期末借方)*2"},
+        {"=(100101,期初借方)+(03,流入)-(0301,流出)", "=(100101,期初借方)+(39,流入)-(0301,流出)"},
+        {"= C5 + 100", "= C5 + 100"},
+        {"(1001,期初借方)", "(1001,期初借方)"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenameFormulaCodes(c.text, renames), c.renamed) << c.text;
+    EXPECT_EQ(RenameFormulaCodes("=(1001,期初借方)", {}), "=(1001,期初借方)");
 }
 
 TEST_F(ReportSumTest, TraceCountsReferencesAndMissingCodesOnce)

@@ -503,6 +503,34 @@ TEST_F(CashierDialogs, TheChequeBoxOpensOnTheSavedDates)
     EXPECT_EQ(next.GetParamValue(19), Day("02-20"));
 }
 
+// 会计对账 on 其他货币资金, which the picker offers among the money accounts:
+// the cashier keeps no journal of it, and the window says so instead of
+// showing an empty row as if the books agreed.
+TEST_F(CashierDialogs, LedgerCheckOfAnAccountWithoutACashierJournalSaysSo)
+{
+    StartInMarch();
+    const std::string other = Trim(Scalar("select Id from d_Bursary where PersonCode = '1009'").toString());
+    ASSERT_FALSE(other.empty());
+    Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        auto* account = dynamic_cast<TSLabelBtnEdit*>(box.Editors.at(0).Control);
+        ASSERT_NE(account, nullptr);
+        account->Typeid = other;
+        account->Text = "其他货币资金";
+        Click(box.btnOk);
+    });
+    ExpectMsgDlg("\"其他货币资金\"不是现金或银行存款科目，出纳账中没有它的记录，不能对账！");
+    ASSERT_TRUE(OpenBy("OpenBursaryCheck"));
+    Modal.Verify();
+    // Cash is compared without a word.
+    auto* w = Child<TfrmBursaryCheck>();
+    ASSERT_NE(w, nullptr);
+    w->Params->SetParamValue(1, "0000100003");
+    w->Params->SetParamText(1, "现金");
+    w->LoadData();
+    Modal.Verify();
+}
+
 // 会计对账 over a range without entries: the one empty row still gets both
 // openings and their difference.
 TEST_F(CashierDialogs, LedgerCheckWithoutEntriesShowsTheOpenings)
