@@ -115,9 +115,16 @@ public:
                     }
             ys[b.uid] += b.ys;
             yf[b.uid] += b.yf;
+            if (daily)
+                for (const auto& [key, st] : streams)
+                    (*daily)[b.date][key] = {st.q, st.v};
         }
         return 0;
     }
+
+    // When set, the stock of every stream at the end of each day the bills
+    // reach: day -> stream -> quantity, value.
+    std::map<std::string, std::map<std::string, std::pair<double, double>>>* daily = nullptr;
 
     std::map<std::string, MStream> streams;
     std::map<std::string, MHold> holds;
@@ -613,6 +620,7 @@ struct ModelRun {
     bool neg;
     unsigned seed;
     int closeAt = -1;   // the step before which January is closed
+    bool money = false; // receipts and payments are reversed too
 };
 
 // Day 1..31 of January, then 32.. the days of February.
@@ -624,7 +632,7 @@ std::string mmdd(int day)
 
 class Generator {
 public:
-    Generator(unsigned seed, int costmode) : rng_(seed), costmode_(costmode) {}
+    Generator(unsigned seed, int costmode, bool money = false) : rng_(seed), costmode_(costmode), money_(money) {}
 
     MBill next(const std::vector<MBill>& bills, int& today, const Model& model, int first = 1)
     {
@@ -684,7 +692,7 @@ public:
             // A reversal of an earlier bill, dated on or after it.
             std::vector<int> open;
             for (int i = 0; i < static_cast<int>(bills.size()); ++i)
-                if (bills[i].redOf < 0 && !bills[i].reversed && bills[i].type != 4 && bills[i].type != 14)
+                if (bills[i].redOf < 0 && !bills[i].reversed && (money_ || (bills[i].type != 4 && bills[i].type != 14)))
                     open.push_back(i);
             if (!open.empty()) {
                 const int o = open[pick(static_cast<int>(open.size()))];
@@ -805,6 +813,7 @@ public:
 private:
     std::mt19937 rng_;
     int costmode_;
+    bool money_;
 };
 
 std::string compare(Books& books, const std::vector<MBill>& bills, const Model& m, bool layered)
@@ -884,12 +893,189 @@ std::string describe(const std::vector<MBill>& bills, int i)
     return o.str();
 }
 
+// The stock books at every day so far against the model's stock at the end
+// of that day: the stock of a stream at a date, and the detail ledger of a
+// range (what came in and went out before it, and its rows) ending there.
+std::string compareStockAtDates(Books& books, std::vector<MBill> bills, const Model& model, int first, int today)
+{
+    Model replay = model;
+    std::map<std::string, std::map<std::string, std::pair<double, double>>> daily;
+    replay.daily = &daily;
+    if (replay.run(bills, -1) != 0)
+        return "the replay refused a bill";
+    std::ostringstream o;
+    for (const auto& [key, s] : model.streams) {
+        const auto slash = key.find('/');
+        const std::string gid = key.substr(0, slash), sid = key.substr(slash + 1);
+        for (int day = first; day <= today; ++day) {
+            const std::string date = mmdd(day);
+            std::pair<double, double> want{0, 0};
+            auto at = daily.upper_bound(date);
+            if (at != daily.begin()) {
+                const auto& streams = std::prev(at)->second;
+                if (auto it = streams.find(key); it != streams.end())
+                    want = it->second;
+            }
+            const karst::sql::ProcResult r = books.s().callProcedure(
+                "d_GetOneGoodCurrent;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szEndDate", Variant(books.date(date))}});
+            const double q = r.param("@dNum").toDouble(), v = r.param("@dAmount").toDouble();
+            if (std::fabs(q - want.first) > 1e-6 || std::fabs(v - want.second) >= 0.005)
+                o << key << " at " << date << " " << q << "/" << v << " vs " << want.first << "/" << want.second << "; ";
+            if (day == first)
+                continue;
+            // The ledger from the day before: its opening and rows end where
+            // the stock of the day does.
+            const std::string begin = books.date(mmdd(day - 1));
+            const karst::sql::ProcResult open = books.s().callProcedure(
+                "d_GetGoodBeginData;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szbeginDate", Variant(begin)},
+                                         {"@inNum", Variant(0.0)}, {"@inAmount", Variant(0.0)}, {"@outNum", Variant(0.0)},
+                                         {"@outAmount", Variant(0.0)}});
+            double n = open.param("@inNum").toDouble() - open.param("@outNum").toDouble();
+            double a = open.param("@inAmount").toDouble() - open.param("@outAmount").toDouble();
+            const karst::sql::ProcResult rows = books.s().callProcedure(
+                "d_getOneGoodDetal;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szbeginDate", Variant(begin)},
+                                        {"@szendDate", Variant(books.date(date))}});
+            for (const auto& row : rows.resultSet.rows) {
+                n += row[5].toDouble();
+                a += row[6].toDouble();
+            }
+            if (std::fabs(n - want.first) > 1e-6 || std::fabs(a - want.second) >= 0.005)
+                o << key << " ledger to " << date << " " << n << "/" << a << " vs " << want.first << "/" << want.second << "; ";
+        }
+    }
+    return o.str();
+}
+
+// A receipt or payment settling part of a partner's bill, in the settled
+// bill's own sense (a return's is negative).
+struct MSettle {
+    int payer, bill;
+    double amount;
+};
+
+bool carriesBalance(const MBill& b)
+{
+    return b.redOf < 0 && !b.reversed &&
+           (b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13 || b.type == 43 || b.type == 53);
+}
+
+double signedAmount(const MBill& b)
+{
+    return b.type == 3 || b.type == 13 ? -b.amount : b.amount;
+}
+
+// What is left to settle of a bill that carries a balance: its amount less
+// what was paid with it and what receipts or payments settled of it.
+double openOf(const std::vector<MBill>& bills, const std::vector<MSettle>& settles, int i)
+{
+    double paid = 0;
+    for (const MLine& l : bills[i].lines)
+        if (l.gid.empty())
+            paid += l.amount;
+    double open = signedAmount(bills[i]) - (bills[i].type == 3 || bills[i].type == 13 ? -r2(paid) : r2(paid));
+    for (const MSettle& x : settles)
+        if (x.bill == i)
+            open -= x.amount;
+    return r2(open);
+}
+
+// Settles some of the partner's open bills of its side with the receipt or
+// payment `payer` just posted, now and then more than a bill has open or
+// than the money brought; each answer as the settlement rules give it.
+void settleSome(Books& books, std::mt19937& rng, const std::vector<MBill>& bills, std::vector<MSettle>& settles, int payer)
+{
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const MBill& p = bills[payer];
+    const int times = pick(3);
+    for (int t = 0; t < times; ++t) {
+        std::vector<int> open;
+        for (int i = 0; i < static_cast<int>(bills.size()); ++i) {
+            const int type = bills[i].type;
+            const bool side = p.type == 14 ? type == 12 || type == 13 || type == 53 : type == 2 || type == 3 || type == 43;
+            if (side && carriesBalance(bills[i]) && bills[i].uid == p.uid && std::fabs(openOf(bills, settles, i)) >= 0.005)
+                open.push_back(i);
+        }
+        if (open.empty())
+            return;
+        const int i = open[pick(static_cast<int>(open.size()))];
+        const double left = openOf(bills, settles, i);
+        const int roll = pick(10);
+        const double x = roll < 5 ? left : roll < 8 ? r2(left * (1 + pick(9)) / 10) : r2(left + (left > 0 ? 1 : -1));
+        double taken = x;
+        for (const MSettle& y : settles)
+            if (y.payer == payer)
+                taken += y.amount;
+        const double amount = signedAmount(bills[i]), leftOpen = left - x;
+        const bool refused = leftOpen < std::min(0.0, amount) - 0.005 || leftOpen > std::max(0.0, amount) + 0.005 ||
+                             taken - p.amount > 0.005;
+        books.s().begin();
+        const karst::sql::ProcResult r = books.s().callProcedure(
+            "d_SaveGathering;1", {{"@szUID", Variant(p.uid)}, {"@nBilid", Variant(p.dbId)}, {"@nGatheringBilId", Variant(bills[i].dbId)},
+                                  {"@dAmount", Variant(x)}, {"@nType", Variant(2)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}});
+        books.s().commit();
+        ASSERT_EQ(r.returnValue, refused ? -2 : 0) << "settling " << x << " of bill " << bills[i].dbId << " open " << left;
+        if (!refused)
+            settles.push_back({payer, i, x});
+    }
+}
+
+// Every bill's open balance as the settlement query reads it, and each
+// partner's balance against what his bills leave open less what his
+// receipts and payments brought and have not settled.
+std::string compareSettlements(Books& books, const std::vector<MBill>& bills, const std::vector<MSettle>& settles)
+{
+    std::ostringstream o;
+    std::map<std::string, std::pair<double, double>> fromBills;   // partner: receivable, payable
+    for (int i = 0; i < static_cast<int>(bills.size()); ++i) {
+        const MBill& b = bills[i];
+        if (carriesBalance(b)) {
+            const double want = openOf(bills, settles, i);
+            const double got = books.real("select coalesce(max(BalanceAmount), 0) from d_view_VchBalance where BilId = ?",
+                                          {Variant(b.dbId)});
+            if (std::fabs(got - want) >= 0.005)
+                o << "bill " << b.dbId << " type " << b.type << " open " << got << " vs " << want << "; ";
+            (b.type == 2 || b.type == 3 || b.type == 43 ? fromBills[b.uid].second : fromBills[b.uid].first) += want;
+        } else if ((b.type == 4 || b.type == 14) && b.redOf < 0 && !b.reversed) {
+            double left = b.amount;
+            for (const MSettle& x : settles)
+                if (x.payer == i)
+                    left -= x.amount;
+            (b.type == 4 ? fromBills[b.uid].second : fromBills[b.uid].first) -= left;
+        }
+    }
+    for (const auto& [uid, want] : fromBills) {
+        const double ys = books.real("select YSamount from d_Utype where Id = ?", {Variant(uid)});
+        const double yf = books.real("select YFamount from d_Utype where Id = ?", {Variant(uid)});
+        if (std::fabs(ys - want.first) >= 0.005 || std::fabs(yf - want.second) >= 0.005)
+            o << "partner " << uid << " " << ys << "/" << yf << " vs his bills " << want.first << "/" << want.second << "; ";
+    }
+    return o.str();
+}
+
+// Books every bill no voucher cites yet by its own voucher; the ledger then
+// holds the stock, the consigned goods and the partners' balances.
+std::string citeAll(Books& books, const std::vector<MBill>& bills)
+{
+    std::ostringstream o;
+    for (const MBill& b : bills) {
+        if (books.count("select VchBilId from d_Bilndx where BilId = ?", {Variant(b.dbId)}) != 0)
+            continue;
+        const int rc = VoucherOf(books, b.dbId);
+        // Transfers make no voucher; a bill moving no value makes none.
+        if (rc != 0 && rc != -1001 && rc != -1005)
+            o << "bill " << b.dbId << " type " << b.type << " red " << (b.redOf >= 0) << " voucher " << rc << "; ";
+    }
+    return o.str() + LedgerAgainstBooks(books);
+}
+
 void play(const ModelRun& run, int count)
 {
     Books books(run.costmode, run.neg);
     Model model(run.costmode, run.neg);
-    Generator gen(run.seed, run.costmode);
+    Generator gen(run.seed, run.costmode, run.money);
     std::vector<MBill> bills;
+    std::vector<MSettle> settles;
+    std::mt19937 settleRng(run.seed + 1000);
     int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0;
     // Opening receipts so that issues have something to take.
     for (const char* gid : {"G1", "G2", "G3", "G4", "G5"}) {
@@ -982,6 +1168,12 @@ void play(const ModelRun& run, int count)
                     for (const MLine& l : x.lines)
                         if (l.srcBill == b.redOf)
                             want2 = -1004;
+        // A return whose credit a receipt or payment took goes back only
+        // after that one is settled anew.
+        if (b.redOf >= 0 && want2 != -1004 && (b.type == 3 || b.type == 13))
+            for (const MSettle& x : settles)
+                if (x.bill == b.redOf && x.payer != b.redOf)
+                    want2 = -1005;
         ASSERT_EQ(got, want2) << "step " << step << " type " << b.type << " date " << b.date << " red " << b.redOf
                               << " (first model answer " << want << "; refused by bill " << describe(trial, model.failed) << ")";
         if (got != 0) {
@@ -994,16 +1186,32 @@ void play(const ModelRun& run, int count)
         if (b.redOf >= 0) {
             ++reversals;
             trial[b.redOf].reversed = true;
+            // The reversal cancels what the bill settled and what settled it.
+            settles.erase(std::remove_if(settles.begin(), settles.end(),
+                                         [&](const MSettle& x) { return x.payer == b.redOf || x.bill == b.redOf; }),
+                          settles.end());
         }
         trial.back().dbId = id;
         bills = trial;
+        if (b.redOf < 0 && (b.type == 4 || b.type == 14)) {
+            settleSome(books, settleRng, bills, settles, static_cast<int>(bills.size()) - 1);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ(compareSettlements(books, bills, settles), "") << "after step " << step;
         ASSERT_EQ(model.run(bills, -1), 0);
         const std::string diff = compare(books, bills, model, run.costmode != 0);
         ASSERT_EQ(diff, "") << "after step " << step << " type " << b.type << " date " << b.date;
         ASSERT_EQ(books.invariants(), "") << "after step " << step;
+        if (step % 30 == 29 || step + 1 == count)
+            ASSERT_EQ(compareStockAtDates(books, bills, model, first, today), "") << "after step " << step;
     }
-    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused\n", run.costmode,
-                run.neg, run.seed, posted, backdated, reversals, refused);
+    // A month closed with bills no voucher cites keeps them out of the
+    // ledger for good.
+    if (run.closeAt < 0)
+        ASSERT_EQ(citeAll(books, bills), "") << "at the end";
+    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused, %zu settled\n",
+                run.costmode, run.neg, run.seed, posted, backdated, reversals, refused, settles.size());
     EXPECT_GT(posted, count / 3);
 }
 
@@ -1015,6 +1223,19 @@ TEST(PostingModel, SeededRunsAgreeWithTheModel)
     for (const ModelRun& r : {ModelRun{4, false, 1}, ModelRun{4, true, 2}, ModelRun{0, true, 3}, ModelRun{1, false, 4}, ModelRun{2, true, 5},
                          ModelRun{4, true, 6}, ModelRun{3, true, 7}, ModelRun{3, false, 8}, ModelRun{4, true, 9, 150},
                          ModelRun{0, false, 10, 150}}) {
+        SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
+        play(r, 300);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Receipts and payments settle the partners' bills and are reversed as any
+// bill is: the settlements they made go with them, the bills they settled
+// are open again, and a return whose credit one took waits for it.
+TEST(PostingModel, ReversedReceiptsAndPaymentsAgreeWithTheModel)
+{
+    for (const ModelRun& r : {ModelRun{4, true, 11, -1, true}, ModelRun{4, false, 12, -1, true}}) {
         SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
         play(r, 300);
         if (::testing::Test::HasFatalFailure())
