@@ -60,6 +60,7 @@ struct MLine {
     double num = 0, price = 0, amount = 0, costPrice = 0;
     int srcBill = -1, srcLine = -1;
     double cost = 0, unit = 0;   // worked out
+    double booked = 0;           // the cost its bill's voucher booked
     long long opened = 0;        // the layer a purchase line opened
 };
 struct MBill {
@@ -74,6 +75,7 @@ struct MBill {
     std::vector<MPiece> pieces;
     std::vector<MHoldMove> holds;
     double ys = 0, yf = 0;
+    bool vouchered = false;   // a voucher cites it
 };
 
 class Model {
@@ -101,7 +103,11 @@ public:
             candidate_ = i == candidate;
             b.pieces.clear();
             b.holds.clear();
-            const int rc = b.redOf >= 0 ? red(b, bills[b.redOf]) : apply(b, bills);
+            int rc = b.redOf >= 0 ? red(b, bills[b.redOf]) : apply(b, bills);
+            // A bill in a voucher keeps the cost the voucher booked.
+            for (std::size_t k = 0; rc == 0 && b.vouchered && k < b.lines.size(); ++k)
+                if (!b.lines[k].gid.empty() && std::fabs(r2(b.lines[k].cost) - r2(b.lines[k].booked)) >= 0.005)
+                    rc = -17;
             if (rc) {
                 failed = i;
                 return rc;
@@ -698,6 +704,7 @@ public:
                 const int o = open[pick(static_cast<int>(open.size()))];
                 b = bills[o];
                 b.redOf = o;
+                b.vouchered = false;
                 b.date = std::max(bills[o].date, mmdd(pick(100) < 20 ? first + pick(today - first + 1) : today));
                 return b;
             }
@@ -1076,7 +1083,7 @@ void play(const ModelRun& run, int count)
     std::vector<MBill> bills;
     std::vector<MSettle> settles;
     std::mt19937 settleRng(run.seed + 1000);
-    int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0;
+    int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0, keptByVouchers = 0;
     // Opening receipts so that issues have something to take.
     for (const char* gid : {"G1", "G2", "G3", "G4", "G5"}) {
         MBill b;
@@ -1179,6 +1186,7 @@ void play(const ModelRun& run, int count)
         if (got != 0) {
             bills.pop_back();
             ++refused;
+            keptByVouchers += got == -17;
             continue;
         }
         ++posted;
@@ -1199,6 +1207,19 @@ void play(const ModelRun& run, int count)
                 return;
         }
         ASSERT_EQ(compareSettlements(books, bills, settles), "") << "after step " << step;
+        // Now and then the accountant books a bill by its voucher; a bill
+        // that would change its cost is refused from then on.
+        if (run.closeAt < 0 && run.money && gen.pick(4) == 0) {
+            const int i = gen.pick(static_cast<int>(bills.size()));
+            if (!bills[i].vouchered) {
+                const int rc = VoucherOf(books, bills[i].dbId);
+                ASSERT_TRUE(rc == 0 || rc == -1001 || rc == -1005) << "voucher of bill " << bills[i].dbId << ": " << rc;
+                bills[i].vouchered = rc == 0;
+                for (MLine& l : bills[i].lines)
+                    l.booked = l.cost;
+                ASSERT_EQ(LedgerAgainstBooks(books).find("trial balance"), std::string::npos);
+            }
+        }
         ASSERT_EQ(model.run(bills, -1), 0);
         const std::string diff = compare(books, bills, model, run.costmode != 0);
         ASSERT_EQ(diff, "") << "after step " << step << " type " << b.type << " date " << b.date;
@@ -1210,8 +1231,8 @@ void play(const ModelRun& run, int count)
     // ledger for good.
     if (run.closeAt < 0)
         ASSERT_EQ(citeAll(books, bills), "") << "at the end";
-    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused, %zu settled\n",
-                run.costmode, run.neg, run.seed, posted, backdated, reversals, refused, settles.size());
+    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused (%d by vouchers), %zu settled\n",
+                run.costmode, run.neg, run.seed, posted, backdated, reversals, refused, keptByVouchers, settles.size());
     EXPECT_GT(posted, count / 3);
 }
 
@@ -1232,10 +1253,13 @@ TEST(PostingModel, SeededRunsAgreeWithTheModel)
 
 // Receipts and payments settle the partners' bills and are reversed as any
 // bill is: the settlements they made go with them, the bills they settled
-// are open again, and a return whose credit one took waits for it.
+// are open again, and a return whose credit one took waits for it. Bills
+// are booked by their vouchers on the way: a bill that would change the
+// cost of one booked is refused, and the ledger holds the books at the end.
 TEST(PostingModel, ReversedReceiptsAndPaymentsAgreeWithTheModel)
 {
-    for (const ModelRun& r : {ModelRun{4, true, 11, -1, true}, ModelRun{4, false, 12, -1, true}}) {
+    for (const ModelRun& r : {ModelRun{4, true, 11, -1, true}, ModelRun{4, false, 12, -1, true}, ModelRun{0, true, 13, -1, true},
+                              ModelRun{2, false, 14, -1, true}}) {
         SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
         play(r, 300);
         if (::testing::Test::HasFatalFailure())
