@@ -876,6 +876,37 @@ std::string compare(Books& books, const std::vector<MBill>& bills, const Model& 
         if (std::fabs(n - h.n) > 1e-6 || std::fabs(c - h.c) >= 0.005)
             o << "holding " << key << "; ";
     }
+    // The goods' last purchase and sale prices, and each partner's last
+    // price of a goods, are those of the latest line that stands: the last
+    // dated, and of a day the last posted.
+    std::map<std::pair<int, std::string>, std::tuple<std::string, int, std::size_t, double>> lastPrice;
+    std::map<std::pair<std::string, std::string>, std::tuple<std::string, int, std::size_t, double>> partnerPrice;
+    for (const MBill& b : bills) {
+        if (b.redOf >= 0 || b.reversed || (b.type != 2 && b.type != 12))
+            continue;
+        for (std::size_t k = 0; k < b.lines.size(); ++k) {
+            const MLine& l = b.lines[k];
+            if (l.gid.empty())
+                continue;
+            const auto at = std::make_tuple(b.date, b.order, k, l.price);
+            auto& goods = lastPrice[{b.type, l.gid}];
+            goods = std::max(goods, at);
+            auto& partner = partnerPrice[{l.gid, b.uid}];
+            partner = std::max(partner, at);
+        }
+    }
+    for (const auto& [key, at] : lastPrice) {
+        const double got = books.real(std::string("select ") + (key.first == 2 ? "recBuyPrice" : "recSalePrice") +
+                                          " from d_Goods where Id = ?",
+                                      {Variant(key.second)});
+        if (std::fabs(got - std::get<3>(at)) > 1e-9)
+            o << "last price " << key.first << " of " << key.second << " " << got << " vs " << std::get<3>(at) << "; ";
+    }
+    for (const auto& [key, at] : partnerPrice) {
+        const double got = books.real("select Price from d_Price where Gid = ? and Uid = ?", {Variant(key.first), Variant(key.second)});
+        if (std::fabs(got - std::get<3>(at)) > 1e-9)
+            o << "price of " << key.first << " for " << key.second << " " << got << " vs " << std::get<3>(at) << "; ";
+    }
     for (const char* u : {"S1", "S2", "C1", "C2"}) {
         const double gotYs = books.real("select YSamount from d_Utype where Id = ?", {Variant(u)});
         const double gotYf = books.real("select YFamount from d_Utype where Id = ?", {Variant(u)});
