@@ -121,9 +121,14 @@ public:
                     }
             ys[b.uid] += b.ys;
             yf[b.uid] += b.yf;
-            if (daily)
+            if (daily) {
                 for (const auto& [key, st] : streams)
                     (*daily)[b.date][key] = {st.q, st.v};
+                for (const auto& [uid, v] : ys)
+                    (*daily)[b.date]["receivable " + uid] = {v, 0};
+                for (const auto& [uid, v] : yf)
+                    (*daily)[b.date]["payable " + uid] = {v, 0};
+            }
         }
         return 0;
     }
@@ -942,6 +947,33 @@ std::string compareStockAtDates(Books& books, std::vector<MBill> bills, const Mo
     if (replay.run(bills, -1) != 0)
         return "the replay refused a bill";
     std::ostringstream o;
+    auto atEnd = [&daily](const std::string& key, const std::string& date) {
+        auto at = daily.upper_bound(date);
+        if (at == daily.begin())
+            return std::pair<double, double>{0, 0};
+        const auto& day = std::prev(at)->second;
+        const auto it = day.find(key);
+        return it == day.end() ? std::pair<double, double>{0, 0} : it->second;
+    };
+    // The receivable and payable books from the first day: each partner's
+    // opening and closing at the end of every day.
+    for (const char* uid : {"S1", "S2", "C1", "C2"})
+        for (const char* mode : {"1", "0"})
+            for (int day = first + 1; day <= today; ++day) {
+                const std::string side = std::string(*mode == '1' ? "receivable " : "payable ") + uid;
+                const karst::sql::ProcResult r = books.s().callProcedure(
+                    "D_APAPBOOK;1", {{"@mode", Variant(mode)}, {"@islie", Variant(1)}, {"@UId", Variant(uid)},
+                                     {"@szBeginDate", Variant(books.date(mmdd(day)))}, {"@szEndDate", Variant(books.date(mmdd(day)))}});
+                if (r.resultSet.rows.size() != 1) {
+                    o << side << " has " << r.resultSet.rows.size() << " rows; ";
+                    continue;
+                }
+                const auto& row = r.resultSet.rows[0];
+                const double qc = atEnd(side, mmdd(day - 1)).first, qm = atEnd(side, mmdd(day)).first;
+                if (std::fabs(row[5].toDouble() - qc) >= 0.005 || std::fabs(row[8].toDouble() - qm) >= 0.005)
+                    o << side << " on " << mmdd(day) << " " << row[5].toDouble() << ".." << row[8].toDouble() << " vs " << qc
+                      << ".." << qm << "; ";
+            }
     for (const auto& [key, s] : model.streams) {
         const auto slash = key.find('/');
         const std::string gid = key.substr(0, slash), sid = key.substr(slash + 1);
