@@ -118,12 +118,13 @@ struct CiteBill {
     std::string number, date, summary, inputId, typeName;
     long long vchBilId = 0;
     bool makesVoucher = false;
+    bool red = false;   // the red reversal of a bill
 };
 
 bool citeLoadBill(Session& s, long long id, CiteBill& b)
 {
     const ResultSet r = s.query("select b.BilType, b.Period, b.Number, b.Date, b.Summary, b.InputId, b.VchBilId,"
-                                " ifnull(t.CreateVoucher, 0), ifnull(t.Name, '') from d_Bilndx b"
+                                " ifnull(t.CreateVoucher, 0), ifnull(t.Name, ''), b.Red from d_Bilndx b"
                                 " left join d_Biltype t on t.Biltype = b.BilType where b.BilId = ? and b.Draft = 2",
                                 {Variant(id)});
     if (r.empty())
@@ -139,6 +140,7 @@ bool citeLoadBill(Session& s, long long id, CiteBill& b)
     b.vchBilId = procInt(row[6]);
     b.makesVoucher = procInt(row[7]) == 1;
     b.typeName = procText(row[8]);
+    b.red = procText(row[9]) == "T";
     return true;
 }
 
@@ -201,16 +203,20 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
                {Variant(first.id), Variant(date), Variant(summary), Variant(CiteVoucherType(s, kept)), Variant(period),
                 Variant(maker.empty() ? first.inputId : maker), Variant(static_cast<long long>(bills.size()))});
         const long long vid = procInt(s.scalar("select max(BilId) from d_CW_Bilndx"));
-        // Returns make the red image of the voucher of a sale or a purchase:
-        // every line on the side it has there, with a negative amount.
-        const bool returns =
-            std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) { return b.type == 3 || b.type == 13; });
+        // Returns make the red image of the voucher of a sale or a purchase,
+        // and a red reversal that of its bill's voucher (a reversed return
+        // the sale's or purchase's own sides again): every line on the side
+        // it has there, with a negative amount.
+        const bool redImage = std::all_of(bills.begin(), bills.end(), [](const CiteBill& b) {
+            return (b.type == 3 || b.type == 13) != b.red;
+        });
         for (const CiteLine& l : kept) {
             double debit = 0, lend = 0;
-            if (returns)
-                (l.net < 0 ? debit : lend) = l.net < 0 ? l.net : -l.net;
-            else
-                LedgerLineSides(l.bid, l.net, false, debit, lend);
+            LedgerLineSides(l.bid, redImage ? -l.net : l.net, false, debit, lend);
+            if (redImage) {
+                debit = debit == 0 ? 0 : -debit;
+                lend = lend == 0 ? 0 : -lend;
+            }
             s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
                    " values (?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
                    {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period), Variant(debit),

@@ -1635,8 +1635,13 @@ public:
                 continue;
             const ResultSet partner = s_.query(standing + " and d.Uid = ? order by d.Date desc, d.Rec desc limit 1",
                                                {Variant(l.gid), Variant(b.type), Variant(b.uid)});
-            if (partner.empty())
+            if (partner.empty()) {
+                // The price stays, but no longer as of the reversed bill's
+                // date: the next bill of the partner sets it, however dated.
+                s_.exec("update d_Price set PriceDate = '' where Gid = ? and Uid = ? and PriceDate <= ?",
+                        {Variant(l.gid), Variant(b.uid), Variant(b.date)});
                 continue;
+            }
             const double discount = procDouble(partner.rows[0][1]);
             s_.exec("update d_Price set Price = ?, disCount = ?, PriceDate = ? where Gid = ? and Uid = ? and PriceDate <= ?",
                     {partner.rows[0][0], Variant(discount > 0 ? discount : 1.0), partner.rows[0][2], Variant(l.gid),

@@ -60,6 +60,7 @@ struct MLine {
     double num = 0, price = 0, amount = 0, costPrice = 0;
     int srcBill = -1, srcLine = -1;
     double cost = 0, unit = 0;   // worked out
+    double booked = 0;           // the cost its bill's voucher booked
     long long opened = 0;        // the layer a purchase line opened
 };
 struct MBill {
@@ -74,6 +75,7 @@ struct MBill {
     std::vector<MPiece> pieces;
     std::vector<MHoldMove> holds;
     double ys = 0, yf = 0;
+    bool vouchered = false;   // a voucher cites it
 };
 
 class Model {
@@ -101,7 +103,11 @@ public:
             candidate_ = i == candidate;
             b.pieces.clear();
             b.holds.clear();
-            const int rc = b.redOf >= 0 ? red(b, bills[b.redOf]) : apply(b, bills);
+            int rc = b.redOf >= 0 ? red(b, bills[b.redOf]) : apply(b, bills);
+            // A bill in a voucher keeps the cost the voucher booked.
+            for (std::size_t k = 0; rc == 0 && b.vouchered && k < b.lines.size(); ++k)
+                if (!b.lines[k].gid.empty() && std::fabs(r2(b.lines[k].cost) - r2(b.lines[k].booked)) >= 0.005)
+                    rc = -17;
             if (rc) {
                 failed = i;
                 return rc;
@@ -115,9 +121,21 @@ public:
                     }
             ys[b.uid] += b.ys;
             yf[b.uid] += b.yf;
+            if (daily) {
+                for (const auto& [key, st] : streams)
+                    (*daily)[b.date][key] = {st.q, st.v};
+                for (const auto& [uid, v] : ys)
+                    (*daily)[b.date]["receivable " + uid] = {v, 0};
+                for (const auto& [uid, v] : yf)
+                    (*daily)[b.date]["payable " + uid] = {v, 0};
+            }
         }
         return 0;
     }
+
+    // When set, the stock of every stream at the end of each day the bills
+    // reach: day -> stream -> quantity, value.
+    std::map<std::string, std::map<std::string, std::pair<double, double>>>* daily = nullptr;
 
     std::map<std::string, MStream> streams;
     std::map<std::string, MHold> holds;
@@ -613,6 +631,7 @@ struct ModelRun {
     bool neg;
     unsigned seed;
     int closeAt = -1;   // the step before which January is closed
+    bool money = false; // receipts and payments are reversed too
 };
 
 // Day 1..31 of January, then 32.. the days of February.
@@ -624,7 +643,7 @@ std::string mmdd(int day)
 
 class Generator {
 public:
-    Generator(unsigned seed, int costmode) : rng_(seed), costmode_(costmode) {}
+    Generator(unsigned seed, int costmode, bool money = false) : rng_(seed), costmode_(costmode), money_(money) {}
 
     MBill next(const std::vector<MBill>& bills, int& today, const Model& model, int first = 1)
     {
@@ -684,12 +703,13 @@ public:
             // A reversal of an earlier bill, dated on or after it.
             std::vector<int> open;
             for (int i = 0; i < static_cast<int>(bills.size()); ++i)
-                if (bills[i].redOf < 0 && !bills[i].reversed && bills[i].type != 4 && bills[i].type != 14)
+                if (bills[i].redOf < 0 && !bills[i].reversed && (money_ || (bills[i].type != 4 && bills[i].type != 14)))
                     open.push_back(i);
             if (!open.empty()) {
                 const int o = open[pick(static_cast<int>(open.size()))];
                 b = bills[o];
                 b.redOf = o;
+                b.vouchered = false;
                 b.date = std::max(bills[o].date, mmdd(pick(100) < 20 ? first + pick(today - first + 1) : today));
                 return b;
             }
@@ -805,6 +825,7 @@ public:
 private:
     std::mt19937 rng_;
     int costmode_;
+    bool money_;
 };
 
 std::string compare(Books& books, const std::vector<MBill>& bills, const Model& m, bool layered)
@@ -860,6 +881,37 @@ std::string compare(Books& books, const std::vector<MBill>& bills, const Model& 
         if (std::fabs(n - h.n) > 1e-6 || std::fabs(c - h.c) >= 0.005)
             o << "holding " << key << "; ";
     }
+    // The goods' last purchase and sale prices, and each partner's last
+    // price of a goods, are those of the latest line that stands: the last
+    // dated, and of a day the last posted.
+    std::map<std::pair<int, std::string>, std::tuple<std::string, int, std::size_t, double>> lastPrice;
+    std::map<std::pair<std::string, std::string>, std::tuple<std::string, int, std::size_t, double>> partnerPrice;
+    for (const MBill& b : bills) {
+        if (b.redOf >= 0 || b.reversed || (b.type != 2 && b.type != 12))
+            continue;
+        for (std::size_t k = 0; k < b.lines.size(); ++k) {
+            const MLine& l = b.lines[k];
+            if (l.gid.empty())
+                continue;
+            const auto at = std::make_tuple(b.date, b.order, k, l.price);
+            auto& goods = lastPrice[{b.type, l.gid}];
+            goods = std::max(goods, at);
+            auto& partner = partnerPrice[{l.gid, b.uid}];
+            partner = std::max(partner, at);
+        }
+    }
+    for (const auto& [key, at] : lastPrice) {
+        const double got = books.real(std::string("select ") + (key.first == 2 ? "recBuyPrice" : "recSalePrice") +
+                                          " from d_Goods where Id = ?",
+                                      {Variant(key.second)});
+        if (std::fabs(got - std::get<3>(at)) > 1e-9)
+            o << "last price " << key.first << " of " << key.second << " " << got << " vs " << std::get<3>(at) << "; ";
+    }
+    for (const auto& [key, at] : partnerPrice) {
+        const double got = books.real("select Price from d_Price where Gid = ? and Uid = ?", {Variant(key.first), Variant(key.second)});
+        if (std::fabs(got - std::get<3>(at)) > 1e-9)
+            o << "price of " << key.first << " for " << key.second << " " << got << " vs " << std::get<3>(at) << "; ";
+    }
     for (const char* u : {"S1", "S2", "C1", "C2"}) {
         const double gotYs = books.real("select YSamount from d_Utype where Id = ?", {Variant(u)});
         const double gotYf = books.real("select YFamount from d_Utype where Id = ?", {Variant(u)});
@@ -884,13 +936,217 @@ std::string describe(const std::vector<MBill>& bills, int i)
     return o.str();
 }
 
+// The stock books at every day so far against the model's stock at the end
+// of that day: the stock of a stream at a date, and the detail ledger of a
+// range (what came in and went out before it, and its rows) ending there.
+std::string compareStockAtDates(Books& books, std::vector<MBill> bills, const Model& model, int first, int today)
+{
+    Model replay = model;
+    std::map<std::string, std::map<std::string, std::pair<double, double>>> daily;
+    replay.daily = &daily;
+    if (replay.run(bills, -1) != 0)
+        return "the replay refused a bill";
+    std::ostringstream o;
+    auto atEnd = [&daily](const std::string& key, const std::string& date) {
+        auto at = daily.upper_bound(date);
+        if (at == daily.begin())
+            return std::pair<double, double>{0, 0};
+        const auto& day = std::prev(at)->second;
+        const auto it = day.find(key);
+        return it == day.end() ? std::pair<double, double>{0, 0} : it->second;
+    };
+    // The receivable and payable books from the first day: each partner's
+    // opening and closing at the end of every day.
+    for (const char* uid : {"S1", "S2", "C1", "C2"})
+        for (const char* mode : {"1", "0"})
+            for (int day = first + 1; day <= today; ++day) {
+                const std::string side = std::string(*mode == '1' ? "receivable " : "payable ") + uid;
+                const karst::sql::ProcResult r = books.s().callProcedure(
+                    "D_APAPBOOK;1", {{"@mode", Variant(mode)}, {"@islie", Variant(1)}, {"@UId", Variant(uid)},
+                                     {"@szBeginDate", Variant(books.date(mmdd(day)))}, {"@szEndDate", Variant(books.date(mmdd(day)))}});
+                if (r.resultSet.rows.size() != 1) {
+                    o << side << " has " << r.resultSet.rows.size() << " rows; ";
+                    continue;
+                }
+                const auto& row = r.resultSet.rows[0];
+                const double qc = atEnd(side, mmdd(day - 1)).first, qm = atEnd(side, mmdd(day)).first;
+                if (std::fabs(row[5].toDouble() - qc) >= 0.005 || std::fabs(row[8].toDouble() - qm) >= 0.005)
+                    o << side << " on " << mmdd(day) << " " << row[5].toDouble() << ".." << row[8].toDouble() << " vs " << qc
+                      << ".." << qm << "; ";
+            }
+    for (const auto& [key, s] : model.streams) {
+        const auto slash = key.find('/');
+        const std::string gid = key.substr(0, slash), sid = key.substr(slash + 1);
+        for (int day = first; day <= today; ++day) {
+            const std::string date = mmdd(day);
+            std::pair<double, double> want{0, 0};
+            auto at = daily.upper_bound(date);
+            if (at != daily.begin()) {
+                const auto& streams = std::prev(at)->second;
+                if (auto it = streams.find(key); it != streams.end())
+                    want = it->second;
+            }
+            const karst::sql::ProcResult r = books.s().callProcedure(
+                "d_GetOneGoodCurrent;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szEndDate", Variant(books.date(date))}});
+            const double q = r.param("@dNum").toDouble(), v = r.param("@dAmount").toDouble();
+            if (std::fabs(q - want.first) > 1e-6 || std::fabs(v - want.second) >= 0.005)
+                o << key << " at " << date << " " << q << "/" << v << " vs " << want.first << "/" << want.second << "; ";
+            if (day == first)
+                continue;
+            // The ledger from the day before: its opening and rows end where
+            // the stock of the day does.
+            const std::string begin = books.date(mmdd(day - 1));
+            const karst::sql::ProcResult open = books.s().callProcedure(
+                "d_GetGoodBeginData;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szbeginDate", Variant(begin)},
+                                         {"@inNum", Variant(0.0)}, {"@inAmount", Variant(0.0)}, {"@outNum", Variant(0.0)},
+                                         {"@outAmount", Variant(0.0)}});
+            double n = open.param("@inNum").toDouble() - open.param("@outNum").toDouble();
+            double a = open.param("@inAmount").toDouble() - open.param("@outAmount").toDouble();
+            const karst::sql::ProcResult rows = books.s().callProcedure(
+                "d_getOneGoodDetal;1", {{"@szGId", Variant(gid)}, {"@szSId", Variant(sid)}, {"@szbeginDate", Variant(begin)},
+                                        {"@szendDate", Variant(books.date(date))}});
+            for (const auto& row : rows.resultSet.rows) {
+                n += row[5].toDouble();
+                a += row[6].toDouble();
+            }
+            if (std::fabs(n - want.first) > 1e-6 || std::fabs(a - want.second) >= 0.005)
+                o << key << " ledger to " << date << " " << n << "/" << a << " vs " << want.first << "/" << want.second << "; ";
+        }
+    }
+    return o.str();
+}
+
+// A receipt or payment settling part of a partner's bill, in the settled
+// bill's own sense (a return's is negative).
+struct MSettle {
+    int payer, bill;
+    double amount;
+};
+
+bool carriesBalance(const MBill& b)
+{
+    return b.redOf < 0 && !b.reversed &&
+           (b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13 || b.type == 43 || b.type == 53);
+}
+
+double signedAmount(const MBill& b)
+{
+    return b.type == 3 || b.type == 13 ? -b.amount : b.amount;
+}
+
+// What is left to settle of a bill that carries a balance: its amount less
+// what was paid with it and what receipts or payments settled of it.
+double openOf(const std::vector<MBill>& bills, const std::vector<MSettle>& settles, int i)
+{
+    double paid = 0;
+    for (const MLine& l : bills[i].lines)
+        if (l.gid.empty())
+            paid += l.amount;
+    double open = signedAmount(bills[i]) - (bills[i].type == 3 || bills[i].type == 13 ? -r2(paid) : r2(paid));
+    for (const MSettle& x : settles)
+        if (x.bill == i)
+            open -= x.amount;
+    return r2(open);
+}
+
+// Settles some of the partner's open bills of its side with the receipt or
+// payment `payer` just posted, now and then more than a bill has open or
+// than the money brought; each answer as the settlement rules give it.
+void settleSome(Books& books, std::mt19937& rng, const std::vector<MBill>& bills, std::vector<MSettle>& settles, int payer)
+{
+    auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const MBill& p = bills[payer];
+    const int times = pick(3);
+    for (int t = 0; t < times; ++t) {
+        std::vector<int> open;
+        for (int i = 0; i < static_cast<int>(bills.size()); ++i) {
+            const int type = bills[i].type;
+            const bool side = p.type == 14 ? type == 12 || type == 13 || type == 53 : type == 2 || type == 3 || type == 43;
+            if (side && carriesBalance(bills[i]) && bills[i].uid == p.uid && std::fabs(openOf(bills, settles, i)) >= 0.005)
+                open.push_back(i);
+        }
+        if (open.empty())
+            return;
+        const int i = open[pick(static_cast<int>(open.size()))];
+        const double left = openOf(bills, settles, i);
+        const int roll = pick(10);
+        const double x = roll < 5 ? left : roll < 8 ? r2(left * (1 + pick(9)) / 10) : r2(left + (left > 0 ? 1 : -1));
+        double taken = x;
+        for (const MSettle& y : settles)
+            if (y.payer == payer)
+                taken += y.amount;
+        const double amount = signedAmount(bills[i]), leftOpen = left - x;
+        const bool refused = leftOpen < std::min(0.0, amount) - 0.005 || leftOpen > std::max(0.0, amount) + 0.005 ||
+                             taken - p.amount > 0.005;
+        books.s().begin();
+        const karst::sql::ProcResult r = books.s().callProcedure(
+            "d_SaveGathering;1", {{"@szUID", Variant(p.uid)}, {"@nBilid", Variant(p.dbId)}, {"@nGatheringBilId", Variant(bills[i].dbId)},
+                                  {"@dAmount", Variant(x)}, {"@nType", Variant(2)}, {"@nMode", Variant(0)}, {"@Memo", Variant("")}});
+        books.s().commit();
+        ASSERT_EQ(r.returnValue, refused ? -2 : 0) << "settling " << x << " of bill " << bills[i].dbId << " open " << left;
+        if (!refused)
+            settles.push_back({payer, i, x});
+    }
+}
+
+// Every bill's open balance as the settlement query reads it, and each
+// partner's balance against what his bills leave open less what his
+// receipts and payments brought and have not settled.
+std::string compareSettlements(Books& books, const std::vector<MBill>& bills, const std::vector<MSettle>& settles)
+{
+    std::ostringstream o;
+    std::map<std::string, std::pair<double, double>> fromBills;   // partner: receivable, payable
+    for (int i = 0; i < static_cast<int>(bills.size()); ++i) {
+        const MBill& b = bills[i];
+        if (carriesBalance(b)) {
+            const double want = openOf(bills, settles, i);
+            const double got = books.real("select coalesce(max(BalanceAmount), 0) from d_view_VchBalance where BilId = ?",
+                                          {Variant(b.dbId)});
+            if (std::fabs(got - want) >= 0.005)
+                o << "bill " << b.dbId << " type " << b.type << " open " << got << " vs " << want << "; ";
+            (b.type == 2 || b.type == 3 || b.type == 43 ? fromBills[b.uid].second : fromBills[b.uid].first) += want;
+        } else if ((b.type == 4 || b.type == 14) && b.redOf < 0 && !b.reversed) {
+            double left = b.amount;
+            for (const MSettle& x : settles)
+                if (x.payer == i)
+                    left -= x.amount;
+            (b.type == 4 ? fromBills[b.uid].second : fromBills[b.uid].first) -= left;
+        }
+    }
+    for (const auto& [uid, want] : fromBills) {
+        const double ys = books.real("select YSamount from d_Utype where Id = ?", {Variant(uid)});
+        const double yf = books.real("select YFamount from d_Utype where Id = ?", {Variant(uid)});
+        if (std::fabs(ys - want.first) >= 0.005 || std::fabs(yf - want.second) >= 0.005)
+            o << "partner " << uid << " " << ys << "/" << yf << " vs his bills " << want.first << "/" << want.second << "; ";
+    }
+    return o.str();
+}
+
+// Books every bill no voucher cites yet by its own voucher; the ledger then
+// holds the stock, the consigned goods and the partners' balances.
+std::string citeAll(Books& books, const std::vector<MBill>& bills)
+{
+    std::ostringstream o;
+    for (const MBill& b : bills) {
+        if (books.count("select VchBilId from d_Bilndx where BilId = ?", {Variant(b.dbId)}) != 0)
+            continue;
+        const int rc = VoucherOf(books, b.dbId);
+        // Transfers make no voucher; a bill moving no value makes none.
+        if (rc != 0 && rc != -1001 && rc != -1005)
+            o << "bill " << b.dbId << " type " << b.type << " red " << (b.redOf >= 0) << " voucher " << rc << "; ";
+    }
+    return o.str() + LedgerAgainstBooks(books);
+}
+
 void play(const ModelRun& run, int count)
 {
     Books books(run.costmode, run.neg);
     Model model(run.costmode, run.neg);
-    Generator gen(run.seed, run.costmode);
+    Generator gen(run.seed, run.costmode, run.money);
     std::vector<MBill> bills;
-    int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0;
+    std::vector<MSettle> settles;
+    std::mt19937 settleRng(run.seed + 1000);
+    int today = 2, first = 1, posted = 0, refused = 0, backdated = 0, reversals = 0, keptByVouchers = 0;
     // Opening receipts so that issues have something to take.
     for (const char* gid : {"G1", "G2", "G3", "G4", "G5"}) {
         MBill b;
@@ -982,11 +1238,18 @@ void play(const ModelRun& run, int count)
                     for (const MLine& l : x.lines)
                         if (l.srcBill == b.redOf)
                             want2 = -1004;
+        // A return whose credit a receipt or payment took goes back only
+        // after that one is settled anew.
+        if (b.redOf >= 0 && want2 != -1004 && (b.type == 3 || b.type == 13))
+            for (const MSettle& x : settles)
+                if (x.bill == b.redOf && x.payer != b.redOf)
+                    want2 = -1005;
         ASSERT_EQ(got, want2) << "step " << step << " type " << b.type << " date " << b.date << " red " << b.redOf
                               << " (first model answer " << want << "; refused by bill " << describe(trial, model.failed) << ")";
         if (got != 0) {
             bills.pop_back();
             ++refused;
+            keptByVouchers += got == -17;
             continue;
         }
         ++posted;
@@ -994,16 +1257,45 @@ void play(const ModelRun& run, int count)
         if (b.redOf >= 0) {
             ++reversals;
             trial[b.redOf].reversed = true;
+            // The reversal cancels what the bill settled and what settled it.
+            settles.erase(std::remove_if(settles.begin(), settles.end(),
+                                         [&](const MSettle& x) { return x.payer == b.redOf || x.bill == b.redOf; }),
+                          settles.end());
         }
         trial.back().dbId = id;
         bills = trial;
+        if (b.redOf < 0 && (b.type == 4 || b.type == 14)) {
+            settleSome(books, settleRng, bills, settles, static_cast<int>(bills.size()) - 1);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+        ASSERT_EQ(compareSettlements(books, bills, settles), "") << "after step " << step;
+        // Now and then the accountant books a bill by its voucher; a bill
+        // that would change its cost is refused from then on.
+        if (run.closeAt < 0 && run.money && gen.pick(4) == 0) {
+            const int i = gen.pick(static_cast<int>(bills.size()));
+            if (!bills[i].vouchered) {
+                const int rc = VoucherOf(books, bills[i].dbId);
+                ASSERT_TRUE(rc == 0 || rc == -1001 || rc == -1005) << "voucher of bill " << bills[i].dbId << ": " << rc;
+                bills[i].vouchered = rc == 0;
+                for (MLine& l : bills[i].lines)
+                    l.booked = l.cost;
+                ASSERT_EQ(LedgerAgainstBooks(books).find("trial balance"), std::string::npos);
+            }
+        }
         ASSERT_EQ(model.run(bills, -1), 0);
         const std::string diff = compare(books, bills, model, run.costmode != 0);
         ASSERT_EQ(diff, "") << "after step " << step << " type " << b.type << " date " << b.date;
         ASSERT_EQ(books.invariants(), "") << "after step " << step;
+        if (step % 30 == 29 || step + 1 == count)
+            ASSERT_EQ(compareStockAtDates(books, bills, model, first, today), "") << "after step " << step;
     }
-    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused\n", run.costmode,
-                run.neg, run.seed, posted, backdated, reversals, refused);
+    // A month closed with bills no voucher cites keeps them out of the
+    // ledger for good.
+    if (run.closeAt < 0)
+        ASSERT_EQ(citeAll(books, bills), "") << "at the end";
+    std::printf("costmode %d negative %d seed %u: %d posted (%d backdated, %d reversals), %d refused (%d by vouchers), %zu settled\n",
+                run.costmode, run.neg, run.seed, posted, backdated, reversals, refused, keptByVouchers, settles.size());
     EXPECT_GT(posted, count / 3);
 }
 
@@ -1015,6 +1307,22 @@ TEST(PostingModel, SeededRunsAgreeWithTheModel)
     for (const ModelRun& r : {ModelRun{4, false, 1}, ModelRun{4, true, 2}, ModelRun{0, true, 3}, ModelRun{1, false, 4}, ModelRun{2, true, 5},
                          ModelRun{4, true, 6}, ModelRun{3, true, 7}, ModelRun{3, false, 8}, ModelRun{4, true, 9, 150},
                          ModelRun{0, false, 10, 150}}) {
+        SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
+        play(r, 300);
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
+}
+
+// Receipts and payments settle the partners' bills and are reversed as any
+// bill is: the settlements they made go with them, the bills they settled
+// are open again, and a return whose credit one took waits for it. Bills
+// are booked by their vouchers on the way: a bill that would change the
+// cost of one booked is refused, and the ledger holds the books at the end.
+TEST(PostingModel, ReversedReceiptsAndPaymentsAgreeWithTheModel)
+{
+    for (const ModelRun& r : {ModelRun{4, true, 11, -1, true}, ModelRun{4, false, 12, -1, true}, ModelRun{0, true, 13, -1, true},
+                              ModelRun{2, false, 14, -1, true}}) {
         SCOPED_TRACE(::testing::Message() << "costmode " << r.costmode << " negative " << r.neg << " seed " << r.seed);
         play(r, 300);
         if (::testing::Test::HasFatalFailure())

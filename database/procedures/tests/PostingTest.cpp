@@ -1827,6 +1827,32 @@ TEST(Posting, AReversedBillGivesBackTheLastPricesItSet)
     EXPECT_EQ(b.invariants(), "");
 }
 
+// A customer's only sale of a goods, entered at a wrong price and reversed,
+// leaves no price of his that stands; the sale entered again in its place,
+// dated the day before, is his last price, as it is the goods' last sale
+// price. The reversed sale's date kept the partner's price at the wrong 200
+// though no line of his at that price stood.
+TEST(Posting, ABillDatedBeforeAReversedOneSetsThePartnersLastPrice)
+{
+    for (const int type : {2, 12}) {
+        SCOPED_TRACE(type);
+        Books b;
+        const char* uid = type == 2 ? "S1" : "C1";
+        const char* goodsPrice = type == 2 ? "select recBuyPrice from d_Goods where Id = 'G1'"
+                                           : "select recSalePrice from d_Goods where Id = 'G1'";
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S2"), {{"G1", 10, 10}}), 0);
+        long long wrong = 0;
+        ASSERT_EQ(b.post(billHead(type, "01-05", uid), {{"G1", 1, 200}}, &wrong), 0);
+        ASSERT_EQ(b.reverse(wrong, "01-05"), 0);
+        ASSERT_EQ(b.post(billHead(type, "01-04", uid), {{"G1", 1, 20}}), 0);
+        EXPECT_NEAR(b.real(goodsPrice), 20, 1e-9);
+        EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(uid)}), 20, 1e-9);
+        // One dated before a line that stands leaves the later price.
+        ASSERT_EQ(b.post(billHead(type, "01-03", uid), {{"G1", 1, 30}}), 0);
+        EXPECT_NEAR(b.real("select Price from d_Price where Gid = 'G1' and Uid = ?", {Variant(uid)}), 20, 1e-9);
+    }
+}
+
 TEST(Posting, ZeroCostAndOppositeSignsAreRefused)
 {
     Books b;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -430,4 +431,79 @@ TEST(Returns, AConsignmentBillIsReversedOnlyAfterWhatWasSettledOrReturnedOfIt)
                       " where m.Type = c.Type and m.Uid = c.Uid and m.Gid = c.Gid), 0)) > 0.005"),
               0);
     EXPECT_EQ(b.invariants(), "");
+}
+
+// The voucher of a reversed bill is the red image of the bill's own: every
+// line on the account and side it has there, at the negative amount, so the
+// two vouchers add up to nothing line by line and the reversal's total is
+// the bill's total negated. A sale of 6,000 with 1,000 paid in cash was
+// reversed as cash and stock credited, receivable and cost of sales
+// debited at their amounts, revenue and tax negative on their own side: the
+// balances were right, but the voucher read 702 where the sale's read
+// 6,102. A reversed return is the image of the return's red lines: the
+// sale's sides at the amounts the return took away.
+TEST(Returns, AReversedBillsVoucherIsTheRedImageOfTheBillsVoucher)
+{
+    struct Side {
+        double debit = 0, lend = 0;
+    };
+    auto voucherOf = [](Books& b, long long bill) {
+        std::map<std::string, Side> lines;
+        for (const auto& r : b.s()
+                                 .query("select a.BId, a.Uid, a.debit, a.lend from d_cw_Account a join d_Bilndx x"
+                                        " on x.VchBilId = a.BilId where x.BilId = ?",
+                                        {Variant(bill)})
+                                 .rows) {
+            Side& s = lines[r[0].toString() + "/" + r[1].toString()];
+            s.debit += r[2].toDouble();
+            s.lend += r[3].toDouble();
+        }
+        return lines;
+    };
+    const struct {
+        const char* what;
+        BillHead head;
+        std::vector<BillLine> lines;
+        bool fromSale;
+    } cases[] = {
+        {"a sale part paid in cash", withAmount(billHead(12, "01-04", "C1"), 6000), {{"G1", 10, 600}, paidInCash(1000)}, false},
+        {"a purchase part paid in cash", withAmount(billHead(2, "01-04", "S1"), 900), {{"G2", 6, 150}, paidInCash(300)}, false},
+        {"a sale return paid back in cash", withAmount(billHead(13, "01-04", "C1"), 300), {{"G1", 2, 150}, paidInCash(100)}, true},
+        {"a purchase return", withAmount(billHead(3, "01-04", "S1"), 80), {{"G3", 4, 20}}, false},
+        {"a loss", billHead(28, "01-04"), {{"G1", 3, 0}}, false},
+        {"a gift given", billHead(25, "01-04"), {{"G2", 2, 0}}, false},
+        {"a gift received", billHead(24, "01-04"), {{"G3", 2, 12}}, false},
+        {"a receipt", withAmount(billHead(14, "01-04", "C1"), 500), {paidInCash(500)}, false},
+        {"a payment", withAmount(billHead(4, "01-04", "S1"), 400), {paidInCash(400)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        long long bought = 0, sale = 0, bill = 0, red = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 600), {{"G1", 20, 10}, {"G2", 20, 10}, {"G3", 20, 10}}, &bought), 0);
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 1000), {{"G1", 5, 200}}, &sale), 0);
+        ASSERT_EQ(VoucherOf(b, bought), 0);
+        ASSERT_EQ(VoucherOf(b, sale), 0);
+        std::vector<BillLine> lines = c.lines;
+        if (c.fromSale)
+            lines[0].source = lineOf(b, sale);
+        ASSERT_EQ(b.post(c.head, lines, &bill), 0);
+        ASSERT_EQ(VoucherOf(b, bill), 0);
+        ASSERT_EQ(b.reverse(bill, "01-05", &red), 0);
+        ASSERT_EQ(VoucherOf(b, red), 0);
+        const auto own = voucherOf(b, bill), image = voucherOf(b, red);
+        ASSERT_FALSE(own.empty());
+        std::map<std::string, Side> negated;
+        for (const auto& [key, s] : own)
+            negated[key] = {-s.debit, -s.lend};
+        ASSERT_EQ(image.size(), negated.size());
+        for (const auto& [key, s] : negated) {
+            ASSERT_TRUE(image.count(key)) << key;
+            EXPECT_NEAR(image.at(key).debit, s.debit, 0.005) << key;
+            EXPECT_NEAR(image.at(key).lend, s.lend, 0.005) << key;
+        }
+        const char* total = "select v.Amount from d_CW_Bilndx v join d_Bilndx x on x.VchBilId = v.BilId where x.BilId = ?";
+        EXPECT_NEAR(b.real(total, {Variant(red)}), -b.real(total, {Variant(bill)}), 0.005);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+    }
 }
