@@ -899,6 +899,11 @@ void PurgeStoppedBaseRecords(Session& s, const std::string& kinds)
     }
 }
 
+bool IsBankrollAccount(const std::string& id)
+{
+    return accountPasses(accountFilter(1), id, std::string(), 0, false);
+}
+
 namespace {
 const bool registered = [] {
     RegisterBaseListProcedures(ProcedureRegistry::global());

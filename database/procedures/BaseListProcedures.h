@@ -26,6 +26,10 @@ inline constexpr long long BaseAttachmentLimit = 2097152;
 // procedures of those names).
 void RegisterBaseListProcedures(karst::sql::ProcedureRegistry& registry);
 
+// Whether account `id` is one of the cash and bank accounts (and other
+// money) the bill windows offer for paying with a bill.
+bool IsBankrollAccount(const std::string& id);
+
 // Removes the 停用 leaves of the kinds named by their list letters ("G"
 // goods, "U" suppliers, "C" clients, "E" employees, "D" departments, "A"
 // areas, "S" warehouses, "P" brands, "B" accounts) that nothing refers to

@@ -26,6 +26,7 @@ inline constexpr int kBillPaidOverTotal = -1214; // money paid with the bill abo
 inline constexpr int kBillReturnOverSource = -1215; // a return above what is left of the line it is made from
 inline constexpr int kBillReturnOtherPartner = -1216; // a return or bill made from another partner's bill or order
 inline constexpr int kBillReturnBeforeSource = -1217; // a return dated before the bill it is made from
+inline constexpr int kBillPaidNotMoney = -1218;  // money paid with the bill through an account that is no cash or bank
 
 // Whether x may stand in a bill: finite and |x| < kBillValueLimit.
 bool BillNumberFits(double x);
@@ -47,7 +48,11 @@ int CheckBillValues(karst::sql::Session& s, BillStore store, long long bilId, st
 // A bill posted with money paid through accounts (purchases, sales, their
 // returns, consignment settlements) takes no more than its total: 0, or
 // kBillPaidOverTotal with `message` giving both amounts. The discount line
-// (the account of 销售优惠 or one below it) is no payment.
+// (the account of 销售优惠 or one below it) is no payment; every other
+// account line must name a cash or bank account, as the bill windows offer
+// (kBillPaidNotMoney, `message` naming the account): paid through any other
+// account, the partner's balance and the bill's voucher would move that
+// account as money.
 int CheckBillPaid(karst::sql::Session& s, long long bilId, std::string& message);
 
 // A purchase or sales return made from a bill's lines takes back no more

@@ -382,6 +382,13 @@ TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
         {"a received amount above the total", "S", title(12, day, "XS-9", "C1", 100),
          line("#Bilid#", 12, day, "G1", 1, 100) + lineText("#Bilid#", 12, day, "", "0", "0", "150", "", "0000100004"), -1214,
          "收款金额150.00大于单据金额100.00"},
+        // Paid through an account the bill windows never offer: the receivable
+        // would drop and the voucher book the account as money.
+        {"a sale received through 应收账款", "S", title(12, day, "XS-9", "C1", 100),
+         line("#Bilid#", 12, day, "G1", 1, 100) + lineText("#Bilid#", 12, day, "", "0", "0", "100", "", "0000100005"), -1218,
+         "收款账户【应收账款】不是现金银行科目"},
+        {"a purchase paid through 主营业务收入", "S", title(2, day, "JH-9", "S1", 100),
+         good + lineText("#Bilid#", 2, day, "", "0", "0", "60", "", "0000300001"), -1218, "付款账户【主营业务收入】"},
         {"a draft of 1e308", "D", title(2, day, "JH-9", "S1", 100), lineText("#Bilid#", 2, day, "G1", "1e308", "1", "1"), -1210,
          "第1行的Num"},
         {"a draft with a summary too long", "D", withSummary(longText), good, -1213, "表头的Summary"},
