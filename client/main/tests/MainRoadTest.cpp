@@ -453,6 +453,66 @@ TEST_F(MainRoad, CancelledReloginKeepsTheSession)
     EXPECT_TRUE(CheckRight("商品"));
 }
 
+// The password page proposes the operator who last logged in to that set
+// on this workstation, as typed.
+TEST_F(MainRoad, ThePasswordPageProposesTheSetsLastOperator)
+{
+    logIn("demo", "张伟", "00001");
+    if (HasFatalFailure())
+        return;
+    std::string proposed = "?";
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        toPasswordPage(w, "demo");
+        proposed = w.cbUser->Text;
+        Click(w.btnCancel);
+    });
+    OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+    Modal.Verify();
+    EXPECT_EQ(proposed, "张伟");
+}
+
+// The set restored by another workstation while this one's operator looks
+// through the catalog in 打开账套 (outside the set, so the restore was not
+// refused): giving the wizard up does not carry the session on into the
+// restored books on its old login with what it read before; it says so and
+// the program ends, as the restorer's own does.
+TEST_F(MainRoad, ASetRestoredWhileTheWizardWasOpenEndsTheSessionGivenUp)
+{
+    using namespace karst::testing;
+    static const bool made = [] {
+        CreateAccountSet(Host().Context(), "restored", AccountSetKind::Demo);
+        return true;
+    }();
+    (void)made;
+    auto restorer = std::make_unique<TKarstServer>(Host().Context());
+    restorer->ConnectDB("PC-ADMIN", "10.0.0.2");
+    restorer->ChangeDB("restored");
+    LogInServerObject(*restorer);
+    const std::string backup = "Friday" + std::to_string(::getpid());
+    ASSERT_EQ(restorer->BackUpDataBase("restored", backup), 0);
+    restorer->ChangeDB("master");
+
+    logIn("restored");
+    if (HasFatalFailure())
+        return;
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        restorer->ChangeDB("restored");
+        EXPECT_EQ(restorer->RestoreDataBase(backup), 0);
+        restorer->ChangeDB("master");
+        Click(w.btnCancel);
+    });
+    Modal.ExpectMessage("账套在登录以后已被恢复或替换，原来的登录已经失效");
+    OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+    Modal.Verify();
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(OperatorID.empty());
+}
+
 // A later login given up after its password was accepted (the working
 // date lay outside the period, the operator went back to pick another and
 // then cancelled) leaves the session on its own working date, switches and
