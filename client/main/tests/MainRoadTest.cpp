@@ -166,6 +166,20 @@ protected:
             out.push_back(m->Items(i)->Caption);
         return out;
     }
+    // Whether closing the main window now runs the automatic backup.
+    bool closingBacksUp()
+    {
+        bool ran = false;
+        TOpenerTable::Instance().Register("AutoBackupOnExit", [&ran](const TOpenerArgs&) {
+            ran = true;
+            return true;
+        });
+        bool canClose = false;
+        main->OnCloseQuery(main, canClose);
+        TOpenerTable::Instance().Unregister("AutoBackupOnExit");
+        EXPECT_TRUE(canClose);
+        return ran;
+    }
     void expectMsgDlg(const std::string& text)
     {
         Modal.ExpectForm("TfrmMessageBox", [text](TForm& m) {
@@ -262,6 +276,8 @@ TEST_F(MainRoad, TheHeartbeatOfAnOperatorDeletedSinceHisLoginSaysSo)
     main->Timer1->Trigger();
     EXPECT_TRUE(terminated);
     EXPECT_FALSE(main->Timer1->Enabled);
+    // Its close makes no automatic backup in the name of the ended session.
+    EXPECT_FALSE(closingBacksUp());
 }
 
 // A working date outside the set's current period (the demo set works in
@@ -460,6 +476,7 @@ TEST_F(MainRoad, ThePasswordPageProposesTheSetsLastOperator)
     logIn("demo", "张伟", "00001");
     if (HasFatalFailure())
         return;
+    EXPECT_TRUE(closingBacksUp());   // a session that is on backs up as it closes
     std::string proposed = "?";
     Modal.ExpectForm("TfmLogin", [&](TForm& f) {
         auto& w = static_cast<TfmLogin&>(f);
@@ -511,6 +528,9 @@ TEST_F(MainRoad, ASetRestoredWhileTheWizardWasOpenEndsTheSessionGivenUp)
     Modal.Verify();
     EXPECT_TRUE(terminated);
     EXPECT_TRUE(OperatorID.empty());
+    // Nor does it back the restored set up on its way out (which failed on
+    // the ended login with a second message).
+    EXPECT_FALSE(closingBacksUp());
 }
 
 // A later login given up after its password was accepted (the working
