@@ -455,15 +455,29 @@ int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& b
         return DatabaseErrorCode(ErrBackupFailed);
     }
     // The entry is written only for a backup that exists.
+    const std::string mark = setMarkOf(s);
     std::lock_guard lock(backupIniMutex);
     TIniFile ini(backupIniFile(context_.home));
-    ini.WriteString(backupName, "DATABASENAME", database);
-    ini.WriteString(backupName, "ZTNAME", ztName);
-    ini.WriteString(backupName, "BACKUPNAME", backupName);
-    ini.WriteString(backupName, "DATE", FormatDateTime("yyyy-mm-dd", Date()));
-    const std::string mark = setMarkOf(s);
-    if (!mark.empty())
-        ini.WriteString(backupName, "SETMARK", mark);
+    try {
+        ini.WriteString(backupName, "DATABASENAME", database);
+        ini.WriteString(backupName, "ZTNAME", ztName);
+        ini.WriteString(backupName, "BACKUPNAME", backupName);
+        ini.WriteString(backupName, "DATE", FormatDateTime("yyyy-mm-dd", Date()));
+        if (!mark.empty())
+            ini.WriteString(backupName, "SETMARK", mark);
+    } catch (const std::exception& e) {
+        // A copy the list does not hold could not be restored and would
+        // keep its name taken (a full disk, mostly): it goes, with any part
+        // of its entry written, and the backup is reported failed.
+        logLine("backup \"" + LogSafe(backupName) + "\" could not be listed, its copy is removed: " + LogSafe(e.what()));
+        try {
+            ini.EraseSection(backupName);
+        } catch (const std::exception&) {
+        }
+        std::filesystem::remove(path, ec);
+        ownerOnly(backupIniFile(context_.home));
+        return DatabaseErrorCode(ErrBackupFailed);
+    }
     ownerOnly(backupIniFile(context_.home));
     return 0;
 }
@@ -532,10 +546,13 @@ int TKarstServer::RestoreDataBase(const std::string& backupName, bool force)
             return DatabaseErrorCode(ErrDatabaseInUse);
         return DatabaseErrorCode(ErrBackupFailed);
     }
-    // Another set's data, operators and passwords: the logins made in the
-    // set before hold no longer.
-    if (otherSet)
-        forgetReplacedSet(database);
+    // The set is what it was when backed up, its operators and passwords
+    // with it: the logins other workstations made in it before hold no
+    // longer (one waiting outside the set, in the wizard's catalog, would
+    // come back into the restored books with what it had read before). The
+    // restorer's own holds for its own set's backup, and goes with another
+    // set's data.
+    forgetReplacedSet(database, !otherSet);
     return 0;
 }
 

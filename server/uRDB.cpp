@@ -303,13 +303,29 @@ const TKarstServer::TLogin* TKarstServer::loginIn(std::string_view dbName) const
     return &it->second;
 }
 
-void TKarstServer::forgetReplacedSet(const std::string& dbName)
+void TKarstServer::forgetReplacedSet(const std::string& dbName, bool keepOwnLogin)
 {
+    std::uint64_t count = 0;
     {
         std::lock_guard lock(holdersMutex);
-        ++replacements[replacementKey(context_.home, dbName)];
+        count = ++replacements[replacementKey(context_.home, dbName)];
     }
-    logins_.erase(UpperCase(dbName));
+    const auto own = logins_.find(UpperCase(dbName));
+    if (own == logins_.end())
+        return;
+    if (keepOwnLogin && own->second.setReplacements + 1 == count)
+        own->second.setReplacements = count;
+    else
+        logins_.erase(own);
+}
+
+const char* TKarstServer::notLoggedInText() const
+{
+    // A login the connection still keeps for its set is one that no longer
+    // holds there.
+    if (session_ && logins_.count(UpperCase(session_->currentDatabase())) > 0)
+        return LoginEndedText;
+    return NotLoggedInText;
 }
 
 bool TKarstServer::LoggedIn() const
@@ -420,7 +436,7 @@ void TKarstServer::CheckCallAllowed(int dispId, const std::vector<Variant>& a) c
     default:
         break;
     }
-    throw Exception(NotLoggedInText);
+    throw Exception(notLoggedInText());
 }
 
 void TKarstServer::beginCall()
@@ -879,7 +895,7 @@ TDataPacket TKarstServer::GetRecords(const std::string& providerName, const TPar
         if (inMaster() && key != "KARST_GETCS")
             throw Exception(logins_.empty() ? NotLoggedInText : MasterRefusedText);
         if (!LoggedIn() && !openBeforeLogin(key))
-            throw Exception(NotLoggedInText);
+            throw Exception(notLoggedInText());
     }
     beginCall();
     CallEnd end{session_};
@@ -982,7 +998,7 @@ std::string tableOfQuery(std::string_view sql)
 int TKarstServer::ApplyUpdates(const std::string& providerName, const TDelta& delta, int maxErrors)
 {
     if (!LoggedIn())
-        throw Exception(NotLoggedInText);
+        throw Exception(notLoggedInText());
     if (context_.requireLogin && inMaster())
         throw Exception(MasterRefusedText);
     beginCall();

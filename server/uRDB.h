@@ -290,9 +290,13 @@ private:
     // backup (a set made later under the same name, or another set's data
     // under it, is another set, entered with a login of its own).
     const TLogin* loginIn(std::string_view dbName) const;
-    // A set deleted, or replaced by another set's backup, by this
-    // connection: no connection's login of it holds any longer.
-    void forgetReplacedSet(const std::string& dbName);
+    // A set deleted, restored or replaced by another set's backup, by this
+    // connection: no other connection's login of it holds any longer, nor
+    // this one's unless kept.
+    void forgetReplacedSet(const std::string& dbName, bool keepOwnLogin = false);
+    // The refusal of a call made without a login to the current set: a
+    // login made before the set was restored or replaced says so.
+    const char* notLoggedInText() const;
     std::string loginOperator_;
     int failedPasswords_ = 0;   // wrong passwords on this connection in a row
 
@@ -387,6 +391,9 @@ inline constexpr const char* PasswordInTextText = "核对密码的过程只能�
 
 // The text of a call refused before the login.
 inline constexpr const char* NotLoggedInText = "没有登录账套，服务器拒绝了这个调用。请先登录。";
+// The text of a call refused because the set was restored (or deleted, or
+// replaced by another set's backup) after the connection's login to it.
+inline constexpr const char* LoginEndedText = "账套在登录以后已被恢复或替换，原来的登录已经失效，服务器拒绝了这个调用。请重新登录。";
 // The answer of the first call of a connection whose operator was deleted
 // since his login: the server logged it out (and ends it soon after).
 inline constexpr const char* OperatorDeletedText = "当前操作员已被系统管理员删除，服务器已将其退出登录。";

@@ -225,9 +225,15 @@ void OpenResToreBak()
     dlg->ShowModal();
     const bool restored = dlg->Restored;
     dlg.reset();
-    // The account set has changed under the running session.
-    if (restored && Hooks().EndProgram)
-        Hooks().EndProgram();
+    // The account set has changed under the running session: it ends, and
+    // nothing more is done in its name (the automatic backup of its close
+    // would copy the restored set under the old session's date and write
+    // that date into it).
+    if (restored) {
+        OperatorID.clear();
+        if (Hooks().EndProgram)
+            Hooks().EndProgram();
+    }
 }
 
 // ---- automatic backup ------------------------------------------------------------------

@@ -675,10 +675,19 @@ bool RunLoginWizard()
         }
         if (DmClient && DmClient->scTillane.Connected()) {
             DmClient->AppServerDisp.CallByName("ChangeDb", {sessionDb});
-            // The switches and period of the session's set, wherever the
-            // wizard read them from.
-            if (!wizard->AcceptedDb.empty())
+            // The switches and period of the session's set as it is now
+            // (the wizard read another set's, or the set was restored
+            // meanwhile). A login the server no longer holds there (the set
+            // was restored or replaced while the wizard was open) ends the
+            // session: its windows were read from the books before.
+            try {
                 LoadSessionSwitches();
+            } catch (const ERemoteError& e) {
+                ::MessageBox(std::string(e.what()) + "\n\n本系统不能再使用，系统将被强制关闭。", "错误",
+                             MB_OK | MB_ICONERROR);
+                OperatorID.clear();
+                return false;
+            }
         }
     }
     return false;

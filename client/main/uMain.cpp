@@ -137,8 +137,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
             FormShow(s);
     };
     OnCloseQuery = [](TObject*, bool& CanClose) {
-        // The automatic backup on exit runs when the backup functions are built.
-        if (TOpenerTable::Instance().Built("AutoBackupOnExit"))
+        // The automatic backup on exit runs when the backup functions are
+        // built, for a session that is still on (not one ended because its
+        // login or its server has gone, or its set was restored).
+        if (!OperatorID.empty() && TOpenerTable::Instance().Built("AutoBackupOnExit"))
             TOpenerTable::Instance().Open("AutoBackupOnExit");
         CanClose = true;
     };
@@ -372,12 +374,14 @@ void TfrmMain::Timer1Timer(TObject*)
             // deleted): what it says is shown, and the program ends.
             Timer1->Enabled = false;
             ::MessageBox(std::string(e.what()) + "\n\n本系统不能再使用，系统将被强制关闭。", "错误", MB_OK | MB_ICONERROR);
+            OperatorID.clear();   // the session has ended
             terminate();
             return;
         } catch (const std::exception&) {
             Timer1->Enabled = false;
             ::MessageBox("服务器已经退出，本系统不能再使用，系统将被强制关闭。\n\n请启动服务器后重新登录。", "错误",
                          MB_OK | MB_ICONERROR);
+            OperatorID.clear();
             terminate();
             return;
         }

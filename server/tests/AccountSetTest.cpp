@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -424,6 +425,30 @@ TEST_F(AccountSetTest, FailedBackupWritesNoEntry)
     EXPECT_EQ(s->DisplayBackUp(p), 0);
 }
 
+// A copy made whose list entry cannot be written (the disk filling between
+// the two) was left in the folder unlisted: reported failed, never shown for
+// a restore, and its name refused as taken at the next try. It goes with the
+// failure; the list keeps the backups it held.
+TEST_F(AccountSetTest, ABackupThatCannotBeListedLeavesNoCopy)
+{
+    auto s = fx.serverOn("Acme");
+    ASSERT_EQ(s->BackUpDataBase("甲", "Before"), 0);
+    // A folder stands where the list's new text is written first.
+    const auto backup = fx.home.path() / "backup";
+    const auto blocker = backup / ("BackUp.INI.tmp" + std::to_string(::getpid()));
+    std::filesystem::create_directories(blocker / "x");
+    EXPECT_EQ(s->BackUpDataBase("甲", "Unlisted"), DatabaseErrorCode(ErrBackupFailed));
+    EXPECT_FALSE(std::filesystem::exists(backup / "Unlisted"));
+    std::filesystem::remove_all(blocker);
+
+    EXPECT_EQ(s->BackUpDataBase("甲", "Unlisted"), 0);
+    TDataPacket p;
+    ASSERT_EQ(s->DisplayBackUp(p), 2);
+    EXPECT_EQ(p.Rows[0][3], Variant("Before"));
+    EXPECT_EQ(p.Rows[1][3], Variant("Unlisted"));
+    EXPECT_EQ(p.Rows[1][1], Variant("Acme"));
+}
+
 // 备份 of a set whose file a faulty disk spoilt said "备份成功" (the
 // automatic backup at every close as well), and every such backup was then
 // refused by the restore as damaged: the company kept making backups that
@@ -512,6 +537,38 @@ TEST_F(AccountSetTest, ALoginDoesNotHoldInASetReplacedByAnotherSetsBackup)
     // With the password the set holds now he is in again.
     karst::testing::LogInServerObject(*other, "00000", "Secret9");
     EXPECT_TRUE(other->LoggedIn());
+}
+
+// A restore puts the whole set back, its operators and passwords with it.
+// A workstation whose operator had logged in to the set and waited in the
+// wizard's catalog while it ran (so it did not hold the set) came back into
+// the restored books on its old login and wrote into them with what it had
+// read from the set before. Its login ends with the restore; it logs in
+// again. The restorer's own login stays (its program ends).
+TEST_F(AccountSetTest, ARestoreEndsTheLoginsOtherWorkstationsMadeInTheSet)
+{
+    auto restorer = fx.serverOn("Acme");
+    ASSERT_EQ(restorer->BackUpDataBase("Acme", "Friday"), 0);
+    restorer->ExecuteSQL("insert into d_Goods (Gid) values ('monday')");
+    auto other = loggedInTo("Acme", "00000", "", "PC2");
+    ASSERT_EQ(restorer->RestoreDataBase("Friday"), 0);
+    EXPECT_TRUE(restorer->LoggedIn());
+    EXPECT_EQ(restorer->ExecuteSQL("insert into d_Goods (Gid) values ('after')"), 1);
+
+    std::vector<Variant> change{Variant("Acme")};
+    other->Invoke(DISPID_ChangeDB, change);
+    EXPECT_FALSE(other->LoggedIn());
+    std::vector<Variant> write{Variant("insert into d_Goods (Gid) values ('stale')")};
+    try {
+        other->Invoke(DISPID_ExecuteSQL, write);
+        ADD_FAILURE() << "written on a login made before the restore";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), LoginEndedText);
+    }
+    EXPECT_EQ(fx.scalar("Acme", "select count(*) from d_Goods where Gid = 'stale'").toInt(), 0);
+    karst::testing::LogInServerObject(*other, "00000", "");
+    EXPECT_TRUE(other->LoggedIn());
+    EXPECT_EQ(other->Invoke(DISPID_ExecuteSQL, write), Variant(1));
 }
 
 // A set deleted and another made later under its name are two sets: the

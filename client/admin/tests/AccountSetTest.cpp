@@ -40,8 +40,13 @@ protected:
         karst::admin::Hooks().EndProgram = [&] { ended = true; };
         ExpectBox("请确定是否要恢复数据？", IDOK);
         ExpectBox("数据恢复成功，请确定退出后重新运行程序！");
+        const std::string operatorId = OperatorID;
         OpenResToreBak();
         EXPECT_TRUE(ended);
+        // The session has ended: nothing is done in its operator's name on
+        // the way out. The tests go on with it as a new session would.
+        EXPECT_TRUE(OperatorID.empty());
+        OperatorID = operatorId;
         karst::admin::Hooks().EndProgram = nullptr;
     }
 };

@@ -166,6 +166,20 @@ protected:
             out.push_back(m->Items(i)->Caption);
         return out;
     }
+    // Whether closing the main window now runs the automatic backup.
+    bool closingBacksUp()
+    {
+        bool ran = false;
+        TOpenerTable::Instance().Register("AutoBackupOnExit", [&ran](const TOpenerArgs&) {
+            ran = true;
+            return true;
+        });
+        bool canClose = false;
+        main->OnCloseQuery(main, canClose);
+        TOpenerTable::Instance().Unregister("AutoBackupOnExit");
+        EXPECT_TRUE(canClose);
+        return ran;
+    }
     void expectMsgDlg(const std::string& text)
     {
         Modal.ExpectForm("TfrmMessageBox", [text](TForm& m) {
@@ -262,6 +276,8 @@ TEST_F(MainRoad, TheHeartbeatOfAnOperatorDeletedSinceHisLoginSaysSo)
     main->Timer1->Trigger();
     EXPECT_TRUE(terminated);
     EXPECT_FALSE(main->Timer1->Enabled);
+    // Its close makes no automatic backup in the name of the ended session.
+    EXPECT_FALSE(closingBacksUp());
 }
 
 // A working date outside the set's current period (the demo set works in
@@ -451,6 +467,70 @@ TEST_F(MainRoad, CancelledReloginKeepsTheSession)
     GetSystemData("DataVerison", version);
     EXPECT_EQ(version, "ST");
     EXPECT_TRUE(CheckRight("商品"));
+}
+
+// The password page proposes the operator who last logged in to that set
+// on this workstation, as typed.
+TEST_F(MainRoad, ThePasswordPageProposesTheSetsLastOperator)
+{
+    logIn("demo", "张伟", "00001");
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(closingBacksUp());   // a session that is on backs up as it closes
+    std::string proposed = "?";
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        toPasswordPage(w, "demo");
+        proposed = w.cbUser->Text;
+        Click(w.btnCancel);
+    });
+    OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+    Modal.Verify();
+    EXPECT_EQ(proposed, "张伟");
+}
+
+// The set restored by another workstation while this one's operator looks
+// through the catalog in 打开账套 (outside the set, so the restore was not
+// refused): giving the wizard up does not carry the session on into the
+// restored books on its old login with what it read before; it says so and
+// the program ends, as the restorer's own does.
+TEST_F(MainRoad, ASetRestoredWhileTheWizardWasOpenEndsTheSessionGivenUp)
+{
+    using namespace karst::testing;
+    static const bool made = [] {
+        CreateAccountSet(Host().Context(), "restored", AccountSetKind::Demo);
+        return true;
+    }();
+    (void)made;
+    auto restorer = std::make_unique<TKarstServer>(Host().Context());
+    restorer->ConnectDB("PC-ADMIN", "10.0.0.2");
+    restorer->ChangeDB("restored");
+    LogInServerObject(*restorer);
+    const std::string backup = "Friday" + std::to_string(::getpid());
+    ASSERT_EQ(restorer->BackUpDataBase("restored", backup), 0);
+    restorer->ChangeDB("master");
+
+    logIn("restored");
+    if (HasFatalFailure())
+        return;
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        restorer->ChangeDB("restored");
+        EXPECT_EQ(restorer->RestoreDataBase(backup), 0);
+        restorer->ChangeDB("master");
+        Click(w.btnCancel);
+    });
+    Modal.ExpectMessage("账套在登录以后已被恢复或替换，原来的登录已经失效");
+    OpenFunctionByCaption(0, 0, "打开账套", nullptr);
+    Modal.Verify();
+    EXPECT_TRUE(terminated);
+    EXPECT_TRUE(OperatorID.empty());
+    // Nor does it back the restored set up on its way out (which failed on
+    // the ended login with a second message).
+    EXPECT_FALSE(closingBacksUp());
 }
 
 // A later login given up after its password was accepted (the working
