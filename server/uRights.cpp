@@ -7,6 +7,7 @@
 #include "platform/sql/Session.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -164,6 +165,28 @@ constexpr std::string_view NumberingSwitches = "13, 48, 90";
 std::string holdsDetail(std::string_view function, int detail)
 {
     return "karst_client_holds('" + std::string(DetailMark) + std::to_string(detail) + ":" + std::string(function) + "')";
+}
+
+// The guards of a base record table written by a text: its rows (those
+// `rows` of "NEW" or "OLD" keeps, every row when null) only with the
+// detail of the list's button that would write them — 增加 or 增加下级 an
+// insert, 修改 an update (of a row kept before or after), 删除 a delete.
+void buttonGuards(std::vector<GuardTrigger>& t, const std::string& prefix, const char* table,
+                  const std::function<std::string(const std::string&)>& rows, std::string_view function,
+                  const GuardNeeds& needs)
+{
+    const std::string refusal = refusalOf(NoRightText(function));
+    const auto kept = [&](const char* row) { return rows ? rows(row) + " AND " : std::string(); };
+    t.push_back(guardOn(prefix + "INSERT", "INSERT", table,
+                        kept("NEW") + "NOT " + holdsDetail(function, AddRecordDetail) + " AND NOT " +
+                            holdsDetail(function, AddChildRecordDetail),
+                        refusal, needs));
+    t.push_back(guardOn(prefix + "UPDATE", "UPDATE", table,
+                        (rows ? "(" + rows("OLD") + " OR " + rows("NEW") + ") AND " : std::string()) + "NOT " +
+                            holdsDetail(function, EditRecordDetail),
+                        refusal, needs));
+    t.push_back(guardOn(prefix + "DELETE", "DELETE", table, kept("OLD") + "NOT " + holdsDetail(function, DeleteRecordDetail),
+                        refusal, needs));
 }
 } // namespace
 
@@ -523,18 +546,8 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
         const auto partner = [side = std::string(side)](const std::string& row) {
             return "coalesce(CAST(" + row + ".IsClient AS INTEGER), 0) " + side;
         };
-        const GuardNeeds partnerNeeds = {{"d_Utype", "IsClient"}};
-        t.push_back(guardOn(std::string("karst_partner_") + letter + "_INSERT", "INSERT", "d_Utype",
-                            partner("NEW") + " AND NOT " + holdsDetail(function, AddRecordDetail) + " AND NOT " +
-                                holdsDetail(function, AddChildRecordDetail),
-                            refusal, partnerNeeds));
-        t.push_back(guardOn(std::string("karst_partner_") + letter + "_UPDATE", "UPDATE", "d_Utype",
-                            "(" + partner("OLD") + " OR " + partner("NEW") + ") AND NOT " +
-                                holdsDetail(function, EditRecordDetail),
-                            refusal, partnerNeeds));
-        t.push_back(guardOn(std::string("karst_partner_") + letter + "_DELETE", "DELETE", "d_Utype",
-                            partner("OLD") + " AND NOT " + holdsDetail(function, DeleteRecordDetail), refusal,
-                            partnerNeeds));
+        buttonGuards(t, std::string("karst_partner_") + letter + "_", "d_Utype", partner, function,
+                     {{"d_Utype", "IsClient"}});
         const auto ofSide = [side = std::string(side)](const std::string& row) {
             return "coalesce((SELECT CAST(u.IsClient AS INTEGER) FROM main.d_Utype u WHERE u.Id = " + row + ".Uid), 0) " +
                    side;
@@ -550,17 +563,8 @@ std::vector<karst::sql::ClientTextPolicy::GuardTrigger> TRightsPolicy::guardTrig
     for (const auto& [table, letter] : {std::pair{"d_Goods", 'G'}, std::pair{"d_Stock", 'S'}, std::pair{"d_Employee", 'E'},
                                         std::pair{"d_Department", 'D'}, std::pair{"d_Area", 'A'}, std::pair{"d_Brand", 'P'},
                                         std::pair{"d_Summary", 'T'}, std::pair{"d_Bursary", 'B'}}) {
-        const std::string function(BaseKindFunction(letter));
-        const std::string refusal = refusalOf(NoRightText(function));
-        const std::string name = std::string("karst_record_") + table + "_";
-        t.push_back(guardOn(name + "INSERT", "INSERT", table,
-                            "NOT " + holdsDetail(function, AddRecordDetail) + " AND NOT " +
-                                holdsDetail(function, AddChildRecordDetail),
-                            refusal, {{table, ""}}));
-        t.push_back(guardOn(name + "UPDATE", "UPDATE", table, "NOT " + holdsDetail(function, EditRecordDetail), refusal,
-                            {{table, ""}}));
-        t.push_back(guardOn(name + "DELETE", "DELETE", table, "NOT " + holdsDetail(function, DeleteRecordDetail), refusal,
-                            {{table, ""}}));
+        buttonGuards(t, std::string("karst_record_") + table + "_", table, nullptr, BaseKindFunction(letter),
+                     {{table, ""}});
     }
     // Each statement's formulas, their lock and its archives are its own
     // window's: the formula set, the defaults and the save area of the
