@@ -287,20 +287,18 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
     if (!received && type != 2 && type != 13 && type != 43)
         return 0;
     const double total = procDouble(h.rows[0][1]);
-    const std::string discount = DiscountAccountPattern(s);
-    for (const auto& r : s.query("select l.Bid, coalesce(b.FullName, l.Bid) from d_BakDly l"
+    double paid = 0;
+    for (const auto& r : s.query("select l.Bid, coalesce(b.FullName, l.Bid), l.Amount from d_BakDly l"
                                  " left join d_Bursary b on b.Id = l.Bid"
                                  " where l.Bilid = ? and l.Gid = '' and l.Bid <> '' and l.Bid not like ? order by l.Rec",
-                                 {Variant(bilId), Variant(discount)})
+                                 {Variant(bilId), Variant(DiscountAccountPattern(s))})
                           .rows) {
-        if (IsBankrollAccount(Trim(procText(r[0]))))
-            continue;
-        message = std::string(received ? "收款账户【" : "付款账户【") + procText(r[1]) + "】不是现金银行科目，不能过账！";
-        return kBillPaidNotMoney;
+        if (!IsBankrollAccount(Trim(procText(r[0])))) {
+            message = std::string(received ? "收款账户【" : "付款账户【") + procText(r[1]) + "】不是现金银行科目，不能过账！";
+            return kBillPaidNotMoney;
+        }
+        paid += procDouble(r[2]);
     }
-    const double paid = procDouble(s.scalar("select coalesce(sum(Amount), 0) from d_BakDly where Bilid = ? and Gid = ''"
-                                            " and Bid <> '' and Bid not like ?",
-                                            {Variant(bilId), Variant(discount)}));
     if (paid - total < 0.005)
         return 0;
     message = std::string(received ? "收款金额" : "付款金额") + FormatFloat("0.00", paid) + "大于单据金额" +
