@@ -10,6 +10,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -21,6 +23,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -1165,6 +1168,20 @@ void TApplication::install()
         if (!filter) {
             filter = new KeyFilter;
             QCoreApplication::instance()->installEventFilter(filter);
+        }
+    }
+    // The program speaks Chinese; so do Qt's own texts (an edit box's menu,
+    // the file, colour and font dialogs) where the system has their
+    // translation.
+    static QPointer<QTranslator> qtTexts;
+    if (!qtTexts) {
+        auto* t = new QTranslator(qApp);
+        if (t->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(t);
+            qtTexts = t;
+        } else {
+            delete t;
         }
     }
     TFont f;

@@ -4,12 +4,15 @@
 #include "Menus.h"
 #include "UiTesting.h"
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest-spi.h>
+#include <memory>
 
 using namespace karst::uitest;
 
@@ -1177,4 +1180,18 @@ TEST_F(FormTest, MenuBarSitsAboveTheClientArea)
     EXPECT_EQ(form.ClientHeight(), before - mm->MenuBar()->height());
     EXPECT_EQ(top->Top, 0);   // control coordinates start below the menu
     EXPECT_EQ(top->Widget()->mapTo(&form, QPoint(0, 0)).y(), mm->MenuBar()->height());
+}
+
+// Qt draws some texts itself (an edit box's menu, its file and colour
+// dialogs); an operator reads them in Chinese like the rest of the program.
+TEST_F(FormTest, QtsOwnTextsAreInChinese)
+{
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) texts << a->text();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_FALSE(texts.join('|').contains("Paste")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.join('|').contains(QString::fromUtf8("粘贴"))) << texts.join('|').toStdString();
 }
