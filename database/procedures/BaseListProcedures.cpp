@@ -187,7 +187,14 @@ ResultSet baseRows(Session& s, char letter, const std::string& parId, bool list)
 struct Use {
     const char* table;
     const char* column;
+    // Only the rows that also meet this condition count, when given.
+    const char* only = nullptr;
 };
+
+// The pay of the last month of the year closed before stays for the first
+// month to take over; it is in no period of the books, and an employee who
+// was paid nothing else may still go.
+constexpr const char* PaidInAPeriod = "Date in (select StartDate from d_MonthProc where period between 1 and 12)";
 
 // Where a record of each kind may be used; a record found in any of these
 // stays. The most telling (and indexed) places come first.
@@ -215,7 +222,7 @@ std::vector<Use> usesOf(char letter)
                 {"d_CheckCount", "EId"},   {"d_CheckCount", "ModiEId"}, {"d_StockMove", "Eid"},
                 {"d_ArapMove", "Eid"},     {"d_cw_BakDly", "Eid"},     {"d_cw_Account", "Eid"},
                 {"d_cw_AssistIni", "Eid"}, {"d_CW_Bilndx", "InPutId"}, {"d_cn_BankAccount", "Eid"},
-                {"d_cn_BankBill", "Eid"},  {"d_cn_Cheque", "Eid"},     {"d_GZ_BaseSalary", "Eid"},
+                {"d_cn_BankBill", "Eid"},  {"d_cn_Cheque", "Eid"},     {"d_GZ_BaseSalary", "Eid", PaidInAPeriod},
                 {"d_Gz_PieceRate", "Eid"}, {"d_Bilcheck", "Eid"},      {"d_ShortMessage", "PEid"},
                 {"d_ShortMessage", "REid"}, {"d_GD_Captial", "Eid"},   {"d_GD_Captial", "InputId"},
                 {"d_GD_Change", "Eid"},    {"d_GD_ChangeSnap", "Eid"}, {"d_Gz_PayModelDetail", "Eid"}};
@@ -258,7 +265,8 @@ std::vector<Use> usesOf(char letter)
 bool usedIn(Session& s, const Use& u, const Variant& id)
 {
     const std::string sql = std::string("select case when exists (select 1 from ") + u.table + " where " +
-                            u.column + " = ?) then 1 else 0 end";
+                            u.column + " = ?" + (u.only ? std::string(" and ") + u.only : std::string()) +
+                            ") then 1 else 0 end";
     return procInt(s.scalar(sql, {id})) != 0;
 }
 
@@ -339,8 +347,10 @@ int deleteBaseRecord(Session& s, char letter, const std::string& id, std::string
             s.exec("delete from d_File where Id = ? and Kind = ?", {Variant(id), Variant(owner)});
     if (letter == 'U' || letter == 'C')
         s.exec("delete from d_LinkMan where Uid = ?", {Variant(id)});
-    if (letter == 'E')
+    if (letter == 'E') {
         s.exec("delete from d_GZ_EmployeeFee where Eid = ?", {Variant(id)});
+        s.exec("delete from d_GZ_BaseSalary where Eid = ?", {Variant(id)});
+    }
     return 0;
 }
 

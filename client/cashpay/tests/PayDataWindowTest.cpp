@@ -211,6 +211,12 @@ TEST_F(PayDataWindowTest, JanuaryOfTheNewYearInheritsDecember)
         }
         CloseMonth();
     }
+    // 00006 is paid, and named nowhere else: he stays while a month of the
+    // books holds his pay.
+    const auto removeEmployee = [](const char* id) {
+        return DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant("E"), Variant(id), Variant("")});
+    };
+    EXPECT_EQ(removeEmployee("00006"), -2);
     ASSERT_EQ(DmExecuteSQL("update d_Employee set deleted = 1 where Id = '00005'"), 1);
     ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
     ASSERT_EQ(Period(), 1);
@@ -222,13 +228,17 @@ TEST_F(PayDataWindowTest, JanuaryOfTheNewYearInheritsDecember)
     EXPECT_EQ(DmExecuteProc("d_GZ_PayInfo;1", info, {Variant("D"), Variant(""), Variant(""), Variant(0), Variant(0),
                                                       Variant(""), Variant(bonus)}),
               0);
+    // So can an employee paid in no month of them, with his December.
+    EXPECT_EQ(removeEmployee("00006"), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Eid = '00006'").toInt(), 0);
 
     TfrmPayData* f = Open(0, true);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Period, "1");
     TVibGrid* g = f->GrdMain;
-    ASSERT_EQ(g->RowCount, 5 + 2);
+    ASSERT_EQ(g->RowCount, 4 + 2);
     EXPECT_LT(g->FindRow("eid", "00005"), 1);
+    EXPECT_LT(g->FindRow("eid", "00006"), 1);
     const int row = g->FindRow("eid", "00003");
     ASSERT_GT(row, 0);
     EXPECT_DOUBLE_EQ(Num(g, "0001", row), 7000);
