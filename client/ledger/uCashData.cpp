@@ -84,7 +84,7 @@ TfrmCashData::TfrmCashData(TComponent* AOwner) : TfrmMDIParent("现金流量数�
     c.AddColumn("memo", "摘要", colkind::Text, 0, 0, true);
     c.AddColumn("debit", "借方", colkind::Amount, 0, 0, true);
     c.AddColumn("lend", "贷方", colkind::Amount, 0, 0, true);
-    for (const char* hidden : {"BilID", "MoneyflowId", "FlowLock", "subtract", "DateY", "IsOver", "RedOld"})
+    for (const char* hidden : {"BilID", "MoneyflowId", "FlowLock", "subtract", "DateY", "IsOver", "RedOld", "Marked"})
         c.AddColumn(hidden, hidden, colkind::Text, 0, 0, false);
     c.SetFixed("FIX", true);
     Grid->ApplyColumns();
@@ -217,8 +217,9 @@ void TfrmCashData::AllotCurrent()
     if (id.empty() || !Buttons.allotEnabled)
         return;
     // As in the voucher window: a reversed voucher and its reversal keep the
-    // allocation the reversal took back.
-    if (Trim(Grid->GetCellByName("RedOld", CurrentRow)) == "T") {
+    // allocation the reversal took back, and a voucher marked as wrong takes
+    // none until it is put right.
+    if (Trim(Grid->GetCellByName("RedOld", CurrentRow)) == "T" || Trim(Grid->GetCellByName("Marked", CurrentRow)) == "T") {
         ShowMsgDlg("红冲，标错作废的凭证不能进行现金流量分配!", "提示", mkInformation, {mbOK});
         return;
     }

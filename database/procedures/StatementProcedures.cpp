@@ -290,7 +290,8 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
     // each voucher's amount to allocate and whether its allocation is done.
     // A reversed voucher and its reversal are done: the reversal takes the
     // voucher's allocation back as it takes its lines, and neither is
-    // allocated again (RedOld 'T').
+    // allocated again (RedOld 'T'). A voucher marked as wrong takes none
+    // until it is put right (Marked 'T'); it is not done meanwhile.
     r.add({"d_cn_CashDataCred",
            {{"@szPeriodBegin", DataType::String, 10}, {"@szPeriodEnd", DataType::String, 10}, {"@szMode", DataType::String, 1}},
            {},
@@ -308,7 +309,8 @@ void RegisterStatementProcedures(ProcedureRegistry& r)
                    " v.subtract as subtract, b.Date as DateY,"
                    " case when b.RedOld = 'T' or abs(v.subtract - coalesce((select sum(m.InAmount - m.OutAmount)"
                    "   from D_cn_MoneyData m where m.BilId = b.BilId), 0)) < 0.005 then '0' else '1' end as IsOver,"
-                   " a.LineNo as LineNo, case when b.RedOld = 'T' then 'T' else 'F' end as RedOld"
+                   " a.LineNo as LineNo, case when b.RedOld = 'T' then 'T' else 'F' end as RedOld,"
+                   " case when coalesce(b.CheckError, '') <> '' then 'T' else 'F' end as Marked"
                    " from d_CW_Bilndx b join d_cw_Account a on a.BilId = b.BilId and " + cash +
                    " join (select a.BilId as BilId, round(sum(a.debit - a.lend), 2) as subtract from d_cw_Account a where "
                    + cash + " group by a.BilId) v on v.BilId = b.BilId"

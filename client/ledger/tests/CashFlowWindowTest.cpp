@@ -1208,6 +1208,32 @@ TEST_F(StatementWindow, AReversedPairIsNeitherAllocatedNorLeftUnallocated)
     EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
 }
 
+// A voucher marked as wrong stays among the unfinished, and 现金流量 says at
+// once that it takes no allocation instead of refusing what was keyed.
+TEST_F(StatementWindow, AVoucherMarkedWrongSaysSoBeforeAnAllocationIsKeyed)
+{
+    const VHead h;
+    ASSERT_EQ(SaveTestVoucher(h, {{"0000100003", 90, 0, "收现"}, {"0000300001", 0, 90, "收现"}}), 0);
+    const long long sale = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    ASSERT_EQ(DmExecuteProc("D_CW_Check;1", {"@nMode", "@nBilID", "@InPutID", "@szBegindate", "@szEnddate", "@ErrorMessage"},
+                            {Variant(7), Variant(sale), Variant(OperatorID), Variant(""), Variant(""), Variant("")}),
+              0);
+    TfrmCashData* f = OpenFirstQuarterWithFinished();
+    ASSERT_NE(f, nullptr);
+    int row = 1;
+    while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(sale))
+        ++row;
+    ASSERT_LT(row, f->Grid->RowCount);
+    f->SelectRow(row);
+    EXPECT_EQ(f->Grid->GetCellByName("IsOver", row), "1");
+    ASSERT_TRUE(f->btnAllot->Enabled);
+    const long long rows = Count("select count(*) from D_cn_MoneyData");
+    ExpectMsgDlg("红冲，标错作废的凭证不能进行现金流量分配!");
+    karst::uitest::Click(f->btnAllot);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from D_cn_MoneyData"), rows);
+}
+
 // Money that moves against an item's direction belongs to that item's
 // line: a refund paid to a customer comes off the cash received from
 // sales, a refund received from a supplier off the cash paid for goods.
