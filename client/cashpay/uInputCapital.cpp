@@ -137,20 +137,29 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
             RecalcValues('P');
             RecalcDepreciation();
         };
-    edtNetValue->OnExit = [this](TObject*) { RecalcValues('I'); };
+    // The monthly figures are worked from the net and residual values too:
+    // they follow them whichever field was filled last.
+    edtNetValue->OnExit = [this](TObject*) {
+        RecalcValues('I');
+        RecalcDepreciation();
+    };
     edtPreRate->OnEnter = [this](TObject*) { EnteredRate = capitalText(edtPreRate); };
     edtPreRate->OnExit = [this](TObject*) {
         if (std::trunc(capitalAmount(edtPreRate)) > 100) {
             AssetInfo("预计净残值率不能大于100！");
             edtPreRate->Text = "";
         }
-        if (capitalText(edtPreRate) != EnteredRate)
+        if (capitalText(edtPreRate) != EnteredRate) {
             RecalcValues('P');
+            RecalcDepreciation();
+        }
     };
     edtPreValue->OnEnter = [this](TObject*) { EnteredValue = capitalText(edtPreValue); };
     edtPreValue->OnExit = [this](TObject*) {
-        if (capitalText(edtPreValue) != EnteredValue)
+        if (capitalText(edtPreValue) != EnteredValue) {
             RecalcValues('I');
+            RecalcDepreciation();
+        }
     };
     edtPreMonth->OnExit = [this](TObject*) {
         CheckLifeMonths();

@@ -131,6 +131,49 @@ TEST_F(AssetOperatorTest, TabWalksTheCardRowByRowAndEnterInAPickerMovesOn)
     Modal.Verify();
 }
 
+// The monthly figures follow every field they are worked from, in whatever
+// order the operator fills them: a residual rate, a residual value or a net
+// value typed after the life used to leave the amount of a card without
+// them (12,000 over 36 months showed 333.33 with a residual of 600).
+TEST_F(AssetOperatorTest, TheMonthlyDepreciationFollowsFiguresTypedAfterTheLife)
+{
+    TfrmCapitalList* list = OpenAssetList('A');
+    ASSERT_NE(list, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        const auto type = [&](TSLabelBtnEdit* e, const char* text) {
+            e->Text = "";
+            karst::uitest::Focus(e);
+            TControl* typed = form.ActiveControl;
+            karst::uitest::TypeText(typed, text);
+            karst::uitest::PressKey(typed, VK_TAB);
+        };
+        const auto shown = [](TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); };
+        type(c.edtOrgAmount, "12000");
+        type(c.edtPreMonth, "36");
+        EXPECT_EQ(shown(c.edtMonthAmount), "333.33");
+        struct Step {
+            TSLabelBtnEdit* edit;
+            const char* typed;
+            const char* amount;   // (net value - residual value) / 36
+            const char* rate;     // of the cost, 12,000
+        } steps[] = {{c.edtPreRate, "5", "316.67", "2.64"},          // residual 600
+                     {c.edtPreValue, "1200", "300", "2.5"},          // residual 1,200
+                     {c.edtNetValue, "9000", "216.67", "1.81"}};     // 3,000 depreciated
+        for (const Step& k : steps) {
+            SCOPED_TRACE(k.edit->Name);
+            type(k.edit, k.typed);
+            EXPECT_EQ(shown(c.edtMonthAmount), k.amount);
+            EXPECT_EQ(shown(c.edtMonthRate), k.rate);
+        }
+        EXPECT_EQ(shown(c.edtPreValue), "1200");
+        EXPECT_EQ(shown(c.AddUpAmount), "3000");
+        form.ModalResult = mrCancel;
+    });
+    Click(list->btnAdd);
+    Modal.Verify();
+}
+
 TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
 {
     const long long gd1 = CardId("GD001");
