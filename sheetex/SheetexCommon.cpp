@@ -150,6 +150,22 @@ bool NumberKeepsDigits(std::string_view t)
     return std::isfinite(std::strtod(plain.c_str(), nullptr));
 }
 
+std::string FullDigitsFormat(std::string_view text)
+{
+    constexpr std::size_t kGeneralDigits = 11;
+    std::size_t whole = 0, decimals = 0;
+    bool point = false;
+    for (char c : text) {
+        if (c == 'e' || c == 'E') return {};   // shown with its exponent anyway
+        if (c == '.') point = true;
+        else if (!std::isdigit(static_cast<unsigned char>(c))) continue;
+        else if (point) ++decimals;
+        else if (whole > 0 || c != '0') ++whole;
+    }
+    if (whole + decimals <= kGeneralDigits) return {};
+    return decimals ? "0." + std::string(decimals, '0') : "0";
+}
+
 double AmountTextToFloat(std::string_view text)
 {
     std::string t(text);

@@ -56,6 +56,12 @@ bool IsNumberText(std::string_view text, bool rejectLeadingZero);
 // (what a spreadsheet keeps of a number) and within a float's range. A bank
 // account or identity number of 16 or more digits is kept as text instead.
 bool NumberKeepsDigits(std::string_view text);
+// A spreadsheet shows a number in the general format with at most 11
+// digits: a longer one (a bar code, an amount in the billions with its
+// cents) turns into 6.9E+12 or loses its last digits. For such a number
+// text the format that shows its digits ("0", "0.00"); empty for others,
+// which keep the general format.
+std::string FullDigitsFormat(std::string_view text);
 // The text's value; a non-number longer than 3 characters that contains ","
 // loses its commas first; what still does not read gives 0.
 double AmountTextToFloat(std::string_view text);

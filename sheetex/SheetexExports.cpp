@@ -126,26 +126,6 @@ void PutText(TwawXLSWorksheet* s, int col, int row, std::string_view text)
     s->GetRange(col, row, col, row)->SetText(text);
 }
 
-// A spreadsheet program shows a number in the general format with at most
-// 11 digits: a longer one (a bar code, an amount in the billions with its
-// cents) turns into 6.9E+12 or loses its last digits. Such a number gets
-// the format that shows the digits of its text; others keep the general.
-std::string FullDigitsFormat(std::string_view text)
-{
-    constexpr std::size_t kGeneralDigits = 11;
-    std::size_t whole = 0, decimals = 0;
-    bool point = false;
-    for (char c : text) {
-        if (c == 'e' || c == 'E') return {};   // shown with its exponent anyway
-        if (c == '.') point = true;
-        else if (!std::isdigit(static_cast<unsigned char>(c))) continue;
-        else if (point) ++decimals;
-        else if (whole > 0 || c != '0') ++whole;
-    }
-    if (whole + decimals <= kGeneralDigits) return {};
-    return decimals ? "0." + std::string(decimals, '0') : "0";
-}
-
 // The widest line of each column, in characters (a Chinese one counts two).
 class ColumnWidths {
 public:

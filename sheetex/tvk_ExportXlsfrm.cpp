@@ -175,8 +175,10 @@ TCellValueKind CellValueKind(const std::string& text, double& number, std::strin
         shown = text;
         std::string plain;
         // The decimals the page shows ("25.00") are kept by the format;
-        // an exponent ("1e5") reads as a general number.
-        if (!FormattedAmount(text, plain, format) || format == "0") format.clear();
+        // an exponent ("1e5") reads as a general number, and so does a
+        // whole number short enough for the general format to show whole
+        // (a longer one, a bar code, would show as 6.90123E+12).
+        if (!FormattedAmount(text, plain, format) || format == "0") format = FullDigitsFormat(text);
     }
     // More digits than a number keeps (a bank account) stay as the page
     // shows them.

@@ -800,7 +800,11 @@ private:
                     row.u16(static_cast<unsigned>(ranges[covering.back()]->Right() + 1));
                 }
                 if (const TwawXLSRow* rr = sh->FindRow(r)) {
-                    row.u16(static_cast<unsigned>(rr->Height) & 0xFFFF); row.u16(0); row.u16(0);
+                    // A row is at most 8,192 twips high: a page line of a
+                    // long wrapped note asks for more, which the format
+                    // does not allow (and above 32,767 the height's top bit
+                    // would read as "default height").
+                    row.u16(static_cast<unsigned>(std::clamp(rr->Height, 0, kMaxRowHeight))); row.u16(0); row.u16(0);
                     row.u16(rr->Height == 0 ? 0x0160 : 0x0140); row.u16(15);
                 } else {
                     row.u16(285); row.u16(0); row.u16(0); row.u16(0); row.u16(15);

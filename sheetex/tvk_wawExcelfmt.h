@@ -15,6 +15,7 @@ inline constexpr int kSstBucketSize = 8;          // least strings per EXTSST en
 inline constexpr int kSstMaxBuckets = 128;        // most EXTSST entries
 inline constexpr int kMaxCellChars = 32767;       // UTF-16 units of one cell text
 inline constexpr int kMaxPageBreaks = 1026;       // manual row page breaks of one sheet
+inline constexpr int kMaxRowHeight = 8192;        // twips of one row (409.6 points)
 
 // Model limits (characters).
 inline constexpr int kMaxTitleChars = 66;

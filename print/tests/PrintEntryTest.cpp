@@ -947,31 +947,51 @@ TEST_F(PrintEntryTest, TheSharedLibraryAsksForPagesBeforePrinting) {
     ::dlclose(lib);
 }
 
-TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartingAtHisHome) {
-    // EXCEL表格 asks where the workbook goes, proposing a new workbook in the
-    // operator's home folder; it is written where he chooses (the message
-    // names that folder), never into the program's folders, and a cancelled
-    // question writes nothing. The library is put beside this program as a
-    // link, as the launcher loads it only from there.
-    const auto link = LibraryFolder() / "libsheetex.so";
-    ASSERT_FALSE(std::filesystem::exists(link));
-    const auto real = std::filesystem::canonical(std::filesystem::path(KARST_PRINT_LIBRARY).parent_path() / "libsheetex.so");
-    std::filesystem::create_symlink(real, link);
-    const auto home = std::filesystem::temp_directory_path() / ("excelhome" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home);
-    std::filesystem::create_directories(home / "月报");
-    const std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
-    ::setenv("HOME", home.c_str(), 1);
-    auto workbooks = [](const std::filesystem::path& folder) {
+// EXCEL表格 for one test: the spreadsheet library beside this program (as
+// a link: the launcher loads it only from there), the operator's home in a
+// fresh folder and no display (no program is started to open a workbook).
+struct LauncherWorkbooks {
+    std::filesystem::path link = LibraryFolder() / "libsheetex.so";
+    std::filesystem::path real;
+    std::filesystem::path home = std::filesystem::temp_directory_path() / ("excelhome" + std::to_string(::getpid()));
+    std::string oldHome = ::getenv("HOME") ? ::getenv("HOME") : "";
+    std::string display = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
+    LauncherWorkbooks()
+    {
+        EXPECT_FALSE(std::filesystem::exists(link));
+        real = std::filesystem::canonical(std::filesystem::path(KARST_PRINT_LIBRARY).parent_path() / "libsheetex.so");
+        std::filesystem::create_symlink(real, link);
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directories(home / "月报");
+        ::setenv("HOME", home.c_str(), 1);
+        ::unsetenv("DISPLAY");
+    }
+    ~LauncherWorkbooks()
+    {
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        if (oldHome.empty()) ::unsetenv("HOME");
+        else ::setenv("HOME", oldHome.c_str(), 1);
+        std::filesystem::remove(link);
+        std::filesystem::remove_all(home);
+    }
+    static std::set<std::filesystem::path> In(const std::filesystem::path& folder)
+    {
         std::set<std::filesystem::path> s;
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(folder, ec))
             if (e.path().extension() == ".xls") s.insert(e.path());
         return s;
-    };
-    const auto programBefore = workbooks(real.parent_path() / "data");
-    const std::string display = ::getenv("DISPLAY") ? ::getenv("DISPLAY") : "";
-    ::unsetenv("DISPLAY");   // no program is started to open the workbook
+    }
+};
+
+TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartingAtHisHome) {
+    // EXCEL表格 asks where the workbook goes, proposing a new workbook in the
+    // operator's home folder; it is written where he chooses (the message
+    // names that folder), never into the program's folders, and a cancelled
+    // question writes nothing.
+    LauncherWorkbooks books;
+    const auto& home = books.home;
+    const auto programBefore = LauncherWorkbooks::In(books.real.parent_path() / "data");
     const std::string chosen = (home / "月报" / "销售").string();
     TDataPacket h = Header(), b = Goods(3);
     Modal.ExpectForm("TfrmMain", [&](TForm& f) {
@@ -983,10 +1003,6 @@ TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartin
         Click(f.Find<TBitBtn>("BitBtn3"));
     });
     EXPECT_EQ(RunLauncher(&h, &b, "导出工作簿"), 1001);
-    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-    if (oldHome.empty()) ::unsetenv("HOME");
-    else ::setenv("HOME", oldHome.c_str(), 1);
-    std::filesystem::remove(link);
     std::vector<std::string> proposed;
     std::string message;
     for (const auto& m : Modal.Seen()) {
@@ -999,10 +1015,51 @@ TEST_F(PrintEntryTest, TheLaunchersSpreadsheetGoesWhereTheOperatorChoosesStartin
         EXPECT_EQ(std::filesystem::path(p).extension(), ".xls") << p;
     }
     EXPECT_NE(message.find((home / "月报").string()), std::string::npos) << message;
-    EXPECT_EQ(workbooks(home / "月报"), std::set<std::filesystem::path>{chosen + ".xls"});
-    EXPECT_TRUE(workbooks(home).empty());
-    EXPECT_EQ(workbooks(real.parent_path() / "data"), programBefore);
-    std::filesystem::remove_all(home);
+    EXPECT_EQ(LauncherWorkbooks::In(home / "月报"), std::set<std::filesystem::path>{chosen + ".xls"});
+    EXPECT_TRUE(LauncherWorkbooks::In(home).empty());
+    EXPECT_EQ(LauncherWorkbooks::In(books.real.parent_path() / "data"), programBefore);
+}
+
+TEST_F(PrintEntryTest, TheLaunchersSpreadsheetIsAWorkbookWhateverDotsItsNameHolds) {
+    // A name with a dot in it ("科目余额表2026.03") was taken as having the
+    // extension ".03": the workbook was written under that name, which no
+    // spreadsheet program opens. Every workbook ends in ".xls"; when the
+    // name so made is a file already, the operator is asked first (the
+    // save dialog asked about the name without ".xls").
+    LauncherWorkbooks books;
+    const auto folder = books.home / "月报";
+    {
+        std::ofstream old(folder / "旧表 2026.03.xls", std::ios::binary);
+        old << "old";
+    }
+    auto contents = [](const std::filesystem::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    };
+    TDataPacket h = Header(), b = Goods(3);
+    Modal.ExpectForm("TfrmMain", [&](TForm& f) {
+        Modal.ExpectFileDialog((folder / "科目余额表2026.03").string());
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Modal.ExpectFileDialog((folder / "月报.XLS").string());
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Modal.ExpectFileDialog((folder / "旧表 2026.03").string());
+        Modal.ExpectMessage("文件已存在是否需要覆盖？", IDNO);   // kept
+        Click(f.Find<TBitBtn>("btnexcel"));
+        EXPECT_EQ(contents(folder / "旧表 2026.03.xls"), "old");
+        Modal.ExpectFileDialog((folder / "旧表 2026.03").string());
+        Modal.ExpectMessage("文件已存在是否需要覆盖？", IDYES);
+        Modal.ExpectMessage("如果您的EXCEL不能正常启动", IDOK);
+        Click(f.Find<TBitBtn>("btnexcel"));
+        Click(f.Find<TBitBtn>("BitBtn3"));
+    });
+    EXPECT_EQ(RunLauncher(&h, &b, "导出工作簿"), 1001);
+    std::set<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files.insert(e.path());
+    EXPECT_EQ(files, (std::set<std::filesystem::path>{folder / "科目余额表2026.03.xls", folder / "月报.XLS",
+                                                      folder / "旧表 2026.03.xls"}));
+    for (const auto& p : files) EXPECT_EQ(contents(p).substr(0, 4), "\xD0\xCF\x11\xE0") << p;
 }
 
 // The text lines a cell draws, and whether each lies wholly inside its text

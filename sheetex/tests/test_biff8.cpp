@@ -407,6 +407,25 @@ TEST(Biff8Writer, RefusesSheetsBeyondTheFormatLimits)
     EXPECT_NO_THROW(w.BuildStream(ok));
 }
 
+// A row is at most 8,192 twips (409.6 points) high in the format. A page
+// line of a long wrapped note (700 pixels: 10,500 twips) asked for more, and
+// the file broke the format's rule; such a row is as high as a row can be.
+TEST(Biff8Writer, RowsAreNoHigherThanTheFormatAllows)
+{
+    TwawXLSWorkbook b;
+    TwawXLSWorksheet* s = b.AddSheet();
+    struct Case {
+        int row, height, written;
+    } cases[] = {{0, 285, 285}, {1, 8192, 8192}, {2, 8193, 8192}, {3, 10500, 8192}, {4, 16560, 8192}, {5, 40000, 8192}};
+    for (const Case& c : cases) {
+        s->Rows(c.row)->Height = c.height;
+        s->GetRange(0, c.row, 0, c.row)->SetText("很长的备注");
+    }
+    std::map<unsigned, unsigned> heights;
+    for (const BiffRecord& r : OfId(Build(b), 0x0208)) heights[U16(r.data, 0)] = U16(r.data, 6);
+    for (const Case& c : cases) EXPECT_EQ(heights[static_cast<unsigned>(c.row)], static_cast<unsigned>(c.written)) << c.height;
+}
+
 TEST(Biff8Writer, WriteFailureIsReported)
 {
     TwawXLSWorkbook b;

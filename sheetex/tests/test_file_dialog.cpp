@@ -1,8 +1,12 @@
 // The save dialog of the page export, answered as an operator would.
 #include "ExportFileDialog.h"
+#include "MessageCapture.h"
+#include "TestDir.h"
 #include "platform/ui/Forms.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 struct SaveDialogAnswer : karst::ui::TModalHook {
@@ -37,6 +41,10 @@ TEST(PageExportFile, ANameWithoutExtensionIsAWorkbook)
         {"/home/张伟/v1.2/表", "/home/张伟/v1.2/表.xls"},
         {"/home/张伟/报表/网页.htm", "/home/张伟/报表/网页.htm"},
         {"/home/张伟/报表/月报.XLS", "/home/张伟/报表/月报.XLS"},
+        // a dot inside the name is no extension of a workbook or a page
+        {"/home/张伟/报表/科目余额表2026.03", "/home/张伟/报表/科目余额表2026.03.xls"},
+        {"/home/张伟/报表/年报.html", "/home/张伟/报表/年报.html"},
+        {"/home/张伟/报表/年报.HTM", "/home/张伟/报表/年报.HTM"},
         {"", ""},     // cancelled
     };
     for (const Case& c : cases) {
@@ -49,4 +57,30 @@ TEST(PageExportFile, ANameWithoutExtensionIsAWorkbook)
         EXPECT_TRUE(hook.asked.OverwritePrompt);
     }
     karst::ui::SetModalHook(nullptr);
+}
+
+// A workbook already under the name the dialog's answer becomes is asked
+// about first: the dialog asked about the name without ".xls".
+TEST(PageExportFile, AWorkbookAlreadyUnderTheFullNameIsAskedAbout)
+{
+    SaveDialogAnswer hook;
+    karst::ui::SetModalHook(&hook);
+    const auto dir = FreshDir("export-name");
+    std::ofstream(dir / "表 2026.03.xls") << "old";
+    hook.answer = (dir / "表 2026.03").string();
+    for (int answer : {sheetex::IDNO, sheetex::IDYES}) {
+        MessageCapture asked(answer);
+        const std::string chosen = sheetex::Internal::AskExportFile((dir / "ExcelReport.xls").string());
+        EXPECT_EQ(chosen, answer == sheetex::IDYES ? (dir / "表 2026.03.xls").string() : std::string());
+        ASSERT_EQ(asked.shown.size(), 1u);
+        EXPECT_EQ(asked.shown[0].text, "文件已存在是否需要覆盖？");
+    }
+    {
+        MessageCapture asked;
+        hook.answer = (dir / "新表 2026.03").string();
+        EXPECT_EQ(sheetex::Internal::AskExportFile((dir / "ExcelReport.xls").string()), (dir / "新表 2026.03.xls").string());
+        EXPECT_TRUE(asked.shown.empty());
+    }
+    karst::ui::SetModalHook(nullptr);
+    std::filesystem::remove_all(dir);
 }

@@ -1,6 +1,7 @@
 // The page export: page files become worksheets; the workbooks are read
 // back with xlrd, an independent reader.
 #include "BiffReader.h"
+#include "CompoundReader.h"
 #include "MessageCapture.h"
 #include "PageFileBuilder.h"
 #include "TestDir.h"
@@ -394,6 +395,65 @@ TEST(PageExport, NumberTexts)
         EXPECT_EQ(Internal::CellValueKind(c.text, v), c.kind) << c.text;
         EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     }
+}
+
+// A spreadsheet shows a number in the general format with at most 11
+// digits. A whole number of more (a bar code, an identity number of the
+// page) gets the format that shows every digit instead of 6.90123E+12; a
+// shorter one keeps the general format, and an amount keeps its own.
+TEST(PageExport, WholeNumbersLongerThanTheGeneralFormatShowsKeepTheirDigitsShown)
+{
+    struct Case {
+        const char* text;
+        const char* format;
+    } cases[] = {
+        {"6901234567890", "0"}, {"123456789012", "0"},         {"-123456789012", "0"},
+        {"12345678901", ""},    {"-12345678901", ""},          {"1,234,567,890,123", "#,##0"},
+        {"12345678901.25", "0.00"}, {"1e12", ""},              {"2147483647", ""},
+    };
+    for (const auto& c : cases) {
+        double v = 0;
+        std::string format;
+        Internal::CellValueKind(c.text, v, format);
+        EXPECT_EQ(format, c.format) << c.text;
+    }
+
+    // The bar code read back from the file: its cell's format record.
+    MessageCapture msgs;
+    auto dir = FreshDir("export-long-numbers");
+    PageFileBuilder b;
+    b.lines = {Row(76, 76, 120, {"条码", "数量"}), Row(106, 76, 120, {"6901234567890", "12"})};
+    WritePage(dir, 1, b);
+    const auto file = dir / "codes.xls";
+    ASSERT_TRUE(Export(1, dir, {file.string()}));
+    std::string bytes;
+    ASSERT_TRUE(karst::ReadWholeFile(file, bytes));
+    const std::string stream = compound::Stream(bytes, "Workbook");
+    const auto recs = SplitRecords(stream);
+    std::vector<unsigned> xfFormat;
+    std::map<unsigned, std::u16string> formats;
+    for (const auto& r : recs) {
+        if (r.id == 0x00E0) xfFormat.push_back(U16(r.data, 2));
+        if (r.id == 0x041E) {
+            std::u16string t;
+            for (std::size_t at = 5; at + 1 < r.data.size(); at += 2) t.push_back(static_cast<char16_t>(U16(r.data, at)));
+            formats[U16(r.data, 0)] = t;
+        }
+    }
+    auto formatOf = [&](const BiffCell& c) -> std::u16string {
+        if (c.xf >= xfFormat.size()) return u"?";
+        const unsigned f = xfFormat[c.xf];
+        return f == 0 ? u"General" : formats.count(f) ? formats[f] : u"?";
+    };
+    const auto cells = ReadBiffCells(stream);
+    const BiffCell& code = cells.at({0, 2, 1});
+    ASSERT_EQ(code.kind, BiffCell::Number);
+    EXPECT_EQ(code.number, 6901234567890.0);
+    EXPECT_TRUE(formatOf(code) == u"0") << QString::fromStdU16String(formatOf(code)).toStdString();
+    const BiffCell& count = cells.at({0, 2, 2});
+    EXPECT_EQ(count.number, 12.0);
+    EXPECT_TRUE(formatOf(count) == u"General");
+    EXPECT_TRUE(msgs.shown.empty());
 }
 
 // A percentage the page shows ("82.83%") is a number in the sheet, shown
