@@ -283,23 +283,29 @@ int CheckBillPaid(Session& s, long long bilId, std::string& message)
     if (h.empty())
         return 0;
     const long long type = procInt(h.rows[0][0]);
-    const bool received = type == 3 || type == 12 || type == 53;
-    if (!received && type != 2 && type != 13 && type != 43)
+    // A receipt or a payment is nothing but its money lines: their sum is
+    // its amount (the posting holds it to that), so only the accounts are
+    // checked.
+    const bool moneyBill = type == 4 || type == 14;
+    const bool received = type == 3 || type == 12 || type == 14 || type == 53;
+    if (!received && type != 2 && type != 4 && type != 13 && type != 43)
         return 0;
     const double total = procDouble(h.rows[0][1]);
     double paid = 0;
-    for (const auto& r : s.query("select l.Bid, coalesce(b.FullName, l.Bid), l.Amount from d_BakDly l"
+    // An account that is not there at all is the posting's to name (the
+    // record check's refusal), as one deleted meanwhile is.
+    for (const auto& r : s.query("select l.Bid, coalesce(b.FullName, l.Bid), l.Amount, b.Id is null from d_BakDly l"
                                  " left join d_Bursary b on b.Id = l.Bid"
                                  " where l.Bilid = ? and l.Gid = '' and l.Bid <> '' and l.Bid not like ? order by l.Rec",
                                  {Variant(bilId), Variant(DiscountAccountPattern(s))})
                           .rows) {
-        if (!IsBankrollAccount(Trim(procText(r[0])))) {
+        if (procInt(r[3]) == 0 && !IsBankrollAccount(Trim(procText(r[0])))) {
             message = std::string(received ? "收款账户【" : "付款账户【") + procText(r[1]) + "】不是现金银行科目，不能过账！";
             return kBillPaidNotMoney;
         }
         paid += procDouble(r[2]);
     }
-    if (paid - total < 0.005)
+    if (moneyBill || paid - total < 0.005)
         return 0;
     message = std::string(received ? "收款金额" : "付款金额") + FormatFloat("0.00", paid) + "大于单据金额" +
               FormatFloat("0.00", total) + "，不能过账！";

@@ -47,7 +47,8 @@ int CheckBillValues(karst::sql::Session& s, BillStore store, long long bilId, st
 
 // A bill posted with money paid through accounts (purchases, sales, their
 // returns, consignment settlements) takes no more than its total: 0, or
-// kBillPaidOverTotal with `message` giving both amounts. The discount line
+// kBillPaidOverTotal with `message` giving both amounts; a receipt or a
+// payment is held to its amount by the posting. The discount line
 // (the account of 销售优惠 or one below it) is no payment; every other
 // account line must name a cash or bank account, as the bill windows offer
 // (kBillPaidNotMoney, `message` naming the account): paid through any other

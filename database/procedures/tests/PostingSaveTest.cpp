@@ -389,6 +389,16 @@ TEST_F(PostingSave, ValuesNoBookCanHoldAreRefusedByNameAndWriteNothing)
          "收款账户【应收账款】不是现金银行科目"},
         {"a purchase paid through 主营业务收入", "S", title(2, day, "JH-9", "S1", 100),
          good + lineText("#Bilid#", 2, day, "", "0", "0", "60", "", "0000300001"), -1218, "付款账户【主营业务收入】"},
+        // The same for a receipt or a payment: its money lines are all it
+        // books, so the partner would be settled by no money at all.
+        {"a receipt through 应收账款", "S", title(14, day, "SK-9", "C1", 100),
+         lineText("#Bilid#", 14, day, "", "0", "0", "100", "", "0000100005"), -1218, "收款账户【应收账款】不是现金银行科目"},
+        {"a receipt through the bank and 主营业务收入", "S", title(14, day, "SK-8", "C1", 100),
+         lineText("#Bilid#", 14, day, "", "0", "0", "60", "", "0000100004") +
+             lineText("#Bilid#", 14, day, "", "0", "0", "40", "", "0000300001"),
+         -1218, "收款账户【主营业务收入】"},
+        {"a payment through 应付账款", "S", title(4, day, "FK-9", "S1", 50),
+         lineText("#Bilid#", 4, day, "", "0", "0", "50", "", "0000200001"), -1218, "付款账户【应付账款】"},
         {"a draft of 1e308", "D", title(2, day, "JH-9", "S1", 100), lineText("#Bilid#", 2, day, "G1", "1e308", "1", "1"), -1210,
          "第1行的Num"},
         {"a draft with a summary too long", "D", withSummary(longText), good, -1213, "表头的Summary"},
