@@ -386,6 +386,28 @@ TEST_F(OpeningTest, AValueWithoutAQuantityIsNoOpeningStock)
     EXPECT_EQ(d.ModalResult, mrOk);
 }
 
+// A set kept in whole yuan: an opening typed with cents is kept in whole
+// yuan by both opening windows, the ledger's as the trade side's, so the
+// books hold no cents that no voucher of the set could move.
+TEST_F(OpeningTest, LedgerOpeningsKeepTheSetsAmountDigits)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'AmountDigit'");
+    ASSERT_EQ(DmExecuteProc("d_iniModifyAccount;1",
+                            {"@szid", "@szRW", "@szAccount", "@szRowExpand", "@szDirection", "@szAmount"},
+                            {Variant("0000100004"), Variant("W"), Variant("A"), Variant("F"), Variant("D"), Variant(100.5)}),
+              0);
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(100.5), Variant(0.0), Variant(10.5), Variant(0.5), Variant(0.0), Variant("0000100003")}),
+              0);
+    const auto row = Query("select DebitYe0, Debit0, Lend0 from d_Bursary where Id = '0000100003'").rows;
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_DOUBLE_EQ(row[0][0].toDouble(), 101);
+    EXPECT_DOUBLE_EQ(row[0][1].toDouble(), 11);
+    EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 1);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100004'"), 101);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '00001'"), 202);
+}
+
 TEST_F(OpeningTest, EntryArithmeticAtTheSessionDigits)
 {
     struct Case {
