@@ -565,9 +565,11 @@ int modifyIniCommission(ProcCall& c)
     const auto u = s.query("select SonNum, deleted from d_Utype where Id = ?", {Variant(uid)});
     if (asAll(uid) || u.rows.empty() || procInt(u.rows[0][0]) > 0 || procInt(u.rows[0][1]) != 0)
         return IniCommissionBadPartner;
-    const double num = procFloat(c["@Num"]);
-    const double amount = procFloat(c["@Amount"]);
-    double cost = type == 1 ? amount : procFloat(c["@CostAmount"]);
+    // Kept at the set's digits, as the opening accounts that hold them are.
+    const int amountDigits = SystemDigits(s, "AmountDigit");
+    const double num = procRoundTo(procFloat(c["@Num"]), SystemDigits(s, "NumDigit"));
+    const double amount = procRoundTo(procFloat(c["@Amount"]), amountDigits);
+    double cost = type == 1 ? amount : procRoundTo(procFloat(c["@CostAmount"]), amountDigits);
     const bool zero = std::abs(num) < 1e-9 && std::abs(amount) < 1e-9;
     const bool positive = num > 1e-9 && amount > 1e-9;
     if (!zero && !positive)

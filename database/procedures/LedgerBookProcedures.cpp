@@ -1,6 +1,7 @@
 #include "LedgerBookProcedures.h"
 #include "OpeningProcedures.h"
 #include "ProcedureValues.h"
+#include "SystemDigits.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/MemoryBudget.h"
@@ -1168,18 +1169,22 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                    return kLedgerInitNotLeaf;
                const bool started =
                    procInt(s.scalar("select SValue from d_SystemData where SName = 'Iniover'")) == 1;
+               // Kept at the set's amount digits, as the trade side's
+               // opening windows keep theirs.
+               const int digits = SystemDigits(s, "AmountDigit");
+               const auto amount = [digits](double x) { return procRoundTo(x, digits); };
                s.savepoint("karst_ledger_init");
                try {
                    if (started) {
                        s.exec("update d_Bursary set DebitLend = ? where Id = ?",
-                              {Variant(procRound2(procDouble(c["@debitlend"]))), Variant(id)});
+                              {Variant(amount(procDouble(c["@debitlend"]))), Variant(id)});
                    } else {
-                       const double net = procRound2(procDouble(c["@DebitYe0"]) - procDouble(c["@LendYe0"]));
+                       const double net = amount(procDouble(c["@DebitYe0"])) - amount(procDouble(c["@LendYe0"]));
                        const bool debitSide = acc.dc != "C";
                        s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
                               {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
-                               Variant(procRound2(procDouble(c["@Debit0"]))), Variant(procRound2(procDouble(c["@Lend0"]))),
-                               Variant(procRound2(procDouble(c["@debitlend"]))), Variant(id)});
+                               Variant(amount(procDouble(c["@Debit0"]))), Variant(amount(procDouble(c["@Lend0"]))),
+                               Variant(amount(procDouble(c["@debitlend"]))), Variant(id)});
                    }
                    // Every ancestor holds the sums of its leaves, on its own side.
                    std::vector<std::string> touched{id};
@@ -1192,12 +1197,12 @@ void RegisterLedgerBookProcedures(ProcedureRegistry& r)
                        LbkAccount p;
                        if (!lbkLoadAccount(s, parent, p))
                            continue;
-                       const double net = procRound2(procDouble(r.rows[0][0]));
+                       const double net = amount(procDouble(r.rows[0][0]));
                        const bool debitSide = p.dc != "C";
                        s.exec("update d_Bursary set DebitYe0 = ?, LendYe0 = ?, Debit0 = ?, Lend0 = ?, DebitLend = ? where Id = ?",
                               {Variant(debitSide ? net : 0.0), Variant(debitSide ? 0.0 : -net),
-                               Variant(procRound2(procDouble(r.rows[0][1]))), Variant(procRound2(procDouble(r.rows[0][2]))),
-                               Variant(procRound2(procDouble(r.rows[0][3]))), Variant(parent)});
+                               Variant(amount(procDouble(r.rows[0][1]))), Variant(amount(procDouble(r.rows[0][2]))),
+                               Variant(amount(procDouble(r.rows[0][3]))), Variant(parent)});
                        touched.push_back(parent);
                    }
                    if (!started)

@@ -468,12 +468,45 @@ int startBooks(Session& s, std::string& msg)
     return atomically(s, [&] {
         // The openings must balance: the debit openings of the detail
         // accounts equal their credit openings, the stock, receivable and
-        // payable accounts taken from their own openings.
+        // payable accounts taken from their own openings. An opening typed
+        // for one of those in the ledger's opening window gives way to
+        // them, and the refusal names it: the window's trial balance
+        // summed what was typed.
+        const auto leafOpenings = [&s] {
+            std::map<std::string, double> m;
+            for (const auto& row : s.query("select Id, DebitYe0 - LendYe0 from d_Bursary where SonNum = 0").rows)
+                m[procText(row[0])] = procFloat(row[1]);
+            return m;
+        };
+        const std::map<std::string, double> typed = leafOpenings();
         syncSystemAccounts(s, dg.amount);
         const double diff = procRoundTo(
             procFloat(s.scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0")), dg.amount);
         if (std::fabs(diff) >= 0.5 * std::pow(10.0, -dg.amount)) {
             msg = "期初数据借贷不平衡，差额：" + openingAmountText(std::fabs(diff), dg.amount) + "，不能开账！";
+            std::string replaced;
+            for (const auto& [id, net] : leafOpenings()) {
+                const auto it = typed.find(id);
+                if (it == typed.end() || std::fabs(it->second - net) < 0.5 * std::pow(10.0, -dg.amount))
+                    continue;
+                const ResultSet a = s.query("select FullName, DC from d_Bursary where Id = ?", {Variant(id)});
+                const double own = SameText(procText(a.rows[0][1]), "C") ? -net : net;
+                replaced += (replaced.empty() ? "" : "、") + std::string("【") + procText(a.rows[0][0]) + "】" +
+                            openingAmountText(own, dg.amount);
+            }
+            if (!replaced.empty())
+                msg += "库存商品、应收账款、应付账款和委托受托商品科目的期初按期初库存商品、往来和委托受托商品计算：" +
+                       replaced + "。";
+            return -1;
+        }
+        // So must what the accounts moved this year before the start: the
+        // year's opening balances are the openings less these, and the
+        // year's sums of every trial balance start from them.
+        const double yearDiff = procRoundTo(
+            procFloat(s.scalar("select sum(Debit0 - Lend0) from d_Bursary where SonNum = 0")), dg.amount);
+        if (std::fabs(yearDiff) >= 0.5 * std::pow(10.0, -dg.amount)) {
+            msg = "期初本年累计发生额借贷不平衡，差额：" + openingAmountText(std::fabs(yearDiff), dg.amount) +
+                  "，不能开账！";
             return -1;
         }
         s.exec("delete from d_StockMove where BilId = 0 and BilType = 0");

@@ -720,6 +720,25 @@ TEST_F(ConsignedOpeningTest, ConsignedOpeningsAreInTheOpeningAccounts)
     EXPECT_NEAR(opening("0000100020"), 21, 0.005);
 }
 
+// The input dialog passes figures at four places: the openings keep them
+// at the set's amount digits, as the accounts that hold them do, so the
+// goods held and those accounts do not part by fractions of a cent.
+TEST_F(ConsignedOpeningTest, ConsignedOpeningsAreKeptInCents)
+{
+    ASSERT_EQ(ModifyIni(Desktop, Supplier, 1, 7, 21.0049, 0), 0);
+    ASSERT_EQ(ModifyIni(Monitor, Client, 2, 3, 100.0061, 50.0061), 0);
+    const struct {
+        int type;
+        const char* col;
+        double value;
+    } held[] = {{1, "IniAmount", 21}, {1, "IniCostAmount", 21},  {1, "Amount", 21},
+                {2, "IniAmount", 100.01}, {2, "IniCostAmount", 50.01}, {2, "CostAmount", 50.01}};
+    for (const auto& h : held)
+        EXPECT_DOUBLE_EQ(Held(h.type, h.col), h.value) << h.type << " " << h.col;
+    EXPECT_DOUBLE_EQ(Scalar("select DebitYe0 from d_Bursary where Id = '0000100019'").toDouble(), Held(2, "IniCostAmount"));
+    EXPECT_DOUBLE_EQ(Scalar("select DebitYe0 from d_Bursary where Id = '0000100020'").toDouble(), Held(1, "IniCostAmount"));
+}
+
 // A consignment month on both sides after consigned openings: receipts,
 // returns, a revaluation and settlements in parts at two suppliers, goods
 // sent from two warehouses to two clients, returned, revalued and settled,

@@ -660,7 +660,11 @@ TEST_F(NewCompanyBooksTest, ADecemberStartClosesTheYearIntoJanuary)
     ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
                             {Variant(cash0), Variant(0.0), Variant(10000.0), Variant(8000.0), Variant(0.0), Variant(Cash)}),
               0);
-    ASSERT_EQ(Opening('A', Capital, stock0 + 800 + cash0 - 500, "L"), 0);
+    // The capital, credited the 2,000 the cash grew by this year.
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(0.0), Variant(stock0 + 800 + cash0 - 500), Variant(0.0), Variant(2000.0), Variant(0.0),
+                             Variant(Capital)}),
+              0);
     std::string msg;
     ASSERT_EQ(StartBooks(msg), 0) << msg;
     BooksOpened = true;

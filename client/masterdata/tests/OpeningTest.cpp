@@ -386,6 +386,28 @@ TEST_F(OpeningTest, AValueWithoutAQuantityIsNoOpeningStock)
     EXPECT_EQ(d.ModalResult, mrOk);
 }
 
+// A set kept in whole yuan: an opening typed with cents is kept in whole
+// yuan by both opening windows, the ledger's as the trade side's, so the
+// books hold no cents that no voucher of the set could move.
+TEST_F(OpeningTest, LedgerOpeningsKeepTheSetsAmountDigits)
+{
+    Exec("update d_SystemData set SValue = '0' where SName = 'AmountDigit'");
+    ASSERT_EQ(DmExecuteProc("d_iniModifyAccount;1",
+                            {"@szid", "@szRW", "@szAccount", "@szRowExpand", "@szDirection", "@szAmount"},
+                            {Variant("0000100004"), Variant("W"), Variant("A"), Variant("F"), Variant("D"), Variant(100.5)}),
+              0);
+    ASSERT_EQ(DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                            {Variant(100.5), Variant(0.0), Variant(10.5), Variant(0.5), Variant(0.0), Variant("0000100003")}),
+              0);
+    const auto row = Query("select DebitYe0, Debit0, Lend0 from d_Bursary where Id = '0000100003'").rows;
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_DOUBLE_EQ(row[0][0].toDouble(), 101);
+    EXPECT_DOUBLE_EQ(row[0][1].toDouble(), 11);
+    EXPECT_DOUBLE_EQ(row[0][2].toDouble(), 1);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100004'"), 101);
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '00001'"), 202);
+}
+
 TEST_F(OpeningTest, EntryArithmeticAtTheSessionDigits)
 {
     struct Case {
@@ -946,6 +968,31 @@ TEST_F(OpeningTest, StartRefusesUnbalancedOpeningsAndNegativeStockNamingWhy)
     refused("期初数据借贷不平衡，差额：180.00，不能开账！");
     ASSERT_EQ(capital(Capital + 0.01), 0);
     refused("期初数据借贷不平衡，差额：0.01，不能开账！");
+
+    // Balanced openings, but the bank moved 10,000 in and 8,000 out this
+    // year with nothing against it: the year would open 2,000 apart.
+    auto yearSums = [this](const char* id, double debit0, double lend0, double balance, bool credit) {
+        return DmExecuteProc("d_cw_ModifyAccountInit;1", {"@DebitYe0", "@LendYe0", "@Debit0", "@Lend0", "@debitlend", "@szId"},
+                             {Variant(credit ? 0.0 : balance), Variant(credit ? balance : 0.0), Variant(debit0),
+                              Variant(lend0), Variant(0.0), Variant(id)});
+    };
+    ASSERT_EQ(capital(Capital), 0);
+    ASSERT_EQ(yearSums("0000100004", 10000, 8000, Bank, false), 0);
+    refused("期初本年累计发生额借贷不平衡，差额：2000.00，不能开账！");
+    // The capital credited 2,000 this year balances it.
+    ASSERT_EQ(yearSums("0000500001", 0, 2000, Capital, true), 0);
+
+    // 应收账款 typed as 3,000 in the ledger's opening window over the
+    // clients' 2,000, the capital raised to match: the window's trial
+    // balance nets to 0, the start takes the clients' 2,000 and says so.
+    ASSERT_EQ(yearSums("0000100005", 0, 0, Receivable + 1000, false), 0);
+    ASSERT_EQ(yearSums("0000500001", 0, 2000, Capital + 1000, true), 0);
+    EXPECT_NEAR(Num("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0"), 0, 0.005);
+    refused("期初数据借贷不平衡，差额：1000.00，不能开账！库存商品、应收账款、应付账款和委托受托商品科目的期初按期初库存商品、"
+            "往来和委托受托商品计算：【应收账款】2000.00。");
+    EXPECT_DOUBLE_EQ(Num("select DebitYe0 from d_Bursary where Id = '0000100005'"), Receivable + 1000);
+    ASSERT_EQ(yearSums("0000100005", 0, 0, Receivable, false), 0);
+    ASSERT_EQ(yearSums("0000500001", 0, 2000, Capital, true), 0);
 
     // A goods item at -3 (entered while switch 83 allowed it), balanced by
     // the capital: refused once the switch is off.
