@@ -510,6 +510,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});
+        // An invoice is recorded against a bill (modes UBILL and UROW) with
+        // the 修改 button of invoice management; the list is read without it.
+        add("D_ARAP_InvoiceManage", {{"@cMode", "U", {"发票管理"}, {}, {}, {}, 1}});
         for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
             add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
         return t;
