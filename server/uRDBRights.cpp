@@ -201,6 +201,15 @@ const TModeNeed* writingModeOf(const std::string& key, const std::vector<std::pa
             return &n;
     return nullptr;
 }
+
+// Whether the operator holds one of a writing mode's functions (with the
+// mode's detail of it, when it names one).
+bool holdsWritingMode(const TOperatorRights& r, const TModeNeed& mode)
+{
+    return std::any_of(mode.functions.begin(), mode.functions.end(), [&](std::string_view f) {
+        return mode.detail > 0 ? r.HoldsDetail(f, mode.detail) : r.Holds(f);
+    });
+}
 } // namespace
 
 // The side of a call of a procedure that serves purchases and sales alike
@@ -241,7 +250,7 @@ void TKarstServer::checkOpenWritingMode(const std::string& key, const std::strin
     if (key == "D_GETBILNUMBER")
         checkBillCounter(procedureName, named);
     const TModeNeed* mode = writingModeOf(key, named);
-    if (mode && std::none_of(mode->functions.begin(), mode->functions.end(), [r](std::string_view f) { return r->Holds(f); }))
+    if (mode && !holdsWritingMode(*r, *mode))
         refuse(NoRightText(mode->functions.front()), procedureName);
 }
 
@@ -519,10 +528,8 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         if (fromText)
             refuse(NoRightText(Trim(procedureName)), procedureName);
         if (const TModeNeed* mode = writingModeOf(key, args)) {
-            for (std::string_view f : mode->functions)
-                if (r->Holds(f))
-                    return;
-            refuse(NoRightText(mode->functions.front()), procedureName);
+            if (!holdsWritingMode(*r, *mode))
+                refuse(NoRightText(mode->functions.front()), procedureName);
         }
         return;
     }

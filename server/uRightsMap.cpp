@@ -510,6 +510,9 @@ const std::unordered_map<std::string, std::vector<TModeNeed>>& modeNeeds()
         // The rules for duplicate base records: every window reads them,
         // their window writes them.
         add("d_GetBasicConfig", {{"@cMode", "W", {"基本信息规则设置"}}});
+        // An invoice is recorded against a bill (modes UBILL and UROW) with
+        // the 修改 button of invoice management; the list is read without it.
+        add("D_ARAP_InvoiceManage", {{"@cMode", "U", {"发票管理"}, {}, {}, {}, 1}});
         for (const char* n : {"d_Gz_PayModal", "d_Gz_PayModalDetail"})
             add(n, {{"@szMode", "ARD", {"计件工资模板"}}});
         return t;
@@ -913,9 +916,10 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
         return {"CostAmount"};
     }
     if (key == "D_JXC_SALEDETAILBOOK") {
-        // A book of sales (no bill type given: the sales) shows its cost;
-        // one of purchases (any bill type that is not a sale's) its
-        // purchase prices and amounts.
+        // A book of sales (no bill type given: the sales) shows no cost,
+        // nor the margin rate that gives the cost with the amount beside
+        // it; one of purchases (any bill type that is not a sale's) no
+        // purchase prices and amounts either.
         bool purchases = false;
         for (const std::string& t : SplitString(arg("@Custom1"), ',')) {
             const std::string type = Trim(t);
@@ -923,8 +927,8 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
                 purchases = true;
         }
         if (purchases)
-            return {"CostAmount", "Price", "Amount", "TaxAmount", "TaxPrice"};
-        return {"CostAmount"};
+            return {"CostAmount", "Rate", "Price", "Amount", "TaxAmount", "TaxPrice"};
+        return {"CostAmount", "Rate"};
     }
     if (key == "D_JXC_WASTEBOOK") {
         // The customers' book shows its amounts to everyone.

@@ -40,6 +40,8 @@ const TProcedureNeed* ProcedureNeedOf(std::string_view key);
 // A procedure that writes the records of several windows by a kind
 // argument names it in `kindParam`: the need then holds only for a call
 // whose kind (first character, without regard to case) is one of `kinds`.
+// A writing mode that is one button of its window needs that button's
+// `detail` of the function as well (0: the function alone).
 struct TModeNeed {
     std::string_view modeParam;
     std::string_view modes;
@@ -47,6 +49,7 @@ struct TModeNeed {
     std::vector<long long> numbers = {};
     std::string_view kindParam = {};
     std::string_view kinds = {};
+    int detail = 0;
 };
 // The writing modes of a procedure by its normalised name; null when it has
 // none of its own.

@@ -134,9 +134,11 @@ void TfrmSaleDetailBook::DeclareColumns()
     GrdMain->RedDisplay = !byGoods;
     GrdMain->RedOnReversal = true;
     GrdMain->CostColumns.Clear();
-    if (Sales())
+    // The margin rate gives the cost with the amount beside it.
+    if (Sales()) {
         GrdMain->CostColumns.Add("CostAmount");
-    else
+        GrdMain->CostColumns.Add("Rate");
+    } else
         for (const char* f : {"Price", "Amount", "TaxAmount", "TaxPrice"})
             GrdMain->CostColumns.Add(f);
     GrdMain->ApplyColumns();

@@ -564,9 +564,9 @@ TEST_F(Rights, TheBooksGiveTheClerkNoCostTheirWindowsMask)
         {"D_Jxc_SaleGatherBookLie;1", gather("G", false), {"CostAmount", "MLRate"}, {"Num", "Amount"}},
         {"D_Jxc_BuyGatherBook;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
         {"D_Jxc_BuyGatherBookLie;1", gather("G", false), {"Amount", "TaxAmount"}, {"Num"}},
-        {"D_Jxc_SaleDetailBook;1", detail("G", "12,13,53"), {"CostAmount"}, {"Num", "Amount", "TaxAmount"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", "12,13,53"), {"CostAmount", "Rate"}, {"Num", "Amount", "TaxAmount"}},
         {"D_Jxc_SaleDetailBook;1", detail("G", "2,3,43"), {"Amount", "TaxAmount"}, {"Num"}},
-        {"D_Jxc_SaleDetailBook;1", detail("G", ""), {"CostAmount"}, {"Num", "Amount"}},
+        {"D_Jxc_SaleDetailBook;1", detail("G", ""), {"CostAmount", "Rate"}, {"Num", "Amount"}},
         {"D_Jxc_wastebook;1", waste("S"), {"Amount"}, {"NUMBER"}},
         {"D_Jxc_wastebook;1", waste("C"), {}, {"NUMBER", "Amount"}},
         {"D_jxc_BilStatistic;1", statistic(0, 2), {"Amount"}, {"Num"}},
@@ -4813,6 +4813,45 @@ TEST_F(Rights, AnEmployeesBaseSalaryIsReadByTheEmployeeAndPayrollKeepersAlone)
         EXPECT_DOUBLE_EQ(read.toDouble(), 7000.0);
     }
 }
+
+// An invoice is recorded against a bill with the 修改 button of invoice
+// management (its detail 1): a clerk who holds the window without it reads
+// the list, and his own call recording an invoice is refused and writes
+// nothing; given the button, the same call records it.
+TEST_F(Rights, AnInvoiceIsRecordedOnlyWithTheModifyButtonOfInvoiceManagement)
+{
+    AddOperatorOfOwnGroup("开票");
+    const std::string withoutModify = "10" + std::string(49, '1');
+    GrantOwnGroupDetail("发票管理", withoutModify);
+    const auto invoice = [](const char* mode, double amount) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@szBeginDate", Variant("2026-03-01")}, {"@szEndDate", Variant("2026-03-31")}, {"@szUID", Variant("")},
+            {"@cMode", Variant(mode)},              {"@BilID", Variant(mode[0] == 'U' ? 16 : 0)},
+            {"@dAmount", Variant(amount)},         {"@lMode", Variant(mode[0] == 'U' ? "12" : "ALLOK")},
+            {"@szEID", Variant("00004")},          {"@InvoceDate", Variant("2026-03-20")},
+            {"@InvoceNumber", Variant("FP-77")}};
+    };
+    const auto call = [](Workstation& w, const std::vector<std::pair<std::string, Variant>>& args) {
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant("D_ARAP_InvoiceManage;1"), ProcParams(args), ByRef(out)});
+        });
+    };
+    {
+        auto clerk = OpenWorkstation("00004");
+        EXPECT_EQ(call(*clerk, invoice("BILL", 0)), "");
+        for (const char* mode : {"UBILL", "ubill", "UROW"}) {
+            SCOPED_TRACE(mode);
+            ExpectRefusedFor(call(*clerk, invoice(mode, 100)), "发票管理");
+        }
+        EXPECT_EQ(Scalar("select count(*) from d_Invoice").toInt(), 0);
+    }
+    GrantOwnGroupDetail("发票管理", std::string(51, '1'));
+    auto keeper = OpenWorkstation("00004");
+    EXPECT_EQ(call(*keeper, invoice("UBILL", 100)), "");
+    EXPECT_EQ(Scalar("select count(*) from d_Invoice where BilId = 16 and InvNumber = 'FP-77'").toInt(), 1);
+}
+
 
 } // namespace rights_test
 

@@ -251,6 +251,35 @@ TEST_F(SummaryDetail, ClientDetailBookGroupsSubtotalsAndSwitchesToGoodsTotals)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+// Without 成本查看 the sales detail book shows no cost of a line, nor its
+// margin rate (the amount beside it gives the cost: 30 % on 3,000 is 2,100);
+// the quantities and amounts stand.
+TEST_F(SummaryDetail, ClientDetailBookMasksTheMarginRateWithTheCost)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    CanViewCost = false;
+    AcceptConditions(8);
+    OpenFunctionByCaption(0, 0, "客户销售明细表");
+    auto* book = Child<TfrmSaleDetailBook>();
+    ASSERT_NE(book, nullptr);
+    March(book, Date("03-01"), Date("03-31"));
+    book->LoadData();
+    TVibGrid* g = book->GrdMain;
+    const int rate = g->Columns->ColumnIndex("Rate"), cost = g->Columns->ColumnIndex("CostAmount"),
+              amount = g->Columns->ColumnIndex("Amount");
+    ASSERT_GE(rate, 0);
+    int lines = 0;
+    for (int r = 1; r < g->RowCount; ++r) {
+        if (Cell(g, "BILID", r).empty())
+            continue;
+        ++lines;
+        EXPECT_EQ(g->GetShownCell(rate, r), "***") << r;
+        EXPECT_EQ(g->GetShownCell(cost, r), "***") << r;
+        EXPECT_NE(g->GetShownCell(amount, r), "***") << r;
+    }
+    EXPECT_GT(lines, 0);
+}
+
 TEST_F(SummaryDetail, SupplierDetailBookAsksForPurchasesAndAnEmptyPeriodHasNoTotal)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
