@@ -1269,3 +1269,80 @@ TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
     run.BuildPages();
     EXPECT_EQ(ReadPage(run.PageFile(1)).FirstColumn(), (std::vector<std::string>{"R1", "R2"}));
 }
+
+
+TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
+    // Vouchers printed by their record ranges and split documents are tables
+    // of their own: a page that stacks two tables takes the next one below,
+    // every page written is counted (the preview and the printer go by the
+    // count), and each table's page and running totals are those of its own
+    // rows. Vouchers P1 = records 1..3, P2 = 4..9 (two tables of 5), P3 =
+    // 10..12, amounts 1..12; documents A (100, 200), B (1..12), C (1000).
+    PrintHome home;
+    struct Case {
+        const char* what;
+        bool split;
+        int tables;
+        // Per page: for each table, its title, rows, page and running totals.
+        std::vector<std::vector<std::string>> pages;
+    } cases[] = {
+        {"vouchers, one per page", false, 1,
+         {{"P1", "R1", "R2", "R3", "6", "6"},
+          {"P2", "R4", "R5", "R6", "R7", "R8", "30", "30"},
+          {"P2", "R9", "9", "39"},
+          {"P3", "R10", "R11", "R12", "33", "33"}}},
+        {"vouchers, two per page", false, 2,
+         {{"P1", "R1", "R2", "R3", "6", "6", "P2", "R4", "R5", "R6", "R7", "R8", "30", "30"},
+          {"P2", "R9", "9", "39", "P3", "R10", "R11", "R12", "33", "33"}}},
+        {"split documents, two per page", true, 2,
+         {{"A", "100", "200", "300", "300", "B", "1", "2", "3", "4", "5", "15", "15"},
+          {"B", "6", "7", "8", "9", "10", "40", "55", "B", "11", "12", "23", "78"},
+          {"C", "1000", "1000", "1000"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tpl t;
+        TDataPacket header, body;
+        if (c.split) {
+            t.Line({"标题", "`分单字段"});
+            t.Line({"#客户", "#金额"});
+            t.m.FenDan = 1;
+            t.m.FenField = "#客户";
+            t.m.FenMode = 1;
+            body = Packet({Str("客户"), Num("金额")}, {{Variant(std::string("C")), Variant(1000.0)}});
+            for (int i = 1; i <= 12; ++i) body.Rows.push_back({Variant(std::string("B")), Variant(static_cast<double>(i))});
+            for (double v : {100.0, 200.0}) body.Rows.push_back({Variant(std::string("A")), Variant(v)});
+        } else {
+            t.Line({"标题", "@单据编号"});
+            t.Line({"#名称", "#金额"});
+            header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
+                            {{Variant(std::string("P1")), Variant(1), Variant(3)},
+                             {Variant(std::string("P2")), Variant(4), Variant(9)},
+                             {Variant(std::string("P3")), Variant(10), Variant(12)}});
+            body = ListReport::Bodies(12);
+        }
+        t.Line({"合计", "!金额", "*金额", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.TablesPerPage = c.tables;
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(c.split ? nullptr : &header, &body));
+        run.BuildPages();
+        const int pages = static_cast<int>(c.pages.size());
+        EXPECT_EQ(run.PageCount, pages);
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), pages);
+        for (int p = 1; p <= pages; ++p) {
+            const Page page = ReadPage(run.PageFile(p));
+            std::vector<std::string> seen;
+            for (const auto& l : page.Lines) {
+                if (l.Texts[0] == "标题") seen.push_back(l.Texts[1]);
+                else if (l.Texts[0] == "合计") {
+                    seen.insert(seen.end(), {l.Texts[1], l.Texts[2]});
+                    EXPECT_EQ(l.Texts[3], "第" + std::to_string(p) + "/" + std::to_string(pages) + "页");
+                } else seen.push_back(c.split ? l.Texts[1] : l.Texts[0]);
+            }
+            EXPECT_EQ(seen, c.pages[static_cast<std::size_t>(p - 1)]) << "page " << p;
+        }
+    }
+}
