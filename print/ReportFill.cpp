@@ -376,6 +376,12 @@ std::string TReportRun::PageVariable(const std::string& name) {
         if (!f && header_.Active()) f = header_.FindField("凭证号");
         if (!f) return {};
         const std::string v = f->AsString();
+        // Vouchers printed by their record ranges are documents of their
+        // own: each numbers its own pages.
+        if (StartRecMode && !SplitActive()) {
+            const int tables = VoucherTables();
+            return tables >= 2 ? v + "-" + std::to_string(DocumentTable()) + "/" + std::to_string(tables) : v;
+        }
         if (pages >= 2) return v + "-" + std::to_string(page) + "/" + std::to_string(pages);
         return v;
     }

@@ -648,12 +648,13 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
     WritePage();
 }
 
-bool TReportRun::LastTableOfVoucher() const {
+int TReportRun::VoucherTables() const {
     const int size = std::max(CurrentGroup.Count, 0);
     const int rows = FixRow ? DataLine : std::max(1, std::min(DataLine, size));
-    const int tables = size <= rows ? 1 : (size + rows - 1) / rows;
-    return documentTables_ >= tables - 1;
+    return size <= rows ? 1 : (size + rows - 1) / rows;
 }
+
+bool TReportRun::LastTableOfVoucher() const { return documentTables_ >= VoucherTables() - 1; }
 
 void TReportRun::EndTable(bool more, bool sameDocument) {
     AddFooterBand();

@@ -191,6 +191,9 @@ private:
     int DocumentTable() const { return documentTables_ + 1; }
     // A table has bands on the page that no footer has closed yet.
     bool tableOpen_ = false;
+    // Tables of the current start-record range, and whether the table
+    // being filled is its last.
+    int VoucherTables() const;
     bool LastTableOfVoucher() const;
     int rowCountVar_ = 0;
     int lastVisited_ = 0;

@@ -552,6 +552,38 @@ TEST(ReportRun, EachVoucherOfAStartRecordPrintClosesWithItsOwnTotal) {
     }
 }
 
+TEST(ReportRun, EachVoucherOfAStartRecordPrintNumbersItsOwnPages) {
+    // The sub-number of a voucher printed by its record range counts the
+    // voucher's own pages: P1 (records 1..3) and P3 (10..12) are one page
+    // each, P2 (4..9) two, whatever the run around them holds and however
+    // many vouchers a page stacks.
+    PrintHome home;
+    for (int tables : {1, 2}) {
+        SCOPED_TRACE(tables);
+        Tpl t;
+        t.Line({"@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"`凭证分号", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.TablesPerPage = tables;
+        TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
+                                    {{Variant(std::string("记-1")), Variant(1), Variant(3)},
+                                     {Variant(std::string("记-2")), Variant(4), Variant(9)},
+                                     {Variant(std::string("记-3")), Variant(10), Variant(12)}});
+        TDataPacket body = ListReport::Bodies(12);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        std::vector<std::string> numbers;
+        for (int p = 1; p <= PageFilesIn(run.PageFolder()); ++p)
+            for (const auto& l : ReadPage(run.PageFile(p)).Lines)
+                if (l.Texts.size() == 2 && l.Texts[1].starts_with("第")) numbers.push_back(l.Texts[0]);
+        EXPECT_EQ(numbers, (std::vector<std::string>{"记-1", "记-2-1/2", "记-2-2/2", "记-3"}));
+    }
+}
+
 TEST(ReportRun, GroupPrinting) {
     PrintHome home;
     auto make = [](Tpl& t, const std::vector<std::pair<std::string, double>>& rows) {
