@@ -440,10 +440,13 @@ void TReportRun::BuildPages() {
             PageCount = forcedPageCount_;
         }
         RunPageLoop();
-        // Rows that broke pages by height make more pages than counted:
-        // built again, every page shows the right page count.
-        if (!heightBreaks_ || CurrentPage == PageCount) break;
-        forcedPageCount_ = std::max(CurrentPage, 1);
+        // Pages written are the pages previewed and printed. Where they are
+        // more or fewer than counted (rows that broke pages by height,
+        // tables that a page could not stack), the pages are built again
+        // with the count written, so that each shows the right page count
+        // and the grand totals close the last one.
+        if (pagesWritten_ == 0 || pagesWritten_ == PageCount) break;
+        forcedPageCount_ = pagesWritten_;
     }
 }
 

@@ -1317,6 +1317,7 @@ TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
         int tables;
         // Per page: for each table, its title, rows, page and running totals.
         std::vector<std::vector<std::string>> pages;
+        bool continuous = false;
     } cases[] = {
         {"vouchers, one per page", false, 1,
          {{"P1", "R1", "R2", "R3", "6", "6"},
@@ -1330,6 +1331,13 @@ TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
          {{"A", "100", "200", "300", "300", "B", "1", "2", "3", "4", "5", "15", "15"},
           {"B", "6", "7", "8", "9", "10", "40", "55", "B", "11", "12", "23", "78"},
           {"C", "1000", "1000", "1000"}}},
+        {"split documents on continuous paper: a page for each table", true, 2,
+         {{"A", "100", "200", "300", "300"},
+          {"B", "1", "2", "3", "4", "5", "15", "15"},
+          {"B", "6", "7", "8", "9", "10", "40", "55"},
+          {"B", "11", "12", "23", "78"},
+          {"C", "1000", "1000", "1000"}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1356,6 +1364,7 @@ TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
         t.Line({"合计", "!金额", "*金额", "`总页码"});
         t.m.MaxDataLines = 5;
         t.m.TablesPerPage = c.tables;
+        t.m.FendanAndOnePager = c.continuous;
         TReportRun run;
         auto s = t.Stream();
         ASSERT_TRUE(run.LoadTemplate(s));
