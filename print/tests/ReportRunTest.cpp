@@ -382,6 +382,16 @@ std::vector<std::pair<std::string, int>> GroupsOf(const TReportRun& run) {
     return v;
 }
 
+// Three vouchers printed by their record ranges over the body records
+// 1..12: <prefix>1 = records 1..3, <prefix>2 = 4..9, <prefix>3 = 10..12.
+TDataPacket ThreeVouchers(const std::string& prefix) {
+    TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")}, {});
+    const std::pair<int, int> ranges[] = {{1, 3}, {4, 9}, {10, 12}};
+    for (int i = 0; i < 3; ++i)
+        header.Rows.push_back({Variant(prefix + std::to_string(i + 1)), Variant(ranges[i].first), Variant(ranges[i].second)});
+    return header;
+}
+
 } // namespace
 
 TEST(ReportRun, SplitDocuments) {
@@ -566,10 +576,7 @@ TEST(ReportRun, EachVoucherOfAStartRecordPrintNumbersItsOwnPages) {
         t.Line({"`凭证分号", "`总页码"});
         t.m.MaxDataLines = 5;
         t.m.TablesPerPage = tables;
-        TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
-                                    {{Variant(std::string("记-1")), Variant(1), Variant(3)},
-                                     {Variant(std::string("记-2")), Variant(4), Variant(9)},
-                                     {Variant(std::string("记-3")), Variant(10), Variant(12)}});
+        TDataPacket header = ThreeVouchers("记-");
         TDataPacket body = ListReport::Bodies(12);
         TReportRun run;
         auto s = t.Stream();
@@ -1355,10 +1362,7 @@ TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
         } else {
             t.Line({"标题", "@单据编号"});
             t.Line({"#名称", "#金额"});
-            header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")},
-                            {{Variant(std::string("P1")), Variant(1), Variant(3)},
-                             {Variant(std::string("P2")), Variant(4), Variant(9)},
-                             {Variant(std::string("P3")), Variant(10), Variant(12)}});
+            header = ThreeVouchers("P");
             body = ListReport::Bodies(12);
         }
         t.Line({"合计", "!金额", "*金额", "`总页码"});
