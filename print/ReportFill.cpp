@@ -295,12 +295,16 @@ double TReportRun::PageTotal(const std::string& field, const std::string&) {
     double sum = 0;
     if (SplitActive()) {
         const int doc = std::max(CurrentGroup.Count, 0);
-        const int within = std::min((documentPage_ - 1) * DataLine, doc);
+        const int within = std::min((DocumentTable() - 1) * DataLine, doc);
         sum = SumRecords(field, EarlierRecords() + within, std::min(DataLine, doc - within), "分单打印-本页合计", true);
     } else if (StartRecMode) {
+        // A voucher running over several tables totals the rows of the
+        // table it closes, as the running total counts them.
         int s = 0, e = 0;
         ReadStartRange(s, e);
-        sum = SumRecords(field, s - 1, CurrentGroup.Count, "凭证打印-本页合计", false);
+        const int size = std::max(CurrentGroup.Count, 0);
+        const int within = std::min((DocumentTable() - 1) * DataLine, size);
+        sum = SumRecords(field, s - 1 + within, std::min(DataLine, size - within), "凭证打印-本页合计", false);
     } else if (BrokenByHeight()) {
         // Pages broken by height hold the rows they hold.
         const int skip = std::min(pageFirstRecord_, records);
@@ -317,7 +321,7 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
     const int records = body_.RecordCount();
     if (SplitActive()) {
         const int doc = std::max(CurrentGroup.Count, 0);
-        const double sum = SumRecords(field, EarlierRecords(), std::min(documentPage_ * DataLine, doc), "分单打印-到当前页合计", true);
+        const double sum = SumRecords(field, EarlierRecords(), std::min(DocumentTable() * DataLine, doc), "分单打印-到当前页合计", true);
         rowCountVar_ += lastVisited_;
         return sum;
     }
@@ -325,7 +329,7 @@ double TReportRun::RunningTotal(const std::string& field, const std::string&) {
         int s = 0, e = 0;
         ReadStartRange(s, e);
         const int size = std::max(CurrentGroup.Count, 0);
-        const int n = DataLine < size ? std::min(documentPage_ * DataLine, size) : size;
+        const int n = std::min(DocumentTable() * DataLine, size);
         return SumRecords(field, s - 1, n, "凭证打印-到当前页合计", false);
     }
     if (BrokenByHeight()) return SumRecords(field, 0, std::min(pageFirstRecord_ + pageRows_, records), "普通打印-到当前页合计", false);
@@ -372,6 +376,12 @@ std::string TReportRun::PageVariable(const std::string& name) {
         if (!f && header_.Active()) f = header_.FindField("凭证号");
         if (!f) return {};
         const std::string v = f->AsString();
+        // Vouchers printed by their record ranges are documents of their
+        // own: each numbers its own pages.
+        if (StartRecMode && !SplitActive()) {
+            const int tables = VoucherTables();
+            return tables >= 2 ? v + "-" + std::to_string(DocumentTable()) + "/" + std::to_string(tables) : v;
+        }
         if (pages >= 2) return v + "-" + std::to_string(page) + "/" + std::to_string(pages);
         return v;
     }

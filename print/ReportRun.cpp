@@ -440,10 +440,13 @@ void TReportRun::BuildPages() {
             PageCount = forcedPageCount_;
         }
         RunPageLoop();
-        // Rows that broke pages by height make more pages than counted:
-        // built again, every page shows the right page count.
-        if (!heightBreaks_ || CurrentPage == PageCount) break;
-        forcedPageCount_ = std::max(CurrentPage, 1);
+        // Pages written are the pages previewed and printed. Where they are
+        // more or fewer than counted (rows that broke pages by height,
+        // tables that a page could not stack), the pages are built again
+        // with the count written, so that each shows the right page count
+        // and the grand totals close the last one.
+        if (pagesWritten_ == 0 || pagesWritten_ == PageCount) break;
+        forcedPageCount_ = pagesWritten_;
     }
 }
 
@@ -461,7 +464,8 @@ void TReportRun::RunPageLoop() {
     CurrentPage = 1;
     RowSequence = 1;
     RowsOnPage = 0;
-    documentPage_ = 1;
+    documentTables_ = 0;
+    tableOpen_ = false;
     rowCountVar_ = 0;
     heightBreaks_ = false;
     pageFirstRecord_ = 0;
@@ -605,6 +609,7 @@ void TReportRun::AddOutputLine(TReportLine& templateLine, bool fill) {
 }
 
 void TReportRun::AddHeaderBand() {
+    tableOpen_ = true;
     try {
         for (int i = 0; i < HeaderLineCount; ++i) AddOutputLine(*template_->Line(i), true);
     } catch (const std::exception&) {
@@ -613,6 +618,7 @@ void TReportRun::AddHeaderBand() {
 }
 
 void TReportRun::AddDataBand() {
+    tableOpen_ = true;
     cellMap_.clear();
     for (int i = HeaderLineCount; i < HeaderLineCount + DataLineCount; ++i) AddOutputLine(*template_->Line(i), true);
 }
@@ -635,8 +641,6 @@ void TReportRun::WritePage() {
     SaveTempPage(*page_, CurrentPage, pageFolder_);
     ++CurrentPage;
     ++pagesWritten_;
-    ++documentPage_;
-    if (SplitActive()) ++TableOnPage;
 }
 
 void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
@@ -647,15 +651,17 @@ void TReportRun::MakeContinuousPage(int contentHeight, int contentWidth) {
     WritePage();
 }
 
-bool TReportRun::LastTableOfVoucher() const {
+int TReportRun::VoucherTables() const {
     const int size = std::max(CurrentGroup.Count, 0);
     const int rows = FixRow ? DataLine : std::max(1, std::min(DataLine, size));
-    const int tables = size <= rows ? 1 : (size + rows - 1) / rows;
-    return documentTables_ >= tables - 1;
+    return size <= rows ? 1 : (size + rows - 1) / rows;
 }
+
+bool TReportRun::LastTableOfVoucher() const { return documentTables_ >= VoucherTables() - 1; }
 
 void TReportRun::EndTable(bool more, bool sameDocument) {
     AddFooterBand();
+    tableOpen_ = false;
     ++documentTables_;
     // The next table's totals start after this table's rows.
     pageFirstRecord_ += pageRows_;
@@ -669,12 +675,20 @@ void TReportRun::EndTable(bool more, bool sameDocument) {
     } else if (TableOnPage >= tables || !more) {
         page_->SetPageSize(fwidth_, fheigth_);
         WritePage();
-        if (!SplitActive()) TableOnPage = 1;
+        TableOnPage = 1;
         if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
     } else {
         if (more && sameDocument && template_->NewPageHeader) AddHeaderBand();
         ++TableOnPage;
     }
+}
+
+void TReportRun::FlushPage() {
+    // Tables stacked on a page that no last table closed.
+    if (page_->LineCount() == 0) return;
+    page_->SetPageSize(fwidth_, fheigth_);
+    WritePage();
+    TableOnPage = 1;
 }
 
 void TReportRun::CheckPageHeight() {
@@ -796,42 +810,38 @@ void TReportRun::SplitLoop() {
     CurrentGroup = {};
     ComputeBands();
     const int remembered = DataLine;
-    for (header_.First(); !header_.Eof(); header_.Next()) {
+    const int headers = header_.RecordCount();
+    int headerNo = 0;
+    for (header_.First(); !header_.Eof(); header_.Next(), ++headerNo) {
         body_.First();
-        int count = 0;
         for (std::size_t gi = 0; gi < Groups.size(); ++gi) {
             const TFenDanType g = Groups[gi];
-            TableOnPage = 1;
-            documentPage_ = 1;
+            // Each document is a table of its own: the next one starts a
+            // page of its own, or goes below it when the page stacks tables.
+            const bool moreDocuments = gi + 1 < Groups.size() || headerNo + 1 < headers;
+            documentTables_ = 0;
             CurrentGroup = g;
             currentGroupIndex_ = static_cast<int>(gi);
             AddHeaderBand();
             if (!FixRow) DataLine = std::max(1, std::min(remembered, g.Count));
-            count = 0;
+            int count = 0;
             for (int r = 0; r < g.Count && !body_.Eof(); ++r) {
                 AddDataBand();
                 ++count;
-                const bool last = r == g.Count - 1;
-                if (count >= DataLine || last) {
-                    if (!last) {
-                        count = 0;
-                        EndTable(true);
-                        if (template_->FendanAndOnePager && template_->NewPageHeader) AddHeaderBand();
-                    } else {
-                        if (FixRow) AddFillers(DataLine - count);
-                        EndTable(false);
-                        count = 0;
-                    }
+                if (count >= DataLine && r != g.Count - 1) {
+                    count = 0;
+                    EndTable(true);
+                    if (template_->FendanAndOnePager && template_->NewPageHeader) AddHeaderBand();
                 }
                 body_.Next();
             }
-            if (page_->LineCount() > 0) {
+            if (tableOpen_) {
                 if (FixRow) AddFillers(DataLine - count);
-                EndTable(false);
+                EndTable(moreDocuments, false);
             }
         }
     }
-    if (page_->LineCount() > 0) EndTable(false);
+    FlushPage();
     DataLine = remembered;
     --CurrentPage;
 }
@@ -842,8 +852,9 @@ void TReportRun::StartRecordLoop() {
     body_.First();
     header_.First();
     for (std::size_t gi = 0; gi < Groups.size() && !header_.Eof(); ++gi, header_.Next()) {
-        TableOnPage = 1;
-        documentPage_ = 1;
+        // Each voucher is a table of its own: the next one starts a page of
+        // its own, or goes below it when the page stacks tables.
+        const bool moreVouchers = gi + 1 < Groups.size();
         documentTables_ = 0;
         CurrentGroup = Groups[gi];
         currentGroupIndex_ = static_cast<int>(gi);
@@ -864,17 +875,18 @@ void TReportRun::StartRecordLoop() {
         for (int r = 0; r < size && !body_.Eof(); ++r) {
             AddDataBand();
             ++count;
-            if (count >= rows) {
+            if (count >= rows && r != size - 1) {
                 count = 0;
-                EndTable(r != size - 1);
+                EndTable(true);
             }
             body_.Next();
         }
-        if (page_->LineCount() > 0) {
+        if (tableOpen_) {
             if (FixRow) AddFillers(rows - count);
-            EndTable(false);
+            EndTable(moreVouchers, false);
         }
     }
+    FlushPage();
     --CurrentPage;
 }
 
@@ -892,7 +904,6 @@ void TReportRun::GroupLoop() {
             }
     for (std::size_t gi = 0; gi < Groups.size(); ++gi) {
         TableOnPage = 1;
-        documentPage_ = 1;
         CurrentGroup = Groups[gi];
         currentGroupIndex_ = static_cast<int>(gi);
         for (int r = 0; r < CurrentGroup.Count && !body_.Eof(); ++r) {

@@ -162,6 +162,7 @@ private:
     // adds its own header band.
     void EndTable(bool more, bool sameDocument = true);
     void WritePage();
+    void FlushPage();
     void CheckPageHeight();
     void MakeContinuousPage(int contentHeight, int contentWidth);
     std::string FieldText(TField* field, bool fromBody);
@@ -183,9 +184,16 @@ private:
     std::filesystem::path pageFolder_;
     int fwidth_ = 768, fheigth_ = 1058;
     int currentGroupIndex_ = -1;
-    int documentPage_ = 1;
-    // Tables finished of the current start-record range.
+    // Tables finished of the current document (split document or
+    // start-record range): the table being filled is the next one, and its
+    // page and running totals count the rows of the tables before it.
     int documentTables_ = 0;
+    int DocumentTable() const { return documentTables_ + 1; }
+    // A table has bands on the page that no footer has closed yet.
+    bool tableOpen_ = false;
+    // Tables of the current start-record range, and whether the table
+    // being filled is its last.
+    int VoucherTables() const;
     bool LastTableOfVoucher() const;
     int rowCountVar_ = 0;
     int lastVisited_ = 0;

@@ -382,6 +382,16 @@ std::vector<std::pair<std::string, int>> GroupsOf(const TReportRun& run) {
     return v;
 }
 
+// Three vouchers printed by their record ranges over the body records
+// 1..12: <prefix>1 = records 1..3, <prefix>2 = 4..9, <prefix>3 = 10..12.
+TDataPacket ThreeVouchers(const std::string& prefix) {
+    TDataPacket header = Packet({Str("单据编号"), Int("STARTREC"), Int("ENDREC")}, {});
+    const std::pair<int, int> ranges[] = {{1, 3}, {4, 9}, {10, 12}};
+    for (int i = 0; i < 3; ++i)
+        header.Rows.push_back({Variant(prefix + std::to_string(i + 1)), Variant(ranges[i].first), Variant(ranges[i].second)});
+    return header;
+}
+
 } // namespace
 
 TEST(ReportRun, SplitDocuments) {
@@ -549,6 +559,35 @@ TEST(ReportRun, EachVoucherOfAStartRecordPrintClosesWithItsOwnTotal) {
         EXPECT_EQ(ReadPage(run.PageFile(1)).Lines.back().Texts, p1);
         EXPECT_EQ(ReadPage(run.PageFile(2)).Lines.back().Texts, everyPage ? p2 : none);
         EXPECT_EQ(ReadPage(run.PageFile(3)).Lines.back().Texts, p2);
+    }
+}
+
+TEST(ReportRun, EachVoucherOfAStartRecordPrintNumbersItsOwnPages) {
+    // The sub-number of a voucher printed by its record range counts the
+    // voucher's own pages: P1 (records 1..3) and P3 (10..12) are one page
+    // each, P2 (4..9) two, whatever the run around them holds and however
+    // many vouchers a page stacks.
+    PrintHome home;
+    for (int tables : {1, 2}) {
+        SCOPED_TRACE(tables);
+        Tpl t;
+        t.Line({"@单据编号"});
+        t.Line({"#名称", "#金额"});
+        t.Line({"`凭证分号", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.TablesPerPage = tables;
+        TDataPacket header = ThreeVouchers("记-");
+        TDataPacket body = ListReport::Bodies(12);
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(&header, &body));
+        run.BuildPages();
+        std::vector<std::string> numbers;
+        for (int p = 1; p <= PageFilesIn(run.PageFolder()); ++p)
+            for (const auto& l : ReadPage(run.PageFile(p)).Lines)
+                if (l.Texts.size() == 2 && l.Texts[1].starts_with("第")) numbers.push_back(l.Texts[0]);
+        EXPECT_EQ(numbers, (std::vector<std::string>{"记-1", "记-2-1/2", "记-2-2/2", "记-3"}));
     }
 }
 
@@ -1268,4 +1307,87 @@ TEST(ReportRun, AUserFieldThatFailedIsGoneWithTheNextData) {
     EXPECT_FALSE(run.DataInvalid) << (home.messages.empty() ? "" : home.messages[0]);
     run.BuildPages();
     EXPECT_EQ(ReadPage(run.PageFile(1)).FirstColumn(), (std::vector<std::string>{"R1", "R2"}));
+}
+
+
+TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
+    // Vouchers printed by their record ranges and split documents are tables
+    // of their own: a page that stacks two tables takes the next one below,
+    // every page written is counted (the preview and the printer go by the
+    // count), and each table's page and running totals are those of its own
+    // rows. Vouchers P1 = records 1..3, P2 = 4..9 (two tables of 5), P3 =
+    // 10..12, amounts 1..12; documents A (100, 200), B (1..12), C (1000).
+    PrintHome home;
+    struct Case {
+        const char* what;
+        bool split;
+        int tables;
+        // Per page: for each table, its title, rows, page and running totals.
+        std::vector<std::vector<std::string>> pages;
+        bool continuous = false;
+    } cases[] = {
+        {"vouchers, one per page", false, 1,
+         {{"P1", "R1", "R2", "R3", "6", "6"},
+          {"P2", "R4", "R5", "R6", "R7", "R8", "30", "30"},
+          {"P2", "R9", "9", "39"},
+          {"P3", "R10", "R11", "R12", "33", "33"}}},
+        {"vouchers, two per page", false, 2,
+         {{"P1", "R1", "R2", "R3", "6", "6", "P2", "R4", "R5", "R6", "R7", "R8", "30", "30"},
+          {"P2", "R9", "9", "39", "P3", "R10", "R11", "R12", "33", "33"}}},
+        {"split documents, two per page", true, 2,
+         {{"A", "100", "200", "300", "300", "B", "1", "2", "3", "4", "5", "15", "15"},
+          {"B", "6", "7", "8", "9", "10", "40", "55", "B", "11", "12", "23", "78"},
+          {"C", "1000", "1000", "1000"}}},
+        {"split documents on continuous paper: a page for each table", true, 2,
+         {{"A", "100", "200", "300", "300"},
+          {"B", "1", "2", "3", "4", "5", "15", "15"},
+          {"B", "6", "7", "8", "9", "10", "40", "55"},
+          {"B", "11", "12", "23", "78"},
+          {"C", "1000", "1000", "1000"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Tpl t;
+        TDataPacket header, body;
+        if (c.split) {
+            t.Line({"标题", "`分单字段"});
+            t.Line({"#客户", "#金额"});
+            t.m.FenDan = 1;
+            t.m.FenField = "#客户";
+            t.m.FenMode = 1;
+            body = Packet({Str("客户"), Num("金额")}, {{Variant(std::string("C")), Variant(1000.0)}});
+            for (int i = 1; i <= 12; ++i) body.Rows.push_back({Variant(std::string("B")), Variant(static_cast<double>(i))});
+            for (double v : {100.0, 200.0}) body.Rows.push_back({Variant(std::string("A")), Variant(v)});
+        } else {
+            t.Line({"标题", "@单据编号"});
+            t.Line({"#名称", "#金额"});
+            header = ThreeVouchers("P");
+            body = ListReport::Bodies(12);
+        }
+        t.Line({"合计", "!金额", "*金额", "`总页码"});
+        t.m.MaxDataLines = 5;
+        t.m.TablesPerPage = c.tables;
+        t.m.FendanAndOnePager = c.continuous;
+        TReportRun run;
+        auto s = t.Stream();
+        ASSERT_TRUE(run.LoadTemplate(s));
+        ASSERT_TRUE(run.SetData(c.split ? nullptr : &header, &body));
+        run.BuildPages();
+        const int pages = static_cast<int>(c.pages.size());
+        EXPECT_EQ(run.PageCount, pages);
+        ASSERT_EQ(PageFilesIn(run.PageFolder()), pages);
+        for (int p = 1; p <= pages; ++p) {
+            const Page page = ReadPage(run.PageFile(p));
+            std::vector<std::string> seen;
+            for (const auto& l : page.Lines) {
+                if (l.Texts[0] == "标题") seen.push_back(l.Texts[1]);
+                else if (l.Texts[0] == "合计") {
+                    seen.insert(seen.end(), {l.Texts[1], l.Texts[2]});
+                    EXPECT_EQ(l.Texts[3], "第" + std::to_string(p) + "/" + std::to_string(pages) + "页");
+                } else seen.push_back(c.split ? l.Texts[1] : l.Texts[0]);
+            }
+            EXPECT_EQ(seen, c.pages[static_cast<std::size_t>(p - 1)]) << "page " << p;
+        }
+    }
 }
