@@ -1370,6 +1370,7 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                     }
                     if (RunSaveText(s, context_.writeTimeLimitMs, title).rowsAffected < 1) {
                         // The draft is gone (posted or deleted elsewhere).
+                        outputParams = refusalPacket(DraftNotSaved, "这张草稿已经被过账或删除，不能再保存！");
                         turn.rollback();
                         return DraftNotSaved;
                     }

@@ -291,4 +291,39 @@ TEST_F(OfficeDayTest, AStaleWindowOfAChangedDraftNeitherSavesNorPostsOverIt)
     }
 }
 
+// 张伟 deletes the administrator's draft from the draft list while the
+// administrator has it open and changes it. Saving it as a draft or posting
+// it from that window says the draft is gone; nothing is stored or posted.
+TEST_F(OfficeDayTest, ADraftDeletedOnAnotherWorkstationIsNeitherSavedNorPostedFromAnOldWindow)
+{
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
+    Switch(85, false);
+    auto zhang = OpenWorkstation("00001");
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "posted" : "saved as a draft");
+        const double before = StockNum(Toner, Store);
+        const int posted = LastBill(2);
+        const int draft = SavedDraftPurchase(4);
+        ASSERT_GT(draft, 0);
+        auto* mine = new TfrmBilBuySale(Application, 2, draft);
+        {
+            auto on = zhang->Activate();
+            EXPECT_EQ(DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(draft)}), 0);
+        }
+        Type(mine, "NUM", 1, "6");
+        ExpectMsgDlg("这张草稿已经被过账或删除");
+        if (post)
+            mine->tbtnSave->OnClick(mine->tbtnSave);
+        else
+            mine->tbtnSaveAs->OnClick(mine->tbtnSaveAs);
+        Modal.Verify();
+        mine->OnCloseQuery = nullptr;
+        delete mine;
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId >= " + std::to_string(draft)).toInt(), 0);
+        EXPECT_EQ(LastBill(2), posted);
+        EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before);
+        ExpectBooks(post ? "posted" : "saved as a draft");
+    }
+}
+
 } // namespace
