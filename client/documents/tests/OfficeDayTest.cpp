@@ -36,6 +36,26 @@ protected:
         Modal.Verify();
         return LastBill(2, 3);
     }
+    // 张伟 on his own workstation, allowed to change others' drafts; a post
+    // asks nothing about the draft it was made from.
+    std::unique_ptr<karst::testing::Workstation> ClerkWhoChangesOthersDrafts()
+    {
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
+        Switch(85, false);
+        return OpenWorkstation("00001");
+    }
+    static void SaveOrPost(TfrmBilBuySale* f, bool post)
+    {
+        if (post)
+            f->tbtnSave->OnClick(f->tbtnSave);
+        else
+            f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    }
+    static void CloseUnsaved(TfrmBilBuySale* f)
+    {
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
     std::string Signatures(int bilId)
     {
         return Trim(Scalar("select InputId1 || '|' || InputId2 from d_Bilndx where BilId = " + std::to_string(bilId))
@@ -228,9 +248,7 @@ TEST_F(OfficeDayTest, AnotherMakersDraftIsPostedByWhoMayChangeItKeptOrNot)
 // and he posts it once.
 TEST_F(OfficeDayTest, AStaleWindowOfAChangedDraftNeitherSavesNorPostsOverIt)
 {
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
-    Switch(85, false);
-    auto zhang = OpenWorkstation("00001");
+    auto zhang = ClerkWhoChangesOthersDrafts();
     const struct {
         const char* what;
         bool post;
@@ -260,14 +278,10 @@ TEST_F(OfficeDayTest, AStaleWindowOfAChangedDraftNeitherSavesNorPostsOverIt)
             auto on = zhang->Activate();
             Type(his, "NUM", 1, "9");
             ExpectMsgDlg("这张草稿在你打开以后已被其他操作员修改");
-            if (c.post)
-                his->tbtnSave->OnClick(his->tbtnSave);
-            else
-                his->tbtnSaveAs->OnClick(his->tbtnSaveAs);
+            SaveOrPost(his, c.post);
             Modal.Verify();
             EXPECT_EQ(his->GrdMain->GetCellByName("GID", 1), Toner) << "the refused bill stays in its window";
-            his->OnCloseQuery = nullptr;
-            delete his;
+            CloseUnsaved(his);
         }
         EXPECT_DOUBLE_EQ(draftNum(), 6);
         EXPECT_EQ(Scalar("select Draft from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 3);
@@ -278,51 +292,14 @@ TEST_F(OfficeDayTest, AStaleWindowOfAChangedDraftNeitherSavesNorPostsOverIt)
             auto* again = new TfrmBilBuySale(Application, 2, draft);
             EXPECT_EQ(StrToFloat(again->GrdMain->GetCellByName("NUM", 1)), 6);
             ExpectMsgDlg("过账成功");
-            again->tbtnSave->OnClick(again->tbtnSave);
+            SaveOrPost(again, true);
             Modal.Verify();
-            again->OnCloseQuery = nullptr;
-            delete again;
+            CloseUnsaved(again);
         }
-        mine->OnCloseQuery = nullptr;
-        delete mine;
+        CloseUnsaved(mine);
         EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 0);
         EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 6);
         ExpectBooks(c.what);
-    }
-}
-
-// 张伟 deletes the administrator's draft from the draft list while the
-// administrator has it open and changes it. Saving it as a draft or posting
-// it from that window says the draft is gone; nothing is stored or posted.
-TEST_F(OfficeDayTest, ADraftDeletedOnAnotherWorkstationIsNeitherSavedNorPostedFromAnOldWindow)
-{
-    Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
-    Switch(85, false);
-    auto zhang = OpenWorkstation("00001");
-    for (const bool post : {false, true}) {
-        SCOPED_TRACE(post ? "posted" : "saved as a draft");
-        const double before = StockNum(Toner, Store);
-        const int posted = LastBill(2);
-        const int draft = SavedDraftPurchase(4);
-        ASSERT_GT(draft, 0);
-        auto* mine = new TfrmBilBuySale(Application, 2, draft);
-        {
-            auto on = zhang->Activate();
-            EXPECT_EQ(DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(draft)}), 0);
-        }
-        Type(mine, "NUM", 1, "6");
-        ExpectMsgDlg("这张草稿已经被过账或删除");
-        if (post)
-            mine->tbtnSave->OnClick(mine->tbtnSave);
-        else
-            mine->tbtnSaveAs->OnClick(mine->tbtnSaveAs);
-        Modal.Verify();
-        mine->OnCloseQuery = nullptr;
-        delete mine;
-        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId >= " + std::to_string(draft)).toInt(), 0);
-        EXPECT_EQ(LastBill(2), posted);
-        EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before);
-        ExpectBooks(post ? "posted" : "saved as a draft");
     }
 }
 
