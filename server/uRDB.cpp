@@ -930,6 +930,8 @@ TDataPacket TKarstServer::records(const std::string& providerName, const TParams
         } else {
             checkProcedureRight(spOpenName_, spOpenArgs_);
             r = callLogged(spOpenName_, spOpenArgs_);
+            if (r.returnValue >= 0 && procedureKey(Variant(spOpenName_)) == "D_LOADBIL")
+                rememberLoadedDraft(spOpenArgs_);
         }
         TDataPacket p = r.hasResultSet ? ResultSetToPacket(std::move(r.resultSet)) : TDataPacket{};
         p.Params = toParams(r.params);
@@ -1171,6 +1173,73 @@ static Variant refusalPacket(int code, const std::string& message)
     return OutputPacket(r);
 }
 
+std::string TKarstServer::draftContent(Session& s, long long id)
+{
+    if (id <= 0)
+        return {};
+    karst::sql::ResultSet head;
+    try {
+        head = s.query("select Draft, BilType, Date, Number, Summary, Eid, Did, MEMO, Custom1, Custom2, Custom3, Custom4,"
+                       " Custom5, GatheringDate, BillType from d_Bilndx where BilId = ?",
+                       {Variant(id)});
+    } catch (const SqlError&) {
+        return {};   // a set without drafts
+    }
+    if (head.empty() || head.rows[0][0].isEmptyOrNull() || head.rows[0][0].toInt64() != 3)
+        return {};
+    std::string content;
+    for (const Variant& v : head.rows[0])
+        content += Trim(v.toString()) + "|";
+    return content + "\n" + reviewedContent(s, id);
+}
+
+std::string TKarstServer::loadedDraftKey(Session& s, long long id)
+{
+    return UpperCase(s.currentDatabase()) + "|" + std::to_string(id);
+}
+
+void TKarstServer::rememberLoadedDraft(const std::vector<std::pair<std::string, Variant>>& args)
+{
+    if (!session_)
+        return;
+    long long id = 0;
+    std::string mode;
+    for (const auto& [name, value] : args) {
+        if (SameText(name, "@BilId"))
+            id = value.isEmptyOrNull() ? 0 : StrToInt64Def(Trim(value.toString()), 0);
+        else if (SameText(name, "@cMode"))
+            mode = UpperCase(Trim(value.toString()));
+    }
+    // The header and the lines are what the window shows.
+    if (id <= 0 || (mode != "T" && mode != "D"))
+        return;
+    Session& s = *session_;
+    const std::string key = loadedDraftKey(s, id);
+    std::string content = draftContent(s, id);
+    if (content.empty()) {
+        loadedDrafts_.erase(key);
+        return;
+    }
+    // A long day opens many drafts; the oldest ids are forgotten first.
+    if (loadedDrafts_.size() >= 512 && !loadedDrafts_.count(key))
+        loadedDrafts_.erase(loadedDrafts_.begin());
+    loadedDrafts_[key] = std::move(content);
+}
+
+bool TKarstServer::draftChangedSinceLoaded(Session& s, long long id) const
+{
+    const auto it = loadedDrafts_.find(loadedDraftKey(s, id));
+    if (it == loadedDrafts_.end())
+        return false;   // not loaded here: nothing to compare
+    const std::string now = draftContent(s, id);
+    // One gone is answered as gone by the save itself.
+    return !now.empty() && now != it->second;
+}
+
+// A save or post from a window that shows a draft as it was before another
+// workstation changed it.
+static constexpr const char* StaleDraftText = "这张草稿在你打开以后已被其他操作员修改，请关闭后重新打开这张草稿再保存或过账！";
+
 static Variant numberTakenPacket(const std::string& number)
 {
     return refusalPacket(-1, "单据编号【" + number + "】已经存在，不能过账，请输入新的号码！");
@@ -1294,8 +1363,14 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 } else if (bilId > 0) {
                     checkBillRight(s, bilId, "d_Bilndx", false, false);
                     checkBillRight(s, bilId, "d_Bilndx", false, true);
+                    if (draftChangedSinceLoaded(s, bilId)) {
+                        outputParams = refusalPacket(DraftNotSaved, StaleDraftText);
+                        turn.rollback();
+                        return DraftNotSaved;
+                    }
                     if (RunSaveText(s, context_.writeTimeLimitMs, title).rowsAffected < 1) {
                         // The draft is gone (posted or deleted elsewhere).
+                        outputParams = refusalPacket(DraftNotSaved, "这张草稿已经被过账或删除，不能再保存！");
                         turn.rollback();
                         return DraftNotSaved;
                     }
@@ -1313,6 +1388,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 if (result > 0) {
                     trail("SaveBil D", "草稿 " + std::to_string(id) + " 已保存");
                     turn.commit();
+                    // What this workstation saved is what it goes on from.
+                    if (const auto it = loadedDrafts_.find(loadedDraftKey(s, id)); it != loadedDrafts_.end())
+                        it->second = draftContent(s, id);
                 }
                 else
                     turn.rollback();
@@ -1375,6 +1453,11 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                         turn.rollback();
                         return DraftNotSaved;
                     }
+                    if (draftChangedSinceLoaded(s, draftId)) {
+                        outputParams = refusalPacket(DraftNotSaved, StaleDraftText);
+                        turn.rollback();
+                        return DraftNotSaved;
+                    }
                 }
                 // A post of a stored draft keeps the maker and approvals it held.
                 const std::vector<TRecordedName> names = storedNames(s, draftId);
@@ -1421,6 +1504,8 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 }
                 trail("SaveBil S", "单据 " + newId + " 已过账");
                 turn.commit();
+                if (draftGoes)
+                    loadedDrafts_.erase(loadedDraftKey(s, draftId));
                 return result;
             }
             default:

@@ -341,6 +341,18 @@ private:
     void checkReviewSignatures(karst::sql::Session& s, long long id, const std::vector<TRecordedName>& names,
                                bool posting, const std::string& reviewedBefore);
     static std::string reviewedContent(karst::sql::Session& s, long long id);
+    // A stored draft as an operator sees it in its window: its header
+    // values and lines (the approvers' signatures left out: they are kept
+    // apart, so that approvers signing at once keep theirs). Empty when the
+    // draft is no longer stored.
+    static std::string draftContent(karst::sql::Session& s, long long id);
+    // The drafts this connection loaded into a window, by set and id, with
+    // their content then: a save or post of one that another workstation
+    // has changed since is refused, never stored over the other's change.
+    std::map<std::string, std::string> loadedDrafts_;
+    static std::string loadedDraftKey(karst::sql::Session& s, long long id);
+    void rememberLoadedDraft(const std::vector<std::pair<std::string, Variant>>& args);
+    bool draftChangedSinceLoaded(karst::sql::Session& s, long long id) const;
     // The texts of a bill save signed no bill but the one saved (`id`).
     void checkSignedBills(long long id) const;
     void nameEventLogEntry(const std::string& procedureName, std::vector<std::pair<std::string, Variant>>& args) const;

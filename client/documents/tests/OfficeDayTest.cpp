@@ -36,6 +36,26 @@ protected:
         Modal.Verify();
         return LastBill(2, 3);
     }
+    // 张伟 on his own workstation, allowed to change others' drafts; a post
+    // asks nothing about the draft it was made from.
+    std::unique_ptr<karst::testing::Workstation> ClerkWhoChangesOthersDrafts()
+    {
+        Exec("insert into d_Right (GroupId, ModuleNO, Detail) values (3, 9903, '" + std::string(51, '1') + "')");
+        Switch(85, false);
+        return OpenWorkstation("00001");
+    }
+    static void SaveOrPost(TfrmBilBuySale* f, bool post)
+    {
+        if (post)
+            f->tbtnSave->OnClick(f->tbtnSave);
+        else
+            f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    }
+    static void CloseUnsaved(TfrmBilBuySale* f)
+    {
+        f->OnCloseQuery = nullptr;
+        delete f;
+    }
     std::string Signatures(int bilId)
     {
         return Trim(Scalar("select InputId1 || '|' || InputId2 from d_Bilndx where BilId = " + std::to_string(bilId))
@@ -216,6 +236,69 @@ TEST_F(OfficeDayTest, AnotherMakersDraftIsPostedByWhoMayChangeItKeptOrNot)
         if (c.keep)
             EXPECT_EQ(Signatures(draft), signatures);
         EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 4);
+        ExpectBooks(c.what);
+    }
+}
+
+// The administrator and 张伟 (who may change others' drafts) open the same
+// draft purchase of 4 toner. The administrator makes it 6 and saves it; 张伟,
+// from the window he opened before, makes it 9 and saves it as a draft or
+// posts it. He is told the draft has changed, nothing of his is stored over
+// the administrator's 6 and nothing is posted; reopened, the draft shows 6
+// and he posts it once.
+TEST_F(OfficeDayTest, AStaleWindowOfAChangedDraftNeitherSavesNorPostsOverIt)
+{
+    auto zhang = ClerkWhoChangesOthersDrafts();
+    const struct {
+        const char* what;
+        bool post;
+    } cases[] = {{"saved as a draft", false}, {"posted", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = StockNum(Toner, Store);
+        const int posted = LastBill(2);
+        const int draft = SavedDraftPurchase(4);
+        ASSERT_GT(draft, 0);
+        auto* mine = new TfrmBilBuySale(Application, 2, draft);
+        TfrmBilBuySale* his = nullptr;
+        {
+            auto on = zhang->Activate();
+            his = new TfrmBilBuySale(Application, 2, draft);
+        }
+        ASSERT_EQ(his->GrdMain->GetCellByName("NUM", 1), mine->GrdMain->GetCellByName("NUM", 1));
+        Type(mine, "NUM", 1, "6");
+        ExpectMsgDlg("存为草稿成功");
+        mine->tbtnSaveAs->OnClick(mine->tbtnSaveAs);
+        Modal.Verify();
+        const auto draftNum = [&] {
+            return Scalar("select sum(Num) from d_BakDly where BilId = " + std::to_string(draft)).toDouble();
+        };
+        ASSERT_DOUBLE_EQ(draftNum(), 6);
+        {
+            auto on = zhang->Activate();
+            Type(his, "NUM", 1, "9");
+            ExpectMsgDlg("这张草稿在你打开以后已被其他操作员修改");
+            SaveOrPost(his, c.post);
+            Modal.Verify();
+            EXPECT_EQ(his->GrdMain->GetCellByName("GID", 1), Toner) << "the refused bill stays in its window";
+            CloseUnsaved(his);
+        }
+        EXPECT_DOUBLE_EQ(draftNum(), 6);
+        EXPECT_EQ(Scalar("select Draft from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 3);
+        EXPECT_EQ(LastBill(2), posted) << "nothing posted";
+        EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before);
+        {
+            auto on = zhang->Activate();
+            auto* again = new TfrmBilBuySale(Application, 2, draft);
+            EXPECT_EQ(StrToFloat(again->GrdMain->GetCellByName("NUM", 1)), 6);
+            ExpectMsgDlg("过账成功");
+            SaveOrPost(again, true);
+            Modal.Verify();
+            CloseUnsaved(again);
+        }
+        CloseUnsaved(mine);
+        EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(draft)).toInt(), 0);
+        EXPECT_DOUBLE_EQ(StockNum(Toner, Store), before + 6);
         ExpectBooks(c.what);
     }
 }

@@ -195,7 +195,7 @@ TEST_F(BillCycleTest, DraftDeletedElsewhereIsNotReportedAsSaved)
     // Another workstation posts or deletes it meanwhile.
     Exec("delete from d_BakDly where Bilid = " + std::to_string(draft));
     Exec("delete from d_Bilndx where BilId = " + std::to_string(draft));
-    ExpectMsgDlg("生成草稿失败，不能过账!");
+    ExpectMsgDlg("这张草稿已经被过账或删除，不能再保存！");
     f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
     Modal.Verify();
     // The operator's bill stays in the window; nothing was written.
