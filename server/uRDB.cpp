@@ -1220,7 +1220,8 @@ void TKarstServer::rememberLoadedDraft(const std::vector<std::pair<std::string, 
         loadedDrafts_.erase(key);
         return;
     }
-    // A long day opens many drafts; the oldest ids are forgotten first.
+    // A long day opens many drafts: past a few hundred, one of the others
+    // is forgotten (a save of it is then not compared, as before).
     if (loadedDrafts_.size() >= 512 && !loadedDrafts_.count(key))
         loadedDrafts_.erase(loadedDrafts_.begin());
     loadedDrafts_[key] = std::move(content);
