@@ -142,6 +142,15 @@ protected:
         Modal.Verify();
         return f;
     }
+    // The first row of a voucher in the data window; the row count when the
+    // window does not list it.
+    static int RowOfVoucher(TfrmCashData* f, long long bil)
+    {
+        int row = 1;
+        while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
+            ++row;
+        return row;
+    }
 };
 
 // December's statements finished in January: the working date lies in the
@@ -578,9 +587,7 @@ TEST_F(CashFlowWindows, LockingAVoucherDeletedMeanwhileSaysSo)
     const long long bil = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
     TfrmCashData* f = OpenFirstQuarterWithFinished();
     ASSERT_NE(f, nullptr);
-    int row = 1;
-    while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
-        ++row;
+    const int row = RowOfVoucher(f, bil);
     ASSERT_LT(row, f->Grid->RowCount);
     f->SelectRow(row);
     ASSERT_FALSE(f->Buttons.showsLocked);
@@ -1194,9 +1201,7 @@ TEST_F(StatementWindow, AReversedPairIsNeitherAllocatedNorLeftUnallocated)
     const long long rows = Count("select count(*) from D_cn_MoneyData");
     for (long long bil : {sale, red}) {
         SCOPED_TRACE(bil);
-        int row = 1;
-        while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(bil))
-            ++row;
+        const int row = RowOfVoucher(f, bil);
         ASSERT_LT(row, f->Grid->RowCount);
         f->SelectRow(row);
         EXPECT_EQ(f->Grid->GetCellByName("IsOver", row), "0");
@@ -1220,9 +1225,7 @@ TEST_F(StatementWindow, AVoucherMarkedWrongSaysSoBeforeAnAllocationIsKeyed)
               0);
     TfrmCashData* f = OpenFirstQuarterWithFinished();
     ASSERT_NE(f, nullptr);
-    int row = 1;
-    while (row < f->Grid->RowCount && f->RowBilId(row) != std::to_string(sale))
-        ++row;
+    const int row = RowOfVoucher(f, sale);
     ASSERT_LT(row, f->Grid->RowCount);
     f->SelectRow(row);
     EXPECT_EQ(f->Grid->GetCellByName("IsOver", row), "1");
