@@ -1320,7 +1320,9 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 const std::string number = Trim(h.rows[0][1].toString());
                 if (number.empty())
                     return false;
-                const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
+                // Blanks typed before a number do not make it another one.
+                const bool taken = !s.query(std::string("select 1 from ") + table +
+                                                " where BilType = ? and ltrim(Number) = ? collate CHS and BilId <> ?" +
                                                 posted,
                                             {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
                                         .empty();

@@ -118,6 +118,36 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
               0);
 }
 
+// A number typed with blanks around it is the same number: with unique
+// numbers on, it neither passes beside the number without them nor beside
+// itself, whether the save's own check or the window's asks.
+TEST_F(PostingSave, UniqueNumbersIgnoreBlanksAroundThem)
+{
+    db().exec("update d_SystemCon set Stats = 1 where ConId = 48");
+    const struct {
+        const char* stored;
+        const char* typed;
+    } cases[] = {{" JH-8", " JH-8"}, {"JH-9", "  JH-9"}, {" JH-10", "JH-10"}, {"jh-11", "JH-11 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.stored + "] then [" + c.typed + "]");
+        Variant out;
+        ASSERT_EQ(server->SaveBil(title(2, d("01-05"), c.stored, "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0,
+                                  out),
+                  0);
+        EXPECT_EQ(server->ExecuteProc("d_GetBilNumber;1",
+                                      ProcParams({{"@nWork", Variant(1)}, {"@nBiltype", Variant(2)}, {"@szDate", Variant("0")},
+                                                  {"@szNumberin", Variant(c.typed)}, {"@szNumber", Variant("")}}),
+                                      out),
+                  1);
+        const long long bills = count("select count(*) from d_Bilndx");
+        EXPECT_EQ(server->SaveBil(title(2, d("01-06"), c.typed, "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 10, 10), "S", 0,
+                                  out),
+                  -1);
+        EXPECT_EQ(count("select count(*) from d_Bilndx"), bills);
+    }
+    EXPECT_EQ(Invariants(db()), "");
+}
+
 TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
 {
     Variant out;
