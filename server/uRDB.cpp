@@ -1320,9 +1320,13 @@ int TKarstServer::SaveBil(const std::string& title, const std::string& detail, c
                 const std::string number = Trim(h.rows[0][1].toString());
                 if (number.empty())
                     return false;
-                // Blanks typed before a number do not make it another one.
-                const bool taken = !s.query(std::string("select 1 from ") + table +
-                                                " where BilType = ? and ltrim(Number) = ? collate CHS and BilId <> ?" +
+                // Blanks typed around a number do not make it another one:
+                // the bill keeps its number without them, so that the search
+                // below (and the window's own check) finds it by the index.
+                if (h.rows[0][1].toString() != number)
+                    s.exec(std::string("update ") + table + " set Number = ? where BilId = ?",
+                           {Variant(number), Variant(StrToInt64Def(newId, 0))});
+                const bool taken = !s.query(std::string("select 1 from ") + table + " where BilType = ? and Number = ? and BilId <> ?" +
                                                 posted,
                                             {h.rows[0][0], Variant(number), Variant(StrToInt64Def(newId, 0))})
                                         .empty();

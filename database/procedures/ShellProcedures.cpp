@@ -346,10 +346,9 @@ void RegisterShellProcedures(ProcedureRegistry& r)
                const std::string date = Trim(procTextUntrimmed(c["@szDate"]));
                if (work == 1) {
                    const bool order = type == 1 || type == 11;
-                   // Blanks typed before a number do not make it another one.
                    const std::string sql = order
-                       ? "select 1 from d_Order where BilType = ? and ltrim(Number) = ? collate CHS and BilId <> ?"
-                       : "select 1 from d_Bilndx where BilType = ? and ltrim(Number) = ? collate CHS and BilId <> ?";
+                       ? "select 1 from d_Order where BilType = ? and Number = ? and BilId <> ?"
+                       : "select 1 from d_Bilndx where BilType = ? and Number = ? and BilId <> ?";
                    const Variant used =
                        s.scalar(sql, {Variant(type), Variant(Trim(procTextUntrimmed(c["@szNumberin"]))), Variant(intOf(Variant(date)))});
                    return used.isEmptyOrNull() ? 0 : 1;
