@@ -523,10 +523,15 @@ int stockWarnSetAdd(ProcCall& c)
     const ResultSet stocks = sbLeavesOf(s, "d_Stock", sid, "SonNum = 0 and (deleted = 0 or Id = ?1)");
     if (gid.empty() || goods.empty() || stocks.empty())
         return -2;
+    // Limits of 0 are none: nothing is kept of them, so they leave the
+    // goods and the warehouse free to be deleted.
+    const bool none = up == 0 && down == 0;
     for (const auto& st : stocks.rows)
         for (const auto& g : goods.rows) {
-            if (s.exec("update d_StockWarn set UpLimit = ?, DownLimit = ? where Gid = ? and Sid = ?",
-                       {Variant(up), Variant(down), g[0], st[0]}) == 0)
+            if (none)
+                s.exec("delete from d_StockWarn where Gid = ? and Sid = ?", {g[0], st[0]});
+            else if (s.exec("update d_StockWarn set UpLimit = ?, DownLimit = ? where Gid = ? and Sid = ?",
+                            {Variant(up), Variant(down), g[0], st[0]}) == 0)
                 s.exec("insert into d_StockWarn (Gid, Sid, UpLimit, DownLimit) values (?, ?, ?, ?)",
                        {g[0], st[0], Variant(up), Variant(down)});
         }

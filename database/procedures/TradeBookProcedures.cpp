@@ -246,6 +246,9 @@ long long tbDays(const std::string& from, const std::string& to)
     return n < 1 ? 1 : n;
 }
 
+// Per goods: the period's sales (sales and consignment settlements less
+// returns) per day, the need of its safety days, less the stock and what
+// open purchase orders still bring, rounded up.
 int tbGetAdvise(ProcCall& c)
 {
     Session& s = c.session();
@@ -256,8 +259,8 @@ int tbGetAdvise(ProcCall& c)
     where += tbSubtree("g.Uid", procText(c["@UId"]), args);
     const ResultSet rs = s.query(
         "select coalesce(u.FullName, ''), g.PersonCode, g.FullName, g.SafeDay, g.recBuyPrice, g.Uid, g.Id,"
-        " coalesce((select sum(case when d.BilType = 12 then d.Num else -d.Num end) from d_BilDetail d"
-        "   where d.Gid = g.Id and d.BilType in (12, 13) and d.Date >= ?1 and d.Date <= ?2), 0),"
+        " coalesce((select sum(case when d.BilType = 13 then -d.Num else d.Num end) from d_BilDetail d"
+        "   where d.Gid = g.Id and d.BilType in (12, 13, 53) and d.Date >= ?1 and d.Date <= ?2), 0),"
         " coalesce((select sum(k.Num) from d_stockGoods k where k.Gid = g.Id), 0),"
         " coalesce((select sum(case when o.Num > o.toNum then o.Num - o.toNum else 0 end) from d_OrderDetail o"
         "   join d_Order h on h.BilId = o.BilId where o.Gid = g.Id and h.BilType = 1 and h.orderover = 0), 0)"

@@ -291,6 +291,40 @@ TEST_F(StockTools, AStoppedGoodsRaisesNoAlarm)
     }
 }
 
+// Limits cleared to 0 are no limits: nothing of them is kept, so a goods
+// or warehouse given limits by mistake and cleared again may still be
+// deleted. A class cleared clears each goods under it.
+TEST_F(StockTools, ClearedLimitsLeaveNothingThatKeepsARecordInUse)
+{
+    Exec("insert into d_Goods (Id, ParId, Rec, SonNum, PersonCode, FullName) values ('00009', '00000', 900, 2, '09',"
+         " '样品')");
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName) values"
+         " ('0000900001', '00009', 901, 900, 0, '0901', '样品甲'), ('0000900002', '00009', 902, 900, 0, '0902', '样品乙')");
+    Exec("insert into d_Stock (Id, ParId, SonNum, PersonCode, FullName) values ('00099', '00000', 0, 'W99', '临时仓')");
+    auto listed = [this](const char* kind) {
+        auto ds = Proc("d_jxc_StockWarn;1", {"@szSid", "@cKind"}, {Variant("00099"), Variant(kind)});
+        return ds->RecordCount();
+    };
+    ASSERT_EQ(SetLimits("00009", "00099", 20, 5), 0);
+    EXPECT_EQ(listed("D"), 2);   // nothing in stock there: every goods of the class lies below 5
+    ASSERT_EQ(SetLimits("00009", "00099", 0, 0), 0);
+    EXPECT_EQ(listed("D"), 0);
+    EXPECT_EQ(listed("U"), 0);
+    EXPECT_EQ(Count("select count(*) from d_StockWarn where Sid = '00099'"), 0);
+    auto set = Proc("d_jxc_StockWarnSet;1", {"@szParID", "@szSid"}, {Variant("00009"), Variant("00099")});
+    ASSERT_TRUE(set->Locate("ID", Variant("0000900001")));
+    EXPECT_DOUBLE_EQ(set->FieldByName("up")->AsFloat(), 0);
+    EXPECT_DOUBLE_EQ(set->FieldByName("down")->AsFloat(), 0);
+    // One limit left keeps the row; clearing it too removes it.
+    ASSERT_EQ(SetLimits("0000900002", "00099", 8, 0), 0);
+    EXPECT_EQ(Count("select count(*) from d_StockWarn where Gid = '0000900002' and UpLimit = 8"), 1);
+    ASSERT_EQ(SetLimits("0000900002", "00099", 0, 0), 0);
+    for (const auto& [mode, id] : {std::pair{"G", "0000900001"}, std::pair{"G", "0000900002"}, std::pair{"S", "00099"}})
+        EXPECT_EQ(DmExecuteProc("d_BaseDelete", {"@cMode", "@szID", "@Msg"}, {Variant(mode), Variant(id), Variant("")}), 0)
+            << id;
+    EXPECT_EQ(Count("select count(*) from d_Goods where Id in ('0000900001', '0000900002')"), 0);
+}
+
 // A limit set on a warehouse class is each warehouse's under it (a class
 // holds no stock of its own), as a limit on a goods class is each goods':
 // the alarms of each warehouse, of the class and of all warehouses then

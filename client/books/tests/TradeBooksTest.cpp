@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace karst::books;
 
@@ -237,6 +238,35 @@ TEST_F(TradeBooks, AdviceIsTheSafetyNeedLessStockAndOpenOrders)
         EXPECT_EQ(ds->FieldByName("uid")->AsString().rfind(Client, 0), 0u);
         EXPECT_GE(ds->FieldByName("adviseNum")->AsFloat(), 0);
     }
+}
+
+// Goods the consignee sold and settled are sales of the period: the
+// settlement counts, a settlement reversed red counts no more, and the
+// sending itself is no sale.
+TEST_F(TradeBooks, AdviceCountsConsignmentSettlementsAsSales)
+{
+    ClientSession::Exec("update d_Goods set SafeDay = 31, Uid = '" + std::string(Supplier) + "' where Id = '" + Ram + "'");
+    auto Advice = [&] {
+        auto ds = Proc("d_getadvise", {"@GId", "@UId", "@startDay", "@EndDay"},
+                       {Variant(Ram), Variant(""), Variant(Date("03-01")), Variant(Date("03-31"))});
+        EXPECT_TRUE(ds->Locate("id", Variant(Ram)));
+        return std::make_tuple(ds->FieldByName("saleNum")->AsFloat(), ds->FieldByName("stockNum")->AsFloat(),
+                               ds->FieldByName("adviseNum")->AsFloat());
+    };
+    const auto before = Advice();
+    ASSERT_EQ(Post(51, "03-02", MainStock, "", Client, {{Ram, 10, 300}}), 0);
+    ASSERT_EQ(Post(53, "03-05", MainStock, "", Client, {{Ram, 6, 400}}), 0);
+    int settled = 0;
+    ASSERT_EQ(Post(53, "03-06", MainStock, "", Client, {{Ram, 2, 400}}, &settled), 0);
+    ASSERT_GE(Red(settled, "03-07"), 0);
+    const auto after = Advice();
+    // Sales rise by 6; the safety days equal the 31 days, so the safety
+    // need is the period's sales, less what is in stock (nothing on order).
+    const double sales = std::get<0>(after);
+    EXPECT_NEAR(sales - std::get<0>(before), 6, 1e-9);
+    const double stock = Real("select sum(Num) from d_StockMove where Gid = '" + std::string(Ram) + "'");
+    EXPECT_NEAR(std::get<1>(after), stock, 1e-9);
+    EXPECT_NEAR(std::get<2>(after), sales > stock ? std::ceil(sales - stock - 1e-9) : 0, 1e-9);
 }
 
 // Receivables and payables against the partner movements and the bills.
