@@ -31,14 +31,6 @@ std::set<TfrmCashData*>& cashDataWindows()
 
 } // namespace
 
-int BooksYear()
-{
-    std::string year;
-    GetCurrentYear(year);
-    const int y = StrToIntLoose(Trim(year));
-    return y > 0 ? y : LoginYear();
-}
-
 TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string& holder, const std::string& operatorId)
 {
     TCashLockButtons b;

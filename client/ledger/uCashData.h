@@ -20,11 +20,6 @@ struct TCashLockButtons {
 // (nothing enabled); locked by this operator (only unlocking).
 TCashLockButtons CashLockButtons(const std::string& flowLock, const std::string& holder, const std::string& operatorId);
 
-// The year the books are in: the set's current year, which the year close
-// moves on; the working date may lie in another year (December finished
-// in January, or the session that closed the year).
-int BooksYear();
-
 class TfrmCashData : public TfrmMDIParent {
 public:
     explicit TfrmCashData(TComponent* AOwner);

@@ -279,6 +279,14 @@ void PeriodOfDate(std::string_view date, std::string& period)
 
 int LoginYear() { return YearOf(LoginDate); }
 
+int BooksYear()
+{
+    std::string year;
+    GetCurrentYear(year);
+    const int y = StrToIntLoose(Trim(year));
+    return y > 0 ? y : LoginYear();
+}
+
 int DayNumberOf(std::string_view date)
 {
     if (IsBlank(date))

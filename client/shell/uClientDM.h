@@ -79,6 +79,10 @@ bool LoadCurrentPeriod();
 void GetPeriodDates(int period, std::string& startDate, std::string& endDate);
 void PeriodOfDate(std::string_view date, std::string& period);
 int LoginYear();
+// The year the books are in: the set's current year, which the year close
+// moves on; the working date may lie in another year (December finished
+// in January, or the session that closed the year).
+int BooksYear();
 int DayNumberOf(std::string_view date);
 int DayCountBetween(std::string_view first, std::string_view second);
 void LoadSystemSwitches();
