@@ -631,6 +631,14 @@ bool CheckOperatorPassword(const std::string& operatorId, const std::string& pas
                          {Variant(operatorId), Variant(password)}) == 1;
 }
 
+void EndSessionWithError(const std::string& refusal)
+{
+    ::MessageBox(refusal.empty() ? std::string("服务器已经退出，本系统不能再使用，系统将被强制关闭。\n\n请启动服务器后重新登录。")
+                                 : refusal + "\n\n本系统不能再使用，系统将被强制关闭。",
+                 "错误", MB_OK | MB_ICONERROR);
+    OperatorID.clear();
+}
+
 bool RunLoginWizard()
 {
     // Dates are always written and read as "yyyy-mm-dd" by this program, so
@@ -657,9 +665,7 @@ bool RunLoginWizard()
             // The session's connection was replaced by another one during the
             // wizard; its login on the server is gone with it, so the session
             // cannot go on.
-            ::MessageBox("服务器已经退出，本系统不能再使用，系统将被强制关闭。\n\n请启动服务器后重新登录。", "错误",
-                         MB_OK | MB_ICONERROR);
-            OperatorID.clear();
+            EndSessionWithError({});
             return false;
         }
         // The session goes on with its working date and its operator; but
@@ -683,9 +689,7 @@ bool RunLoginWizard()
             try {
                 LoadSessionSwitches();
             } catch (const ERemoteError& e) {
-                ::MessageBox(std::string(e.what()) + "\n\n本系统不能再使用，系统将被强制关闭。", "错误",
-                             MB_OK | MB_ICONERROR);
-                OperatorID.clear();
+                EndSessionWithError(e.what());
                 return false;
             }
         }

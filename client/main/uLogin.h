@@ -102,6 +102,10 @@ private:
 
 // Runs the whole wizard; True when an operator logged in.
 bool RunLoginWizard();
+// The session cannot go on: the error box says why (the server's refusal
+// of it, or, when empty, that the server has gone), and the session ends —
+// nothing more is done in its operator's name. The caller ends the program.
+void EndSessionWithError(const std::string& refusal);
 // The wizard's message for a connection that could not be made: the address
 // and port tried, and whether they refused (`why` is the transport's text).
 std::string ConnectFailedText(const std::string& address, int port, const std::string& why);

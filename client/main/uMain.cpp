@@ -373,15 +373,12 @@ void TfrmMain::Timer1Timer(TObject*)
             // The server is there and refuses the session (its operator was
             // deleted): what it says is shown, and the program ends.
             Timer1->Enabled = false;
-            ::MessageBox(std::string(e.what()) + "\n\n本系统不能再使用，系统将被强制关闭。", "错误", MB_OK | MB_ICONERROR);
-            OperatorID.clear();   // the session has ended
+            EndSessionWithError(e.what());
             terminate();
             return;
         } catch (const std::exception&) {
             Timer1->Enabled = false;
-            ::MessageBox("服务器已经退出，本系统不能再使用，系统将被强制关闭。\n\n请启动服务器后重新登录。", "错误",
-                         MB_OK | MB_ICONERROR);
-            OperatorID.clear();
+            EndSessionWithError({});
             terminate();
             return;
         }
