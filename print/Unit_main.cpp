@@ -187,17 +187,10 @@ void TfrmMain::ExportExcel() {
     dlg.InitialDir = folder.string();
     dlg.FileName = (folder / ("Report" + FormatDateTime("hhnnss", Now()) + ".xls")).string();
     if (!dlg.Execute()) return;
-    // Every workbook ends in ".xls": a name with a dot in it ("科目余额表
-    // 2026.03") seems to have an extension of its own, and a workbook under
-    // it opens in no spreadsheet program. The dialog asked about the name
-    // as typed, so a workbook already under the full name is asked about.
-    std::string workbook = dlg.FileName;
-    if (!SameText(std::filesystem::path(workbook).extension().string(), ".xls")) {
-        workbook += ".xls";
-        if (std::filesystem::exists(workbook) && Application &&
-            Application->MessageBox("文件已存在是否需要覆盖？", "提示信息！", MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return;
-    }
+    // Every workbook ends in ".xls", also a name with a dot in it, which
+    // opens in no spreadsheet program.
+    const std::string workbook = karst::ui::ChosenFileOfType(dlg.FileName, ".xls");
+    if (workbook.empty()) return;
     const std::filesystem::path out = std::filesystem::path(workbook).parent_path();
     gExcelFolder = out.string();
     std::string help = PrintResourceText(rsExcelHelp);

@@ -5,8 +5,6 @@
 #include "SheetexCommon.h"
 #include "platform/ui/Dialogs.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace sheetex::Internal {
@@ -19,22 +17,9 @@ std::string AskExportFile(const std::string& proposed)
     dlg.FileName = proposed;
     dlg.InitialDir = std::filesystem::path(proposed).parent_path().string();
     if (!dlg.Execute()) return {};
-    // A name is a workbook unless it ends in ".xls" or names a web page: a
-    // dot inside the name ("科目余额表2026.03") is no extension of either,
-    // and such a name was written as web pages under a name no program
-    // opens. The dialog asked about the name as typed, so a workbook already
-    // under the full name is asked about.
-    std::string file = dlg.FileName;
-    std::string ext = std::filesystem::path(file).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (ext != ".xls" && ext != ".htm" && ext != ".html") {
-        file += ".xls";
-        std::error_code ec;
-        if (std::filesystem::exists(file, ec) &&
-            MessageBox("文件已存在是否需要覆盖？", "提示信息！", MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return {};
-    }
-    return file;
+    // A name is a workbook unless it ends in ".xls" or names a web page:
+    // such a name was written as web pages under a name no program opens.
+    return karst::ui::ChosenFileOfType(dlg.FileName, ".xls", {".htm", ".html"}, sheetex::MessageBox);
 }
 
 } // namespace sheetex::Internal

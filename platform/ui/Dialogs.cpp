@@ -3,6 +3,7 @@
 #include "Controls.h"
 #include "Forms.h"
 #include "QtText.h"
+#include "platform/core/StrUtils.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -47,6 +48,22 @@ std::string WithDefaultExt(const std::string& fileName, const std::string& defau
     if (p.has_extension()) return fileName;
     std::string ext = defaultExt[0] == '.' ? defaultExt.substr(1) : defaultExt;
     return fileName + "." + ext;
+}
+
+std::string ChosenFileOfType(const std::string& chosen, const std::string& ext, std::initializer_list<const char*> alsoKept,
+                             TAskBox ask)
+{
+    const std::string has = std::filesystem::path(chosen).extension().string();
+    if (SameText(has, ext)) return chosen;
+    for (const char* kept : alsoKept)
+        if (SameText(has, kept)) return chosen;
+    const std::string file = chosen + ext;
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec) &&
+        (ask ? ask : static_cast<TAskBox>(::MessageBox))("文件已存在是否需要覆盖？", "提示信息！", MB_YESNO | MB_ICONQUESTION) !=
+            IDYES)
+        return {};
+    return file;
 }
 
 bool OpenDocument(const std::string& target)

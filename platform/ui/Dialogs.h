@@ -5,6 +5,7 @@
 #include "Component.h"
 #include "Property.h"
 #include <QObject>
+#include <initializer_list>
 #include <string>
 
 class QWidget;
@@ -42,6 +43,16 @@ namespace karst::ui {
 std::string QtFilter(const std::string& filter);
 // The file name with the default extension added when it has none.
 std::string WithDefaultExt(const std::string& fileName, const std::string& defaultExt);
+// The file a save dialog chose, as a file of the type `ext` (".xls"): as
+// chosen when its name ends in `ext` or in one of `alsoKept` (in any
+// letter case), else with `ext` added — a dot inside a name ("科目余额表
+// 2026.03") is no extension of the type. The dialog asked about the name
+// as typed, so a file already under the longer name is asked about
+// ("文件已存在是否需要覆盖？", by `ask`, the program's message box when
+// null); empty when it is to stay.
+using TAskBox = int (*)(const std::string& text, const std::string& caption, unsigned flags);
+std::string ChosenFileOfType(const std::string& chosen, const std::string& ext,
+                             std::initializer_list<const char*> alsoKept = {}, TAskBox ask = nullptr);
 
 // Opens a file, folder or address with the desktop's program; false when
 // it cannot (a missing file, no desktop).
