@@ -125,41 +125,34 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
         };
     }
 
-    edtOrgAmount->OnEnter = [this](TObject*) { EnteredOri = capitalText(edtOrgAmount); };
-    edtOrgAmount->OnExit = [this](TObject*) {
-        if (capitalText(edtOrgAmount) == EnteredOri)
-            return;
-        RecalcValues('P');
+    // The values worked from a field left, and the monthly figures, which
+    // are worked from the cost, net and residual values: they follow
+    // whichever field was filled last.
+    const auto recalc = [this](char mode) {
+        RecalcValues(mode);
         RecalcDepreciation();
+    };
+    edtOrgAmount->OnEnter = [this](TObject*) { EnteredOri = capitalText(edtOrgAmount); };
+    edtOrgAmount->OnExit = [this, recalc](TObject*) {
+        if (capitalText(edtOrgAmount) != EnteredOri)
+            recalc('P');
     };
     for (TSLabelBtnEdit* e : {AddUpAmount, edtLessFix})
-        e->OnExit = [this](TObject*) {
-            RecalcValues('P');
-            RecalcDepreciation();
-        };
-    // The monthly figures are worked from the net and residual values too:
-    // they follow them whichever field was filled last.
-    edtNetValue->OnExit = [this](TObject*) {
-        RecalcValues('I');
-        RecalcDepreciation();
-    };
+        e->OnExit = [recalc](TObject*) { recalc('P'); };
+    edtNetValue->OnExit = [recalc](TObject*) { recalc('I'); };
     edtPreRate->OnEnter = [this](TObject*) { EnteredRate = capitalText(edtPreRate); };
-    edtPreRate->OnExit = [this](TObject*) {
+    edtPreRate->OnExit = [this, recalc](TObject*) {
         if (std::trunc(capitalAmount(edtPreRate)) > 100) {
             AssetInfo("预计净残值率不能大于100！");
             edtPreRate->Text = "";
         }
-        if (capitalText(edtPreRate) != EnteredRate) {
-            RecalcValues('P');
-            RecalcDepreciation();
-        }
+        if (capitalText(edtPreRate) != EnteredRate)
+            recalc('P');
     };
     edtPreValue->OnEnter = [this](TObject*) { EnteredValue = capitalText(edtPreValue); };
-    edtPreValue->OnExit = [this](TObject*) {
-        if (capitalText(edtPreValue) != EnteredValue) {
-            RecalcValues('I');
-            RecalcDepreciation();
-        }
+    edtPreValue->OnExit = [this, recalc](TObject*) {
+        if (capitalText(edtPreValue) != EnteredValue)
+            recalc('I');
     };
     edtPreMonth->OnExit = [this](TObject*) {
         CheckLifeMonths();
