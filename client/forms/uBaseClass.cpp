@@ -281,6 +281,28 @@ void TfrmBaseClass::BindParamControls(int style)
     }
 }
 
+void TfrmBaseClass::BindEnterKeys()
+{
+    if (OnKeyDown) return;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(Components(i)); b && b->Default) return;
+    for (int i = 0; i < ComponentCount(); ++i) {
+        TComponent* c = Components(i);
+        if (auto* e = dynamic_cast<TSLabelBtnEdit*>(c)) {
+            if (!e->OnSelectNextC) e->OnSelectNextC = [this](TObject*) { FocusNextControl(); };
+            continue;
+        }
+        TControl* control = nullptr;
+        if (auto* b = dynamic_cast<TSLabelComboBox*>(c)) control = b;
+        else if (auto* r = dynamic_cast<TSRadioButton*>(c)) control = r;
+        else if (auto* x = dynamic_cast<TSCheckBox*>(c)) control = x;
+        else if (auto* d = dynamic_cast<TSLabelDate*>(c)) control = d;
+        else if (auto* d = dynamic_cast<TSLabelEmptyDate*>(c)) control = d;
+        if (control && !control->OnKeyDown)
+            control->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
+    }
+}
+
 void TfrmBaseClass::ReadParamControls()
 {
     if (!Params) return;

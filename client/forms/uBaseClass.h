@@ -55,6 +55,10 @@ public:
     // found by their exact class names in component order (style 0: the
     // edits take the form's colours).
     void BindParamControls(int style);
+    // For windows that fill their controls themselves: Enter moves on from
+    // the labelled controls without a key handler of their own, unless the
+    // window reads its keys itself or Enter presses a default button.
+    void BindEnterKeys();
     void ReadParamControls();
     // Appends one condition per kind (unless the list holds it already),
     // creating the list when absent.

@@ -78,6 +78,7 @@ void TfrmDialogParent::FormShow(TObject* Sender)
     if (!gridsStyled_) StyleGridsBeforeShow();
     SubToolBar->Visible = ShowSubToolBar;
     if (!NoAutoBind) BindParamControls(0);
+    else BindEnterKeys();
 }
 
 void TfrmDialogParent::StyleGridsBeforeShow()

@@ -272,6 +272,29 @@ TEST_F(AssetOperatorTest, ConditionLineNamesThePeriodQueried)
     }
 }
 
+// The box is run from the keyboard: Enter in the period list moves on to
+// 确定, and Enter there confirms it.
+TEST_F(AssetOperatorTest, TheConditionBoxIsConfirmedWithEnterFromThePeriodList)
+{
+    bool movedOn = false;
+    Modal.ExpectForm("TfrmCapitalConbox", [&movedOn](TForm& f) {
+        auto& box = dynamic_cast<TfrmCapitalConbox&>(f);
+        karst::uitest::SelectItem(box.cobPeriod, 2);
+        karst::uitest::Focus(box.cobPeriod);
+        karst::uitest::PressKey(box.cobPeriod, VK_RETURN);
+        karst::uitest::ProcessEvents();
+        movedOn = QApplication::focusWidget() == box.btnOk;
+        if (movedOn) karst::uitest::PressKey(box.btnOk, VK_RETURN);
+        if (box.ModalResult() == mrNone) Click(box.btnCancel);
+    });
+    OpenFunctionByCaption(0, 0, "固定资产折旧表");
+    Modal.Verify();
+    EXPECT_TRUE(movedOn) << "Enter in the period list left the focus where it was";
+    auto* q = Child<TfrmCapitalQuery>();
+    ASSERT_NE(q, nullptr) << "the box was not confirmed";
+    EXPECT_EQ(std::string(q->edtCondition->Text), "会计期间:2  ");
+}
+
 TEST_F(AssetOperatorTest, OpeningCardWithADayThatDoesNotExistIsRefused)
 {
     // Before the books start a card is an opening asset: no voucher, whose
