@@ -263,8 +263,12 @@ void TfrmEmployeePayCond::ReadParams()
     Params->SetParamValue(EmpDepartment, std::string(edtDepartment->Typeid));
     Params->SetParamText(EmpEmployee, std::string(edtEmployee->Text));
     Params->SetParamValue(EmpEmployee, std::string(edtEmployee->Typeid));
+    // The period terms are named as the box names them, so that the
+    // report's condition line reads "会计期间:01  到:03".
+    Params->SetParamCaption(EmpFirstPeriod, "会计期间");
     Params->SetParamText(EmpFirstPeriod, std::string(BoxBegin->Text));
     Params->SetParamValue(EmpFirstPeriod, std::to_string(BoxBegin->ItemIndex));
+    Params->SetParamCaption(EmpLastPeriod, "到");
     Params->SetParamText(EmpLastPeriod, std::string(BoxEnd->Text));
     Params->SetParamValue(EmpLastPeriod, std::to_string(BoxEnd->ItemIndex));
 }

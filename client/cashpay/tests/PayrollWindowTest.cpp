@@ -1213,6 +1213,7 @@ TEST_F(PayrollWindowTest, EmployeePayReportByDepartmentPicksADepartment)
     EXPECT_EQ(asked, std::vector<int>{7});
     TfrmEmployeePay* f = Child<TfrmEmployeePay>();
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::string(f->edtCondition->Text), "部门:销售部  会计期间:01  到:02  ");
     const MonthModel m = ModelMonth();
     TVibGrid* g = f->GrdMain;
     ASSERT_EQ(g->RowCount, 2 + 2);
