@@ -679,10 +679,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                Session& s = c.session();
                const long long oldId = procInt(c["@nBilID"]);
                const long long newId = procInt(c["@nNewBilID"]);
+               bool gone = false;
                const int rc = ledgerAtomically(s, [&]() -> int {
                    LedgerHeader old;
-                   if (!ledgerLoadHeader(s, oldId, old) || old.draft != 2 || oldId == newId)
+                   if (!ledgerLoadHeader(s, oldId, old) || old.draft != 2 || oldId == newId) {
+                       gone = oldId != newId;
                        return kNoVoucher;
+                   }
                    if (const int locked = ledgerRefuseLocked(old))
                        return locked;
                    if (ledgerMadeByAssets(s, oldId))
@@ -750,7 +753,13 @@ void RegisterLedgerProcedures(ProcedureRegistry& r)
                    PayVoucherStored(s, oldId, old.period, newId);
                    return 0;
                });
-               c.set("@ErrorMessage", Variant(LedgerCodeMessage(rc)));
+               // A change stores the voucher anew under another id: the one
+               // this change was made to is gone when another operator
+               // changed it meanwhile as much as when it was deleted. Told
+               // only "deleted", the operator would enter it once more and
+               // book it twice.
+               c.set("@ErrorMessage",
+                     Variant(gone ? std::string("该凭证已被其他操作员修改或删除，请重新调出后再修改！") : LedgerCodeMessage(rc)));
                return rc;
            }});
 

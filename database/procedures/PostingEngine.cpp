@@ -91,6 +91,15 @@ bool isStockType(int t)
 }
 bool isPostable(int t) { return isStockType(t) || t == 4 || t == 14; }
 
+// Bills that are dealt with a partner: what is owed, paid, received or held
+// on consignment is his. Posted without one, the money or the debt would
+// land on no partner (the voucher balancing it on 待处理财产损溢, or a sale
+// showing no revenue).
+bool needsPartner(int t)
+{
+    return t == 2 || t == 3 || t == 4 || t == 12 || t == 13 || t == 14 || (t >= 41 && t <= 44) || (t >= 51 && t <= 54);
+}
+
 class Engine {
 public:
     Engine(Session& s, Named& named) : s_(s), named_(named)
@@ -1663,6 +1672,8 @@ public:
             return rc;
         if (int rc = checkRecords(b))
             return rc;
+        if (needsPartner(b.type) && b.uid.empty())
+            return -133;
         if (b.type == 4 || b.type == 14) {
             const std::string disc = discountPattern();
             double paid = 0;
@@ -1691,9 +1702,6 @@ public:
                 if (SameText(from, l.sid2.empty() ? b.sid2 : l.sid2))
                     return refuse(-137, l.gid, from);
             }
-            if ((b.type >= 41 && b.type <= 44) || (b.type >= 51 && b.type <= 54))
-                if (b.uid.empty())
-                    return refuse(-133, l.gid, "");
             // Goods taken in at the value the line names (a transfer at a
             // changed price, a gain, a gift received) never arrive valued
             // below nothing: every issue of them would be refused after.

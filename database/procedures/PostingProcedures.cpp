@@ -126,6 +126,12 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                // made from a template naming it).
                if (rc == -132 && message.empty() && !named.gid.empty())
                    message = "商品:" + StoppedGoodsName(s, named.gid) + "已被删除或停用!";
+               // A bill dealt with a partner, or moving stock, names none:
+               // said so rather than "deleted or stopped".
+               if (rc == -133 && message.empty() && named.uid.empty())
+                   message = "单据没有选择往来单位，不能过账！";
+               if (rc == -135 && message.empty() && named.sid.empty())
+                   message = "单据没有选择仓库，不能过账！";
                c.set("@szMsg", Variant(message));
                c.set("@szGIDo", Variant(named.gid));
                c.set("@szUIDo", Variant(named.uid));

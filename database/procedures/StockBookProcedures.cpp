@@ -543,8 +543,9 @@ int stockWarnSetAdd(ProcCall& c)
 // limit; over several warehouses (all, or a class) a goods shows the sums
 // of stock and limit of the warehouses that count, so the adjustment is the
 // sum of theirs: stock in a warehouse without a limit, or within it, neither
-// raises an alarm nor hides another's. A stopped goods raises none: it is
-// bought, sold and moved no more.
+// raises an alarm nor hides another's. A stopped goods raises none, nor does
+// a stopped warehouse: they are bought into, sold from and moved no more
+// (the posting refuses them), so no bill could answer the alarm.
 int stockWarn(ProcCall& c)
 {
     Session& s = c.session();
@@ -554,7 +555,8 @@ int stockWarn(ProcCall& c)
     const std::string where = sbSubtree("w.Sid", procText(c["@szSid"]), args);
     const ResultSet limits = s.query(
         std::string("select w.Gid, w.") + limit + ", coalesce((select sum(k.Num) from d_stockGoods k"
-                    " where k.Gid = w.Gid and k.SId = w.Sid), 0) from d_StockWarn w where w." + limit + " > 0" + where,
+                    " where k.Gid = w.Gid and k.SId = w.Sid), 0) from d_StockWarn w where w." + limit + " > 0"
+                    " and not exists (select 1 from d_Stock t where t.Id = w.Sid and t.deleted <> 0)" + where,
         args);
     std::map<std::string, std::pair<double, double>> beyond;   // goods: stock, limit
     for (const auto& r : limits.rows) {

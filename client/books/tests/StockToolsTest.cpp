@@ -291,6 +291,26 @@ TEST_F(StockTools, AStoppedGoodsRaisesNoAlarm)
     }
 }
 
+// A stopped warehouse takes no bill any more: its limits raise no alarm,
+// alone or among all warehouses, and come back when it is used again.
+TEST_F(StockTools, AStoppedWarehouseRaisesNoAlarm)
+{
+    const char* toner = "0000300003";   // 硒鼓: 33 in 总仓
+    auto shown = [this, toner](const char* sid, const char* kind) {
+        auto ds = Proc("d_jxc_StockWarn;1", {"@szSid", "@cKind"}, {Variant(sid), Variant(kind)});
+        return ds->Locate("ID", Variant(toner));
+    };
+    for (const auto& [up, down, kind] : {std::tuple{30.0, 10.0, "U"}, std::tuple{50.0, 40.0, "D"}}) {
+        ASSERT_EQ(SetLimits(toner, MainStock, up, down), 0);
+        Exec(std::string("update d_Stock set deleted = 1 where Id = '") + MainStock + "'");
+        for (const char* sid : {MainStock, ""})
+            EXPECT_FALSE(shown(sid, kind)) << "[" << sid << "] " << kind;
+        Exec(std::string("update d_Stock set deleted = 0 where Id = '") + MainStock + "'");
+        for (const char* sid : {MainStock, ""})
+            EXPECT_TRUE(shown(sid, kind)) << "[" << sid << "] " << kind;
+    }
+}
+
 // Limits cleared to 0 are no limits: nothing of them is kept, so a goods
 // or warehouse given limits by mistake and cleared again may still be
 // deleted. A class cleared clears each goods under it.

@@ -293,9 +293,16 @@ TEST_F(LedgerProcedures, ChangedVoucherTakesItsLinksAlong)
     EXPECT_EQ(this->Scalar("select MoneyflowId from d_CW_Bilndx where BilId = " + newId).toString(), "00002");
     EXPECT_NEAR(Real("select Debit3 from d_Bursary where Id = '0000100003'"), cash3 + 80 - 100 + 250, 0.001);
 
-    // An unknown voucher, and a change to a number another voucher holds.
-    EXPECT_EQ(Save(h, CashSale(5), 999999, &err), -1);
-    EXPECT_FALSE(err.empty());
+    // A change made to the voucher as it stood before (another operator's
+    // change stored it anew meanwhile) or to an unknown one: refused with
+    // what may have happened, nothing stored.
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    for (const int stale : {std::stoi(oldId), 999999}) {
+        EXPECT_EQ(Save(h, CashSale(5), stale, &err), -1) << stale;
+        EXPECT_EQ(err, "该凭证已被其他操作员修改或删除，请重新调出后再修改！") << stale;
+    }
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    // A change to a number another voucher holds.
     VHead clash;
     clash.no = static_cast<int>(Count("select No from d_CW_Bilndx where BilId = " + other));
     EXPECT_EQ(Save(clash, CashSale(5), std::stoi(newId), &err), -1040);

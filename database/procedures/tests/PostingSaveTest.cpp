@@ -529,3 +529,74 @@ TEST_F(PostingSave, AReceiptIntoAnAccountDeletedMeanwhileIsRefused)
     EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 50, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
 }
+
+// A bill dealt with a partner and sent without one (a direct call, or a
+// draft made elsewhere that no window checked): the money or the debt
+// would be no one's - a receipt's money balanced on 待处理财产损溢, an
+// unpaid sale posting its cost but no revenue. It is refused, says why,
+// and writes nothing; a draft may still be kept without one, and the same
+// bills with their partner post.
+TEST_F(PostingSave, BillsDealtWithAPartnerAreNotPostedWithoutOne)
+{
+    Variant out;
+    const std::string day = d("01-05");
+    ASSERT_EQ(server->SaveBil(title(2, day, "JH-0", "S1", 100), line("#Bilid#", 2, day, "G1", 10, 10), "S", 0, out), 0);
+    const struct {
+        int type;
+        const char* number;
+        const char* partner;
+        double amount;
+        std::string lines;
+    } cases[] = {
+        {14, "SK-1", "C1", 100, lineText("#Bilid#", 14, day, "", "0", "0", "100", "", "0000100004")},
+        {4, "FK-1", "S1", 50, lineText("#Bilid#", 4, day, "", "0", "0", "50", "", "0000100003")},
+        {12, "XS-1", "C1", 100, line("#Bilid#", 12, day, "G1", 2, 50)},
+        {13, "XT-1", "C1", 50, line("#Bilid#", 13, day, "G1", 1, 50)},
+        {2, "JH-1", "S1", 100, line("#Bilid#", 2, day, "G1", 10, 10)},
+        {3, "JT-1", "S1", 10, line("#Bilid#", 3, day, "G1", 1, 10)},
+        {41, "SH-1", "S1", 10, line("#Bilid#", 41, day, "G1", 1, 10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string before = Fingerprint(db());
+        out = Variant();
+        EXPECT_EQ(server->SaveBil(title(c.type, day, c.number, "", c.amount), c.lines, "S", 0, out), -133);
+        EXPECT_EQ(OutParam(out, "@szMsg").toString(), "单据没有选择往来单位，不能过账！");
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(server->SaveBil(title(c.type, day, c.number, "", c.amount), c.lines, "D", 0, out), 1);
+        EXPECT_EQ(server->SaveBil(title(c.type, day, c.number, c.partner, c.amount), c.lines, "S", 0, out), 0);
+    }
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+// A bill that moves stock names its warehouse on the header or the line;
+// with neither it is refused, says what is missing, and writes nothing.
+TEST_F(PostingSave, StockBillsWithoutAWarehouseSayWhatIsMissing)
+{
+    Variant out;
+    const std::string day = d("01-05");
+    ASSERT_EQ(server->SaveBil(title(2, day, "JH-0", "S1", 100), line("#Bilid#", 2, day, "G1", 10, 10), "S", 0, out), 0);
+    auto noStock = [&](int type, const char* number, const char* partner) {
+        std::string t = title(type, day, number, partner, 10);
+        const std::string stock = "'W1'";
+        return t.replace(t.find(stock), stock.size(), "''");
+    };
+    const struct {
+        int type;
+        const char* number;
+        const char* partner;
+    } cases[] = {{2, "JH-1", "S1"}, {12, "XS-1", "C1"}, {28, "BS-1", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        const std::string before = Fingerprint(db());
+        out = Variant();
+        EXPECT_EQ(server->SaveBil(noStock(c.type, c.number, c.partner),
+                                  lineText("#Bilid#", c.type, day, "G1", "1", "10", "10", "", "0000100001", ""), "S", 0, out),
+                  -135);
+        EXPECT_EQ(OutParam(out, "@szMsg").toString(), "单据没有选择仓库，不能过账！");
+        EXPECT_EQ(Fingerprint(db()), before);
+        // The line's own warehouse is enough.
+        EXPECT_EQ(server->SaveBil(noStock(c.type, c.number, c.partner), line("#Bilid#", c.type, day, "G1", 1, 10), "S", 0, out), 0);
+    }
+    EXPECT_EQ(Invariants(db()), "");
+}
