@@ -7,7 +7,6 @@
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
-#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 using namespace cashier;
@@ -47,6 +46,15 @@ void TfrmSetStartCN::PeriodChanged()
         Info("不能选择系统开账期间(" + std::to_string(OpenPeriod) + ")前的期间！");
         cbPeriod->ItemIndex = GetCurrentPeriod() - 1;
     }
+    LoadBalances();
+}
+
+void TfrmSetStartCN::LoadBalances()
+{
+    const int period = cbPeriod->ItemIndex + 1;
+    DmOpenProc("d_cn_SetStart;1", {"@cMode", "@CNPeriod"},
+               {Variant("R"), Variant(period >= 1 && period <= 12 ? std::to_string(period) : std::string())}, Data);
+    GrdMain->LoadFromDataSet(Data);
 }
 
 bool OpenSetStartCN()
@@ -59,12 +67,11 @@ bool OpenSetStartCN()
     c.SetFixed("FIX", true);
     f.GrdMain->DispTotal = false;
     f.GrdMain->ApplyColumns();
-    DmOpenProc("d_cn_SetStart;1", {"@cMode", "@CNPeriod"}, {Variant("R"), Variant("")}, f.Data);
-    f.GrdMain->LoadFromDataSet(f.Data);
     std::string v;
     GetSystemData("CNperiod", v);
     const int stored = static_cast<int>(StrToInt64Def(Trim(v), 0));
     f.cbPeriod->ItemIndex = (stored >= 1 && stored <= 12 ? stored : GetCurrentPeriod()) - 1;
+    f.LoadBalances();
     if (f.Enabled0) {
         f.cbPeriod->Enabled = false;
         f.btnOk->Enabled = false;

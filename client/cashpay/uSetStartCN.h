@@ -17,6 +17,8 @@ public:
     TSBitbtn *btnOk = nullptr, *btnCancel = nullptr;
     TSClientDataSet* Data = nullptr;
     void PeriodChanged();
+    // The ledger balances at the start of the period chosen in the list.
+    void LoadBalances();
 };
 
 bool OpenSetStartCN();

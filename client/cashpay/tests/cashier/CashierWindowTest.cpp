@@ -159,6 +159,40 @@ TEST_F(CashierWindowTest, StartPeriodDialogRefusesPeriodsBeforeTheOpeningAndLock
     ASSERT_TRUE(OpenBy("OpenSetStartCN"));
 }
 
+// The ledger balances beside the period list are those the chosen period
+// starts from: a cashier who starts in February keys February's openings,
+// not March's (bank 306212.12 and cash 23800.00 at February, 264570.74
+// and 22600.00 at March).
+TEST_F(CashierWindowTest, StartPeriodDialogShowsTheBalancesOfTheChosenPeriod)
+{
+    ASSERT_NEAR(LedgerAt(kBank, 2), 306212.12, 0.001);
+    ASSERT_NEAR(LedgerAt(kBank, 3), 264570.74, 0.001);
+    auto shown = [](TfrmSetStartCN& d, const std::string& name) {
+        const int r = d.GrdMain->FindRow("FullName", name);
+        return r > 0 ? Trim(d.GrdMain->GetCellByName("YE", r)) : std::string("no row");
+    };
+    Modal.ExpectForm("TfrmSetStartCN", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 2);
+        EXPECT_EQ(shown(d, "银行存款"), "264570.74");
+        d.cbPeriod->ItemIndex = 1;
+        d.PeriodChanged();
+        EXPECT_EQ(shown(d, "银行存款"), "306212.12");
+        EXPECT_EQ(shown(d, "现金"), "23800.00");
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+    EXPECT_EQ(System("CNperiod"), "2");
+    // Opened again, the list follows the stored period.
+    Modal.ExpectForm("TfrmSetStartCN", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmSetStartCN&>(f);
+        EXPECT_EQ(d.cbPeriod->ItemIndex, 1);
+        EXPECT_EQ(shown(d, "银行存款"), "306212.12");
+        Click(d.btnCancel);
+    });
+    ASSERT_TRUE(OpenBy("OpenSetStartCN"));
+}
+
 TEST_F(CashierWindowTest, CashJournalShowsTheEntriesWithDaySubtotals)
 {
     StartInMarch();
