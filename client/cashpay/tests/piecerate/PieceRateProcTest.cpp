@@ -5,6 +5,7 @@
 #include "PieceRateFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 using prtest::Num;
@@ -153,6 +154,36 @@ TEST_F(PieceRateProcTest, ARecordKeepsWhatItWasEnteredWithAndBadInputWritesNothi
     EXPECT_EQ(Piece("D", 9999, "", "", 0, 0, 0), -4);
     EXPECT_EQ(Piece("D", id, "", "", 0, 0, 0), 1);
     EXPECT_EQ(Count("d_Gz_PieceRate"), 0);
+}
+
+// A figure no window can send (infinite, not a number, or beyond any real
+// quantity or amount), sent straight to the server, writes nothing: a
+// record, a template line or a unit price of infinity made the month's pay
+// and its totals infinite.
+TEST_F(PieceRateProcTest, FiguresBeyondAnyRealOneWriteNothing)
+{
+    const long long c = AddClass("C1", "装配");
+    const long long o = AddOrder("O1", "拧螺丝", c, 0.35);
+    const long long mid = Templ("A", 0, "白班");
+    ASSERT_GT(mid, 0);
+    const std::string day = Begin.substr(0, 8) + "12";
+    const int id = Piece("A", 0, "00001", day, o, 10, 3.5);
+    ASSERT_GT(id, 0);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string before = Scalar("select Num || '/' || Amount from d_Gz_PieceRate").toString();
+    for (const double bad : {inf, -inf, nan, 1e300}) {
+        EXPECT_EQ(Piece("A", 0, "00001", day, o, 3, bad), -101) << bad;
+        EXPECT_EQ(Piece("A", 0, "00001", day, o, bad, 1), -101) << bad;
+        EXPECT_EQ(Piece("R", id, "00001", day, o, bad, bad), -101) << bad;
+        EXPECT_EQ(Line("A", mid, "00002", o, bad), -101) << bad;
+        EXPECT_EQ(WorkList("A", 'O', 0, "O2", "上盖", c, bad), -101) << bad;
+        EXPECT_EQ(WorkList("R", 'O', o, "O1", "拧螺丝", c, bad), -101) << bad;
+    }
+    EXPECT_EQ(Count("d_Gz_PieceRate"), 1);
+    EXPECT_EQ(Scalar("select Num || '/' || Amount from d_Gz_PieceRate").toString(), before);
+    EXPECT_EQ(Count("d_Gz_PayModelDetail"), 0);
+    EXPECT_EQ(Count("d_Gz_WorkOrder"), 1);
+    EXPECT_DOUBLE_EQ(Scalar("select Price from d_Gz_WorkOrder").toDouble(), 0.35);
 }
 
 // The records of a small plant, their sums worked out here and compared
