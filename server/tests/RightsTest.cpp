@@ -119,6 +119,16 @@ protected:
 
     int draftOfOther = 0;
 
+    // The work class 装配 (C1) with its work order 拧螺丝 (O1) at 0.5: their ids.
+    std::pair<long long, long long> PlantScrewOrder()
+    {
+        Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
+        const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
+        Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
+             ", 'O1', '拧螺丝', 0.5)");
+        return {cid, Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64()};
+    }
+
     void SetUp() override
     {
         ClientTest<>::SetUp();
@@ -2031,11 +2041,7 @@ TEST_F(Rights, FixedAssetListEntriesNeedTheirOwnListAndButton)
 // nothing.
 TEST_F(Rights, WorkClassesAndWorkOrdersAreEachTheirOwnWindows)
 {
-    Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
-    const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
-    Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
-         ", 'O1', '拧螺丝', 0.5)");
-    const long long oid = Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64();
+    const auto [cid, oid] = PlantScrewOrder();
     AddOperatorOfOwnGroup("车间");
     const auto work = [&](Workstation& w, const char* mode, char kind, long long id, const char* code, const char* name,
                           double price) {
@@ -2099,11 +2105,7 @@ TEST_F(Rights, WorkClassesAndWorkOrdersAreEachTheirOwnWindows)
 // record nor a template.
 TEST_F(Rights, PieceRatesAreReadAndWrittenByTheirOwnWindows)
 {
-    Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
-    const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
-    Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
-         ", 'O1', '拧螺丝', 0.5)");
-    const long long oid = Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64();
+    const auto [cid, oid] = PlantScrewOrder();
     Exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount) values ('00001', '00004',"
          " '2026-03-15', 3, " + std::to_string(cid) + ", " + std::to_string(oid) + ", 10, 0.5, 5)");
     Exec("insert into d_Gz_PayModel (PerSonCode, name, Deleted) values ('01', '白班', 0)");
