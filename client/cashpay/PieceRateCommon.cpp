@@ -8,6 +8,7 @@
 #include "uMsgDlg.h"
 #include "uSysComn.h"
 
+#include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
 
 namespace karst::cashpay {
@@ -139,6 +140,15 @@ std::string PieceRateDefaultDate(const std::string& begin, const std::string& en
 std::string PieceRateDateMessage(const std::string& begin, const std::string& end)
 {
     return "生产日期应该在本会计期间内，起止时间为从【" + begin + "】到【" + end + "】！";
+}
+
+std::string PieceRateFigureText(char kind, double x)
+{
+    // Its shortest text of 15 significant digits is the figure the typed
+    // factors give; that text is rounded to the kind's decimals.
+    std::string out;
+    RoundByKindToStr(kind, out, StrToFloatLoose(FloatToStr(x), kind == 'N' ? QtyFormat : AmountFormat));
+    return out;
 }
 
 void SetPieceRateSecondBuild(bool second) { pieceRateSecondBuild = second; }

@@ -57,6 +57,13 @@ std::string PieceRateDefaultDate(const std::string& begin, const std::string& en
 bool PieceRateDateInPeriod(const std::string& date, const std::string& begin, const std::string& end);
 std::string PieceRateDateMessage(const std::string& begin, const std::string& end);
 
+// The text of a quantity times a unit price (kind 'A', the amount) or of an
+// amount over a unit price (kind 'N', the quantity), rounded as the decimal
+// figure it comes to by hand: the binary product of 0.7 and 0.35 lies a
+// hair below 0.245, which rounded as it stands paid 0.24 where the work is
+// worth 0.25 (and the template lines, worked out by the server, say 0.25).
+std::string PieceRateFigureText(char kind, double x);
+
 // The second build of the client: the list read's return value 1 does not
 // lock the period there. Set by the program at start.
 void SetPieceRateSecondBuild(bool second);

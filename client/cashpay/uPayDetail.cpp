@@ -156,9 +156,8 @@ void TfrmPayDetail::OrderChosen()
 
 void TfrmPayDetail::NumChanged()
 {
-    std::string amount;
-    RoundByKindToStr('A', amount, StrToQty(std::string(btnNum->Text)) * StrToPrice(std::string(btnPrice->Text)));
-    btnAmount->Text = amount;
+    btnAmount->Text =
+        PieceRateFigureText('A', StrToQty(std::string(btnNum->Text)) * StrToPrice(std::string(btnPrice->Text)));
 }
 
 TPayDetailLine TfrmPayDetail::Line() const

@@ -342,8 +342,8 @@ void TfrmPieceRateAdd::NumChanged()
 {
     if (exchanging_)
         return;
-    std::string amount;
-    RoundByKindToStr('A', amount, StrToQty(std::string(EdtNum->Text)) * StrToPrice(std::string(EdtPrice->Text)));
+    const std::string amount =
+        PieceRateFigureText('A', StrToQty(std::string(EdtNum->Text)) * StrToPrice(std::string(EdtPrice->Text)));
     if (amount == std::string(EdtAmount->Text))
         return;
     exchanging_ = true;
@@ -359,8 +359,7 @@ void TfrmPieceRateAdd::AmountChanged()
     // Without a price the quantity cannot follow the amount: it stays.
     if (price == 0)
         return;
-    std::string num;
-    RoundByKindToStr('N', num, StrToAmount(std::string(EdtAmount->Text)) / price);
+    const std::string num = PieceRateFigureText('N', StrToAmount(std::string(EdtAmount->Text)) / price);
     if (num == std::string(EdtNum->Text))
         return;
     exchanging_ = true;

@@ -982,14 +982,17 @@ int employeePay(ProcCall& c)
     // wage from the piece-rate records of the periods, as each period's pay
     // reads it, over the twelve months alone: the year-end period starts on
     // December's last day, whose records are December's. A department
-    // takes in the departments below it.
+    // takes in the departments below it, a class of employees (its picker
+    // takes one) its members.
     const std::string key = k == 'M' ? "date" : "eid";
     // The filters as text of their own when given, so that an empty one
     // costs nothing per row (the values stay bound).
     const bool byEmployee = !procText(c["@eid"]).empty();
     const bool byDepartment = !procText(c["@did"]).empty();
     auto filtersOn = [byEmployee, byDepartment](const char* column) {
-        std::string t = byEmployee ? std::string(" and ") + column + " = ?4" : std::string(" and ?4 = ''");
+        std::string t = byEmployee ? std::string(" and ") + column +
+                                         " in (select Id from d_Employee where substr(Id, 1, length(?4)) = ?4)"
+                                   : std::string(" and ?4 = ''");
         t += byDepartment ? std::string(" and ") + column +
                                 " in (select Id from d_Employee where substr(Did, 1, length(?5)) = ?5)"
                           : std::string(" and ?5 = ''");

@@ -12,6 +12,7 @@
 // the list marks every row with PaySet "1" and returns 1, and adding,
 // changing and deleting are refused; so are they once the period is closed.
 #include "PieceRateProcedures.h"
+#include "BillValueCheck.h"
 #include "ProcedureValues.h"
 #include "SystemDigits.h"
 
@@ -105,6 +106,10 @@ int prWorkList(ProcCall& c)
     const long long cid = procInt(c["@szCid"]);
     const double price = procFloat(c["@szPrice"]);
     if (kind != 'C' && kind != 'O')
+        return -101;
+    // A unit price is a figure a window can send: an infinite one would pay
+    // every piece infinitely.
+    if (!BillNumberFits(price))
         return -101;
     if (mode == 'S') {
         if (kind == 'C')
@@ -254,8 +259,9 @@ int prPieceRate(ProcCall& c)
         const std::string did = procText(emp.value(0, 0));
         const double price = procDouble(ord.value(0, 1));
         // A quantity is never below nothing, and the amount goes the way of
-        // the order's price (a negative price makes a deduction).
-        if (!(num >= 0) || !(amount * price >= 0))
+        // the order's price (a negative price makes a deduction); neither
+        // is beyond a figure a window can send.
+        if (!(num >= 0) || !(amount * price >= 0) || !BillNumberFits(num) || !BillNumberFits(amount))
             return -101;
         const double stored = procRoundAbs(amount, SystemDigits(s, "AmountDigit"));
         if (mode == 'A') {
@@ -386,6 +392,8 @@ int prPayModalDetail(ProcCall& c)
         return 0;
     case 'A':
     case 'R':
+        if (!BillNumberFits(num))
+            return -101;
         if (mode == 'R' && !prExists(s, "select 1 from d_Gz_PayModelDetail where Rec = ?", {Variant(mdid)}))
             return -6;
         if (!prExists(s, "select 1 from d_Gz_PayModel where id = ?", {Variant(mid)}))

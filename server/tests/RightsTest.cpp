@@ -119,6 +119,16 @@ protected:
 
     int draftOfOther = 0;
 
+    // The work class 装配 (C1) with its work order 拧螺丝 (O1) at 0.5: their ids.
+    std::pair<long long, long long> PlantScrewOrder()
+    {
+        Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
+        const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
+        Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
+             ", 'O1', '拧螺丝', 0.5)");
+        return {cid, Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64()};
+    }
+
     void SetUp() override
     {
         ClientTest<>::SetUp();
@@ -2031,11 +2041,7 @@ TEST_F(Rights, FixedAssetListEntriesNeedTheirOwnListAndButton)
 // nothing.
 TEST_F(Rights, WorkClassesAndWorkOrdersAreEachTheirOwnWindows)
 {
-    Exec("insert into d_Gz_WorkClass (PerSonCode, FullName) values ('C1', '装配')");
-    const long long cid = Scalar("select Id from d_Gz_WorkClass where PerSonCode = 'C1'").toInt64();
-    Exec("insert into d_Gz_WorkOrder (Wid, PerSonCode, name, Price) values (" + std::to_string(cid) +
-         ", 'O1', '拧螺丝', 0.5)");
-    const long long oid = Scalar("select id from d_Gz_WorkOrder where PerSonCode = 'O1'").toInt64();
+    const auto [cid, oid] = PlantScrewOrder();
     AddOperatorOfOwnGroup("车间");
     const auto work = [&](Workstation& w, const char* mode, char kind, long long id, const char* code, const char* name,
                           double price) {
@@ -2090,6 +2096,68 @@ TEST_F(Rights, WorkClassesAndWorkOrdersAreEachTheirOwnWindows)
     // Reading either list stays open to both.
     ExpectRefusedFor(work(*orders, "S", 'C', 0, "", "", 0), "");
     ExpectRefusedFor(work(*classes, "S", 'O', 0, "", "", 0), "");
+}
+
+// The piece rates are their windows' to read and write, whoever calls
+// their procedures: the payroll clerk keeping the month's pay but no
+// piece-rate window reads neither the records nor their statistics and
+// writes none; the clerk of 计件工资查询 reads them and writes neither a
+// record nor a template.
+TEST_F(Rights, PieceRatesAreReadAndWrittenByTheirOwnWindows)
+{
+    const auto [cid, oid] = PlantScrewOrder();
+    Exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount) values ('00001', '00004',"
+         " '2026-03-15', 3, " + std::to_string(cid) + ", " + std::to_string(oid) + ", 10, 0.5, 5)");
+    Exec("insert into d_Gz_PayModel (PerSonCode, name, Deleted) values ('01', '白班', 0)");
+    const long long rec = Scalar("select Rec from d_Gz_PieceRate").toInt64();
+    const long long mid = Scalar("select id from d_Gz_PayModel").toInt64();
+    const auto call = [](Workstation& w, const char* proc, std::vector<std::pair<std::string, Variant>> params) {
+        auto active = w.Activate();
+        return errorOf([&] {
+            Variant out;
+            w.Dm().AppServerDisp.Call(DISPID_ExecuteProc, {Variant(proc), ProcParams(params), ByRef(out)});
+        });
+    };
+    const auto piece = [&](Workstation& w, const char* mode) {
+        return call(w, "d_Gz_PieceRate",
+                    {{"@szMode", Variant(mode)}, {"@szID", Variant(std::to_string(*mode == 'A' ? 0 : rec))},
+                     {"@szEID", Variant("00001")}, {"@szDateBegin", Variant("2026-03-01")},
+                     {"@szDateEnd", Variant("2026-03-31")}, {"@szDate", Variant("2026-03-20")},
+                     {"@szOID", Variant(std::to_string(oid))}, {"@szNum", Variant(100.0)},
+                     {"@szAmount", Variant(50.0)}});
+    };
+    const auto stat = [&](Workstation& w) {
+        return call(w, "d_Gz_GetWorkList",
+                    {{"@szMode", Variant("S")}, {"@szDateBegin", Variant("2026-03-01")},
+                     {"@szDateEnd", Variant("2026-03-31")}});
+    };
+    const auto line = [&](Workstation& w) {
+        return call(w, "d_Gz_PayModalDetail",
+                    {{"@szMode", Variant("A")}, {"@szMID", Variant(std::to_string(mid))}, {"@szEID", Variant("00001")},
+                     {"@szOID", Variant(std::to_string(oid))}, {"@szNum", Variant(3.0)}});
+    };
+    const auto records = [this] {
+        return Scalar("select count(*) || '/' || sum(Num) || '/' || sum(Amount) from d_Gz_PieceRate").toString();
+    };
+    const std::string before = records();
+
+    AddOperatorOfOwnGroup("工资");
+    GrantOwnGroup("'工资发放明细表'");
+    auto payroll = OpenWorkstation("00004");
+    for (const char* mode : {"S", "A", "R", "D"})
+        ExpectRefusedFor(piece(*payroll, mode), "计件工种");
+    ExpectRefusedFor(stat(*payroll), "计件工种");
+    ExpectRefusedFor(line(*payroll), "计件工种");
+
+    GrantOwnGroup("'计件工资查询'");
+    auto viewer = OpenWorkstation("00004");
+    ExpectRefusedFor(piece(*viewer, "S"), "");
+    ExpectRefusedFor(stat(*viewer), "");
+    for (const char* mode : {"A", "R", "D"})
+        ExpectRefusedFor(piece(*viewer, mode), "计件工资");
+    ExpectRefusedFor(line(*viewer), "计件工资模板");
+    EXPECT_EQ(records(), before);
+    EXPECT_EQ(Scalar("select count(*) from d_Gz_PayModelDetail").toInt(), 0);
 }
 
 // A bookkeeper who enters and looks up vouchers but keeps no payroll reads

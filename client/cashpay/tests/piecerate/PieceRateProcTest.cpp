@@ -5,6 +5,7 @@
 #include "PieceRateFixture.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 using prtest::Num;
@@ -153,6 +154,36 @@ TEST_F(PieceRateProcTest, ARecordKeepsWhatItWasEnteredWithAndBadInputWritesNothi
     EXPECT_EQ(Piece("D", 9999, "", "", 0, 0, 0), -4);
     EXPECT_EQ(Piece("D", id, "", "", 0, 0, 0), 1);
     EXPECT_EQ(Count("d_Gz_PieceRate"), 0);
+}
+
+// A figure no window can send (infinite, not a number, or beyond any real
+// quantity or amount), sent straight to the server, writes nothing: a
+// record, a template line or a unit price of infinity made the month's pay
+// and its totals infinite.
+TEST_F(PieceRateProcTest, FiguresBeyondAnyRealOneWriteNothing)
+{
+    const long long c = AddClass("C1", "装配");
+    const long long o = AddOrder("O1", "拧螺丝", c, 0.35);
+    const long long mid = Templ("A", 0, "白班");
+    ASSERT_GT(mid, 0);
+    const std::string day = Begin.substr(0, 8) + "12";
+    const int id = Piece("A", 0, "00001", day, o, 10, 3.5);
+    ASSERT_GT(id, 0);
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string before = Scalar("select Num || '/' || Amount from d_Gz_PieceRate").toString();
+    for (const double bad : {inf, -inf, nan, 1e300}) {
+        EXPECT_EQ(Piece("A", 0, "00001", day, o, 3, bad), -101) << bad;
+        EXPECT_EQ(Piece("A", 0, "00001", day, o, bad, 1), -101) << bad;
+        EXPECT_EQ(Piece("R", id, "00001", day, o, bad, bad), -101) << bad;
+        EXPECT_EQ(Line("A", mid, "00002", o, bad), -101) << bad;
+        EXPECT_EQ(WorkList("A", 'O', 0, "O2", "上盖", c, bad), -101) << bad;
+        EXPECT_EQ(WorkList("R", 'O', o, "O1", "拧螺丝", c, bad), -101) << bad;
+    }
+    EXPECT_EQ(Count("d_Gz_PieceRate"), 1);
+    EXPECT_EQ(Scalar("select Num || '/' || Amount from d_Gz_PieceRate").toString(), before);
+    EXPECT_EQ(Count("d_Gz_PayModelDetail"), 0);
+    EXPECT_EQ(Count("d_Gz_WorkOrder"), 1);
+    EXPECT_DOUBLE_EQ(Scalar("select Price from d_Gz_WorkOrder").toDouble(), 0.35);
 }
 
 // The records of a small plant, their sums worked out here and compared
@@ -373,6 +404,65 @@ TEST_F(PieceRateProcTest, AClosedPeriodRefusesWritesThoughItsPayIsNotAllocated)
 // The employee pay report over the last months of the year: a record of
 // the year's last day is December's, paid once, though the year-end period
 // after December starts on that day too.
+// The employee condition of the pay report may name a class of employees
+// (its picker takes one, as the department's takes a department with those
+// below it): the report holds the class's members, over a quarter as month
+// by month, and no one else.
+TEST_F(PieceRateProcTest, ThePayReportOfAClassOfEmployeesHoldsItsMembers)
+{
+    Exec("insert into d_Employee (Id, ParId, SonNum, PersonCode, FullName, Did) values"
+         " ('00007', '00000', 2, '007', '装配班', ''),"
+         " ('0000700001', '00007', 0, '00701', '工人甲', '00005'),"
+         " ('0000700002', '00007', 0, '00702', '工人乙', '00005')");
+    const long long c = AddClass("C1", "装配");
+    const long long o = AddOrder("O1", "拧螺丝", c, 0.35);
+    // 工人甲: 40 pieces in January (14), 35 in March (12.25) and an
+    // allowance of 300 in February; 工人乙: 20 in March (7).
+    Exec("insert into d_Gz_PieceRate (Eid, Did, Date, period, Wid, Oid, Num, Price, Amount) values"
+         " ('0000700001', '00005', '2026-01-20', 1, " + std::to_string(c) + ", " + std::to_string(o) + ", 40, 0.35, 14)");
+    Exec("insert into d_GZ_BaseSalary (Eid, PayItemId, Date, Amount) values ('0000700001', '0003', '2026-02-01', 300)");
+    ASSERT_GT(Piece("A", 0, "0000700001", Begin.substr(0, 8) + "12", o, 35, 12.25), 0);
+    ASSERT_GT(Piece("A", 0, "0000700002", Begin.substr(0, 8) + "13", o, 20, 7), 0);
+    ASSERT_GT(Piece("A", 0, "00001", Begin.substr(0, 8) + "13", o, 10, 3.5), 0);
+
+    const TProcNames names = {"@cMode", "@cKind", "@eid", "@did", "@BeginDate", "@EndDate"};
+    const auto report = [&](const char* mode, const char* kind, const std::string& eid) {
+        TSClientDataSet ds;
+        DmOpenProc("D_GZ_EmployeePay;1", names,
+                   {Variant(mode), Variant(kind), Variant(eid), Variant(""), Variant("2026-01-01"), Variant(End)}, &ds);
+        return RowsOf(ds);
+    };
+    struct Want {
+        const char* filter;
+        std::map<std::string, std::pair<double, double>> pieceAndGross;
+    };
+    const Want wants[] = {
+        {"00007", {{"0000700001", {26.25, 326.25}}, {"0000700002", {7, 7}}}},
+        {"0000700002", {{"0000700002", {7, 7}}}},
+    };
+    for (const Want& w : wants) {
+        std::map<std::string, std::pair<double, double>> got;
+        for (const Row& r : report("E", "E", w.filter))
+            if (r.at("payitemid") == "0002")
+                got[r.at("eid")].first += Num(r.at("amount"));
+        for (const Row& r : report("F", "E", w.filter))
+            got[r.at("eid")].second += Num(r.at("yfamount"));
+        ASSERT_EQ(got.size(), w.pieceAndGross.size()) << w.filter;
+        for (const auto& [eid, v] : w.pieceAndGross) {
+            EXPECT_NEAR(got[eid].first, v.first, 1e-6) << w.filter << " " << eid;
+            EXPECT_NEAR(got[eid].second, v.second, 1e-6) << w.filter << " " << eid;
+        }
+    }
+    // The class month by month: 14, 300, 19.25.
+    std::map<std::string, double> months;
+    for (const Row& r : report("F", "M", "00007"))
+        months[r.at("date").substr(0, 10)] += Num(r.at("yfamount"));
+    const std::map<std::string, double> byMonth = {{"2026-01-01", 14}, {"2026-02-01", 300}, {"2026-03-01", 19.25}};
+    EXPECT_EQ(months.size(), byMonth.size());
+    for (const auto& [month, v] : byMonth)
+        EXPECT_NEAR(months[month], v, 1e-6) << month;
+}
+
 TEST_F(PieceRateProcTest, TheYearsLastDayIsPaidOnceInThePayOverTheMonths)
 {
     const long long o = AddOrder("O1", "拧螺丝", AddClass("C1", "装配"), 0.5);

@@ -10,6 +10,7 @@
 #include "PieceRateCommon.h"
 #include "uChoicePeriod.h"
 #include "uInterface.h"
+#include "uPayDetail.h"
 #include "uPieceRate.h"
 #include "uPieceRateStat.h"
 #include "uPrintData.h"
@@ -283,6 +284,71 @@ TEST_F(PieceRateWindowTest, RecordsAreAddedChangedAndDeletedWithTheirAmounts)
     Click(f->btnDeleted);
     EXPECT_EQ(Rows(g), 2);
     EXPECT_EQ(Count("d_Gz_PieceRate"), 2);
+}
+
+// A quantity with decimals at a unit price is paid what it comes to by
+// hand, rounded half up to the cent: 0.7 × 0.35 = 0.245 is 0.25, although
+// the binary product lies a hair below 0.245. The line dialog of a
+// template shows the amount its template lists, and a typed amount gives
+// the quantity it buys the same way.
+TEST_F(PieceRateWindowTest, AQuantityWithDecimalsIsPaidWhatItComesToByHand)
+{
+    Plant();
+    const long long sand = AddOrder("O4", "打磨", Packing, 0.15), wipe = AddOrder("O5", "擦拭", Packing, 0.4);
+    ASSERT_GT(sand, 0);
+    ASSERT_GT(wipe, 0);
+    struct Case {
+        int cls, order;
+        const char* num;
+        const char* amount;
+    };
+    // 0.7 × 0.35, 1.5 × 0.15, 0.9 × 2.05 = 1.845, 3.3 × 0.15 = 0.495
+    const Case cases[] = {{0, 0, "0.7", "0.25"}, {1, 1, "1.5", "0.23"}, {1, 0, "0.9", "1.85"}, {1, 1, "3.3", "0.5"}};
+    TfrmPieceRate* f = OpenList(0);
+    ASSERT_NE(f, nullptr);
+    for (const Case& k : cases) {
+        Modal.ExpectForm("TfrmPieceRateAdd", [&](TForm& form) {
+            auto& d = dynamic_cast<TfrmPieceRateAdd&>(form);
+            PickEmployee(d, "00001", "张伟");
+            karst::uitest::SelectItem(d.BoxWorkClass, k.cls);
+            karst::uitest::SelectItem(d.BoxWorkOrder, k.order);
+            d.EdtNum->Text = k.num;
+            EXPECT_EQ(std::string(d.EdtAmount->Text), k.amount) << k.num << " at " << std::string(d.EdtPrice->Text);
+            Click(d.btnOk);
+        });
+        Click(f->btnAdd);
+    }
+    EXPECT_NEAR(Scalar("select sum(Amount) from d_Gz_PieceRate").toDouble(), 0.25 + 0.23 + 1.85 + 0.5, 1e-9);
+
+    // 0.09 at 0.4 buys 0.225 pieces: 0.23.
+    Modal.ExpectForm("TfrmPieceRateAdd", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmPieceRateAdd&>(form);
+        karst::uitest::SelectItem(d.BoxWorkClass, 1);
+        karst::uitest::SelectItem(d.BoxWorkOrder, 2);
+        ASSERT_DOUBLE_EQ(Num(d.EdtPrice->Text), 0.4);
+        d.EdtAmount->Text = "0.09";
+        EXPECT_EQ(std::string(d.EdtNum->Text), "0.23");
+        Click(d.btnCancel);
+    });
+    Click(f->btnAdd);
+
+    // The template line of 0.7 at 0.35: the same 0.25 in its list and its dialog.
+    const long long mid = Templ("A", 0, "白班");
+    ASSERT_GT(mid, 0);
+    const long long line = Line("A", mid, "00002", Screw, 0.7);
+    ASSERT_GT(line, 0);
+    TSClientDataSet lines;
+    Line("S", mid, "", 0, 0, 0, line, &lines);
+    EXPECT_DOUBLE_EQ(Num(prtest::RowsOf(lines).at(0).at("amount")), 0.25);
+    Modal.ExpectForm("TfrmPayDetail", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmPayDetail&>(form);
+        EXPECT_EQ(std::string(d.btnAmount->Text), "0.25");
+        d.btnNum->Text = "1.5";
+        d.btnNum->Text = "0.7";
+        EXPECT_EQ(std::string(d.btnAmount->Text), "0.25");
+        Click(d.btnCancel);
+    });
+    OpenPayDetail('R', std::to_string(line), std::to_string(mid));
 }
 
 TEST_F(PieceRateWindowTest, BadInputIsRefusedAndNothingIsWritten)
