@@ -59,6 +59,7 @@ int BooksTest::Post(int type, const std::string& mmdd, const std::string& sid, c
         r.TaxPrice = r.DiscountPrice;
         r.TaxAmount = r.DiscountAmount;
         r.SourceBilCode = x.source;
+        r.Kind = x.kind;
         total += r.DiscountAmount;
     }
     t.Amount = total;

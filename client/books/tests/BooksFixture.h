@@ -46,6 +46,7 @@ protected:
         double num = 0, price = 0, discount = 1;
         std::string sid;   // empty: the bill's
         long long source = 0;   // the order (or bill) line it is made from
+        int kind = 1;           // 2: an assembly's in-goods line
     };
     int Post(int type, const std::string& mmdd, const std::string& sid, const std::string& sid2, const std::string& uid,
              const std::vector<Line>& lines, int* id = nullptr);
