@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bookstest {
@@ -62,6 +63,10 @@ protected:
     std::unique_ptr<TSClientDataSet> Proc(const std::string& name, const std::vector<std::string>& names,
                                           const std::vector<Variant>& values, int* rc = nullptr);
     double Real(const std::string& sql);
+    // The quantity and value moved of a goods in a warehouse (empty: every
+    // warehouse) up to a date: its stock then.
+    std::pair<double, double> MovedSums(const std::string& gid, const std::string& sid,
+                                        const std::string& upTo = "9999-12-31");
 
     static int RowOf(TVibGrid* grid, const char* column, const std::string& value);
     static void SelectRow(TVibGrid* grid, const char* column, const std::string& value);

@@ -86,11 +86,8 @@ protected:
 
     WmFigure Moves(const std::string& gid, const std::string& sid, const std::string& upTo = "9999-12-31")
     {
-        std::string where = " where Gid = '" + gid + "' and Date <= '" + upTo + "'";
-        if (!sid.empty())
-            where += " and Sid = '" + sid + "'";
-        return {Real("select coalesce(sum(Num), 0) from d_StockMove" + where),
-                Real("select coalesce(sum(Amount), 0) from d_StockMove" + where)};
+        const auto [num, amount] = MovedSums(gid, sid, upTo);
+        return {num, amount};
     }
     WmFigure Status(const std::string& sid, const std::string& parent, int list, const std::string& id)
     {
