@@ -985,9 +985,12 @@ int BilQueryPosted(ProcCall& c)
         // A posted bill also belongs to the warehouses whose stock it moves;
         // an order to the one its header names.
         w += orders ? smSubtree("b.Sid", procText(c["@szSID"]), args) : smStockOfBill("b", procText(c["@szSID"]), args);
+        // A bill with a line of the goods: an assembly's products (its
+        // in-goods lines) count as its out-goods do; account lines name no
+        // goods.
         const std::string gid = procText(c["@szGID"]);
         if (!smAll(gid)) {
-            w += std::string(" and exists (select 1 from ") + lines + " x where x.Bilid = b.BilId and x.Kind = 1 and x.Gid >= ? and x.Gid < ?)";
+            w += std::string(" and exists (select 1 from ") + lines + " x where x.Bilid = b.BilId and x.Gid >= ? and x.Gid < ?)";
             args.emplace_back(gid);
             args.emplace_back(gid + "~");
         }

@@ -119,13 +119,13 @@ protected:
             out.insert({static_cast<int>(ds->FieldByName("BILID")->AsInteger()), ds->FieldByName("Sid")->AsString()});
         return out;
     }
-    std::multiset<int> Searched(const std::string& sid)
+    std::multiset<int> Searched(const std::string& sid, const std::string& gid = "")
     {
         int rc = -9;
         auto ds = Proc("D_jxc_BilQuery;1",
                        {"@cMode", "@lMode", "@szUID", "@szEID", "@szGID", "@szDID", "@szSID", "@BilType", "@szBillNumber",
                         "@szSummary", "@szComment", "@szBeginDate", "@szEndDate"},
-                       {Variant("Y"), Variant(2), Variant(""), Variant(""), Variant(""), Variant(""), Variant(sid),
+                       {Variant("Y"), Variant(2), Variant(""), Variant(""), Variant(gid), Variant(""), Variant(sid),
                         Variant(""), Variant(""), Variant(""), Variant(""), Variant(Date("03-26")), Variant(Date("03-31"))},
                        &rc);
         EXPECT_EQ(rc, 0);
@@ -308,6 +308,18 @@ TEST_F(WarehouseMonth, EachWarehousesBillsAreThoseThatMoveItsStock)
     for (const auto& [name, id] : Bills)
         all.insert(id);
     EXPECT_EQ(Searched(""), all);
+    EXPECT_EQ(Searched("", Keys), all);
+}
+
+// A search by goods finds the assembly that made the goods as well as the
+// bills that moved them: the products are lines of the bill too.
+TEST_F(WarehouseMonth, SearchByGoodsFindsTheAssemblyThatMadeThem)
+{
+    ASSERT_NO_FATAL_FAILURE(PostMonth());
+    const std::multiset<int> assembly{Bills.at("assembly")};
+    EXPECT_EQ(Searched("", Paper), assembly);
+    EXPECT_EQ(Searched(SouthStock, Paper), assembly);
+    EXPECT_EQ(Searched(ShopStock, Paper), std::multiset<int>{});
 }
 
 // The window of the running account of all warehouses: each warehouse's
