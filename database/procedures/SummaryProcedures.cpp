@@ -41,6 +41,22 @@ std::string smSubtree(const std::string& col, const std::string& id, std::vector
     return " and " + col + " >= ? and " + col + " < ?";
 }
 
+// " and ..." for the bills of a warehouse subtree: those whose header names
+// one of its warehouses and those that move stock in one (a transfer or an
+// assembly into it, a line posted into another warehouse than the header's);
+// nothing for all.
+std::string smStockOfBill(const std::string& bill, const std::string& id, std::vector<Variant>& args)
+{
+    if (smAll(id))
+        return {};
+    args.emplace_back(id);
+    args.emplace_back(id + "~");
+    args.emplace_back(id);
+    args.emplace_back(id + "~");
+    return " and (" + bill + ".Sid >= ? and " + bill + ".Sid < ? or exists (select 1 from d_StockMove m where m.BilId = " +
+           bill + ".BilId and m.Sid >= ? and m.Sid < ?))";
+}
+
 std::string smDates(const std::string& col, const std::string& begin, const std::string& end, std::vector<Variant>& args)
 {
     std::string w;
@@ -631,31 +647,58 @@ int wasteBook(ProcCall& c)
     Session& s = c.session();
     const std::string mode = procText(c["@cMode"]);
     const char kind = mode.empty() ? 'T' : mode[0];
+    const std::string sid = procText(c["@szSID"]);
     std::vector<Variant> args;
-    std::string where = " where b.Draft = 2";
-    where += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
-    where += smSubtree("b.Uid", procText(c["@szUID"]), args);
-    where += smSubtree("b.Did", procText(c["@szDID"]), args);
-    where += smSubtree("b.Eid", procText(c["@szEID"]), args);
-    where += smSubtree("b.Sid", procText(c["@szSID"]), args);
+    // The bills of the period that the conditions other than the warehouse
+    // keep; `b` is the bill header.
+    auto billConditions = [&]() {
+        std::string w = " b.Draft = 2";
+        w += smDates("b.Date", procText(c["@szBeginDate"]), procText(c["@szEndDate"]), args);
+        w += smSubtree("b.Uid", procText(c["@szUID"]), args);
+        w += smSubtree("b.Did", procText(c["@szDID"]), args);
+        w += smSubtree("b.Eid", procText(c["@szEID"]), args);
+        return w;
+    };
+    // The warehouse book lists a bill under every warehouse it belongs to:
+    // the header's and each one whose stock it moves, so that a transfer
+    // stands in the books of both warehouses and an assembly in those of
+    // its out- and in-warehouse. A header without a warehouse counts only
+    // for a bill that moves no stock (payments, receipts).
+    std::string from = " from d_Bilndx b";
+    std::string where;
+    std::string sidCol = "b.Sid";
+    if (kind == 'S') {
+        const std::string headers = billConditions();
+        const std::string moves = billConditions();
+        from += " join (select b.BilId as BilId, b.Sid as Sid from d_Bilndx b where" + headers +
+                " and (b.Sid <> '' or not exists (select 1 from d_StockMove m where m.BilId = b.BilId))"
+                " union select m.BilId, m.Sid from d_StockMove m join d_Bilndx b on b.BilId = m.BilId where" +
+                moves + ") w on w.BilId = b.BilId";
+        sidCol = "w.Sid";
+        where = " where 1 = 1" + smSubtree("w.Sid", sid, args);
+    } else {
+        where = " where" + billConditions();
+        where += smStockOfBill("b", sid, args);
+    }
     if (kind == 'C')
         where += " and u.IsClient = 1";
     else if (kind == 'P')
         where += " and u.IsClient = 0";
-    const char* order = kind == 'C' || kind == 'P' ? "b.Uid, " : kind == 'E' ? "b.Eid, " : kind == 'S' ? "b.Sid, "
-                      : kind == 'D' ? "b.Did, " : "";
+    const std::string order = kind == 'C' || kind == 'P' ? "b.Uid, " : kind == 'E' ? "b.Eid, " : kind == 'S' ? sidCol + ", "
+                            : kind == 'D' ? "b.Did, " : "";
     ResultSet rs = s.query(std::string(
                                "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as bilName, b.Summary as summary,"
                                " b.Amount as Amount,"
                                " " + OperatorNameSql("b.InputId", "i") + " as PName,"
                                " coalesce(e.FullName, '') as eFullName, coalesce(e.FullName, '') as eName,"
                                " coalesce(d.FullName, '') as dName, coalesce(st.FullName, '') as SName,"
-                               " coalesce(u.FullName, '') as uname, b.Uid as Uid, b.Eid as Eid, b.Sid as Sid, b.Did as Did,"
-                               " b.BilId as BILID, b.Red as Red, b.RedOld as RedOld"
-                               " from d_Bilndx b left join d_Biltype t on t.Biltype = b.BilType"
+                               " coalesce(u.FullName, '') as uname, b.Uid as Uid, b.Eid as Eid, " + sidCol + " as Sid, b.Did as Did,"
+                               " b.BilId as BILID, b.Red as Red, b.RedOld as RedOld") +
+                               from +
+                               " left join d_Biltype t on t.Biltype = b.BilType"
                                " left join d_Employee i on i.Id = b.InputId left join d_Employee e on e.Id = b.Eid"
-                               " left join d_Department d on d.Id = b.Did left join d_Stock st on st.Id = b.Sid"
-                               " left join d_Utype u on u.Id = b.Uid") +
+                               " left join d_Department d on d.Id = b.Did left join d_Stock st on st.Id = " + sidCol +
+                               " left join d_Utype u on u.Id = b.Uid" +
                                where + " order by " + order + "b.Date, b.BilId",
                            args);
     rs.columns = {smCol("Date", DataType::String, 60), smCol("NUMBER"), smCol("bilName"), smCol("summary"),
@@ -929,7 +972,7 @@ int BilQueryPosted(ProcCall& c)
     const std::vector<long long> types = BillTypeList(procText(c["@BilType"]));
     // Builds the conditions of one of the two tables; `lines` is the line
     // table the goods condition and the quantity read.
-    auto conditions = [&](const char* lines, const char* summary, std::vector<Variant>& args) {
+    auto conditions = [&](const char* lines, const char* summary, bool orders, std::vector<Variant>& args) {
         std::string w;
         if (!types.empty()) {
             const std::string in = procPlaceholders(types, args);
@@ -939,10 +982,15 @@ int BilQueryPosted(ProcCall& c)
         w += smSubtree("b.Uid", procText(c["@szUID"]), args);
         w += smSubtree("b.Eid", procText(c["@szEID"]), args);
         w += smSubtree("b.Did", procText(c["@szDID"]), args);
-        w += smSubtree("b.Sid", procText(c["@szSID"]), args);
+        // A posted bill also belongs to the warehouses whose stock it moves;
+        // an order to the one its header names.
+        w += orders ? smSubtree("b.Sid", procText(c["@szSID"]), args) : smStockOfBill("b", procText(c["@szSID"]), args);
+        // A bill with a line of the goods: an assembly's products (its
+        // in-goods lines) count as its out-goods do; account lines name no
+        // goods.
         const std::string gid = procText(c["@szGID"]);
         if (!smAll(gid)) {
-            w += std::string(" and exists (select 1 from ") + lines + " x where x.Bilid = b.BilId and x.Kind = 1 and x.Gid >= ? and x.Gid < ?)";
+            w += std::string(" and exists (select 1 from ") + lines + " x where x.Bilid = b.BilId and x.Gid >= ? and x.Gid < ?)";
             args.emplace_back(gid);
             args.emplace_back(gid + "~");
         }
@@ -971,11 +1019,11 @@ int BilQueryPosted(ProcCall& c)
         "select b.Date as Date, b.Number as NUMBER, coalesce(t.Name, '') as BilName,"
         " coalesce((select sum(x.Num) from d_BilDetail x where x.Bilid = b.BilId and x.Kind = 1), 0) as Num,"
         " b.Amount as Amount, b.Summary as summary," + names + "b.Red as Red, b.RedOld as RedOld, b.BilType as Biltype"
-        " from d_Bilndx b" + joins + " where b.Draft = 2" + conditions("d_BilDetail", "b.Summary", args);
+        " from d_Bilndx b" + joins + " where b.Draft = 2" + conditions("d_BilDetail", "b.Summary", false, args);
     sql += " union all select b.Date, b.Number, coalesce(t.Name, ''),"
            " coalesce((select sum(x.Num) from d_OrderDetail x where x.BilId = b.BilId and x.Kind = 1), 0),"
            " b.Amount, b.summary," + names + "'F', 'F', b.BilType from d_Order b" + joins + " where b.draft = 2" +
-           conditions("d_OrderDetail", "b.summary", args);
+           conditions("d_OrderDetail", "b.summary", true, args);
     ResultSet rs = s.query("select * from (" + sql + ") q order by q.Date, q.Biltype, q.BILID", args);
     rs.columns = {smCol("Date"), smCol("NUMBER"), smCol("BilName"), smCol("Num", DataType::Float),
                   smCol("Amount", DataType::Float), smCol("summary"), smCol("eFullName"), smCol("InputName1"),

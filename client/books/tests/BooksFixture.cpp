@@ -59,6 +59,7 @@ int BooksTest::Post(int type, const std::string& mmdd, const std::string& sid, c
         r.TaxPrice = r.DiscountPrice;
         r.TaxAmount = r.DiscountAmount;
         r.SourceBilCode = x.source;
+        r.Kind = x.kind;
         total += r.DiscountAmount;
     }
     t.Amount = total;
@@ -105,6 +106,15 @@ double BooksTest::Real(const std::string& sql)
 {
     const Variant v = Scalar(sql);
     return v.isEmptyOrNull() ? 0.0 : v.toDouble();
+}
+
+std::pair<double, double> BooksTest::MovedSums(const std::string& gid, const std::string& sid, const std::string& upTo)
+{
+    std::string where = " where Gid = '" + gid + "' and Date <= '" + upTo + "'";
+    if (!sid.empty())
+        where += " and Sid = '" + sid + "'";
+    return {Real("select coalesce(sum(Num), 0) from d_StockMove" + where),
+            Real("select coalesce(sum(Amount), 0) from d_StockMove" + where)};
 }
 
 int BooksTest::RowOf(TVibGrid* grid, const char* column, const std::string& value)

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bookstest {
@@ -46,6 +47,7 @@ protected:
         double num = 0, price = 0, discount = 1;
         std::string sid;   // empty: the bill's
         long long source = 0;   // the order (or bill) line it is made from
+        int kind = 1;           // 2: an assembly's in-goods line
     };
     int Post(int type, const std::string& mmdd, const std::string& sid, const std::string& sid2, const std::string& uid,
              const std::vector<Line>& lines, int* id = nullptr);
@@ -61,6 +63,10 @@ protected:
     std::unique_ptr<TSClientDataSet> Proc(const std::string& name, const std::vector<std::string>& names,
                                           const std::vector<Variant>& values, int* rc = nullptr);
     double Real(const std::string& sql);
+    // The quantity and value moved of a goods in a warehouse (empty: every
+    // warehouse) up to a date: its stock then.
+    std::pair<double, double> MovedSums(const std::string& gid, const std::string& sid,
+                                        const std::string& upTo = "9999-12-31");
 
     static int RowOf(TVibGrid* grid, const char* column, const std::string& value);
     static void SelectRow(TVibGrid* grid, const char* column, const std::string& value);

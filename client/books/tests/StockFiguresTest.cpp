@@ -40,11 +40,8 @@ protected:
     }
     Figure Moves(const std::string& gid, const std::string& sid, const std::string& upTo = "9999-12-31")
     {
-        std::string where = " where Gid = '" + gid + "' and Date <= '" + upTo + "'";
-        if (!sid.empty())
-            where += " and Sid = '" + sid + "'";
-        return {Real("select coalesce(sum(Num), 0) from d_StockMove" + where),
-                Real("select coalesce(sum(Amount), 0) from d_StockMove" + where)};
+        const auto [num, amount] = MovedSums(gid, sid, upTo);
+        return {num, amount};
     }
     Figure Current(const std::string& gid, const std::string& sid, const std::string& date)
     {
