@@ -578,15 +578,25 @@ public:
         std::vector<Piece> pieces;
         double rest = q;
         if (m == 3 && (!l.block.empty() || l.blockNo != 0)) {
-            Layer* named = nullptr;
+            // The batch named may have come in with several receipts (two
+            // deliveries of one batch, or goods sent back and bought again):
+            // its goods are all of its layers, taken oldest first.
+            std::vector<Layer*> named;
+            double held = 0;
             for (Layer& x : st.layers)
                 if (x.num > Tol && x.block == l.block && x.blockNo == l.blockNo) {
-                    named = &x;
-                    break;
+                    named.push_back(&x);
+                    held += x.num;
                 }
-            if (!named || named->num < q - Tol)
+            if (held < q - Tol)
                 return refuse(-1, l.gid, sid);
-            pieces.push_back({named->rec, q, named->price, 0});
+            for (Layer* x : named) {
+                if (rest <= Tol)
+                    break;
+                const double n = std::min(rest, x->num);
+                pieces.push_back({x->rec, n, x->price, 0});
+                rest -= n;
+            }
             rest = 0;
         } else {
             std::vector<Layer*> order;

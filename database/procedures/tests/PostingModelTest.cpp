@@ -215,15 +215,22 @@ private:
         std::vector<Take> takes;
         double rest = q;
         if (m == 3 && !l.block.empty()) {
-            MLayer* named = nullptr;
-            for (MLayer& x : s.layers)
-                if (x.num > Tol && x.block == l.block) {
-                    named = &x;
-                    break;
-                }
-            if (!named || named->num < q - Tol)
+            // The batch's goods are all the layers of that batch, oldest first.
+            double held = 0;
+            for (const MLayer& x : s.layers)
+                if (x.num > Tol && x.block == l.block)
+                    held += x.num;
+            if (held < q - Tol)
                 return -1;
-            takes.push_back({named->seq, q, named->price, 0});
+            for (MLayer& x : s.layers) {
+                if (rest <= Tol)
+                    break;
+                if (x.num > Tol && x.block == l.block) {
+                    const double n = std::min(rest, x.num);
+                    takes.push_back({x.seq, n, x.price, 0});
+                    rest -= n;
+                }
+            }
             rest = 0;
         } else {
             std::vector<MLayer*> open;
