@@ -580,16 +580,20 @@ public:
         if (m == 3 && (!l.block.empty() || l.blockNo != 0)) {
             // The batch named may have come in with several receipts (two
             // deliveries of one batch, or goods sent back and bought again):
-            // its goods are all of its layers, taken oldest first.
+            // its goods are all of its layers, taken oldest first (layer
+            // `first` before them when it is of the batch). Batch numbers
+            // compare as the books compare texts: without regard to letter
+            // case or blanks after them.
             std::vector<Layer*> named;
             double held = 0;
             for (Layer& x : st.layers)
-                if (x.num > Tol && x.block == l.block && x.blockNo == l.blockNo) {
+                if (x.num > Tol && x.blockNo == l.blockNo && SameText(TrimRight(x.block), TrimRight(l.block))) {
                     named.push_back(&x);
                     held += x.num;
                 }
             if (held < q - Tol)
                 return refuse(-1, l.gid, sid);
+            std::stable_partition(named.begin(), named.end(), [first](const Layer* x) { return x->rec == first; });
             for (Layer* x : named) {
                 if (rest <= Tol)
                     break;

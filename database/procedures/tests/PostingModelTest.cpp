@@ -215,21 +215,24 @@ private:
         std::vector<Take> takes;
         double rest = q;
         if (m == 3 && !l.block.empty()) {
-            // The batch's goods are all the layers of that batch, oldest first.
+            // The batch's goods are all the layers of that batch, oldest
+            // first (the layer `first` before them when it is of the batch).
+            std::vector<MLayer*> named;
             double held = 0;
-            for (const MLayer& x : s.layers)
-                if (x.num > Tol && x.block == l.block)
+            for (MLayer& x : s.layers)
+                if (x.num > Tol && x.block == l.block) {
+                    named.push_back(&x);
                     held += x.num;
+                }
             if (held < q - Tol)
                 return -1;
-            for (MLayer& x : s.layers) {
+            std::stable_partition(named.begin(), named.end(), [first](const MLayer* x) { return x->seq == first; });
+            for (MLayer* x : named) {
                 if (rest <= Tol)
                     break;
-                if (x.num > Tol && x.block == l.block) {
-                    const double n = std::min(rest, x.num);
-                    takes.push_back({x.seq, n, x.price, 0});
-                    rest -= n;
-                }
+                const double n = std::min(rest, x->num);
+                takes.push_back({x->seq, n, x->price, 0});
+                rest -= n;
             }
             rest = 0;
         } else {
