@@ -24,6 +24,9 @@ namespace {
 
 constexpr double Tol = 1e-7;   // quantities closer than this are equal
 
+// A reversal of goods received whose layer later bills have issued.
+constexpr int kLayerIssuedSince = -1006;
+
 std::string marks(std::size_t n)
 {
     std::string m;
@@ -1131,8 +1134,15 @@ public:
                 // A layer goes below nothing only where it was a shortfall
                 // (an issue beyond stock opened it empty) that the movement
                 // taken back filled, and negative stock is allowed.
-                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch)))
+                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch))) {
+                    // The stock may hold goods enough: the bill's own left
+                    // with a later bill (last in, first out took them), whose
+                    // cost was theirs. That is no negative stock, and is told
+                    // as what it is.
+                    if (!replaying_ && st.q + n >= -Tol)
+                        return refuse(kLayerIssuedSince, gid, sid);
                     return refuse(shortCode(), gid, sid);
+                }
                 setLayerNum(*x, x->num + n);
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
                 return refuse(shortCode(), gid, sid);
@@ -1823,6 +1833,8 @@ public:
             const std::string side = o.type >= 41 && o.type <= 44 ? "受托" : "委托";
             msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
                   : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                  : rc == kLayerIssuedSince
+                      ? "单据入库的商品已被其后的单据出库（按成本算法先发出），请先红冲其后出库的单据！"
                   : rc == -110          ? "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！"
                   : rc == -111          ? side + "的数量小于红冲的数量（商品已退回或结算），请先红冲其退货单或结算单！"
                                         : "红冲失败";

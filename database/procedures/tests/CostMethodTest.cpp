@@ -13,16 +13,6 @@ using namespace postingtest;
 
 namespace {
 
-double cmLineCost(Books& b, long long bil)
-{
-    return b.real("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(bil)});
-}
-
-double cmStockValue(Books& b, const std::string& gid)
-{
-    return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ?", {Variant(gid)});
-}
-
 // The open layers of W1 as "num@price/block" in their order.
 std::string cmOpenLayers(Books& b, const std::string& gid)
 {
@@ -57,15 +47,15 @@ TEST(CostMethod, ASpecificBatchIsAllOfItsReceipts)
 
     long long sale = 0;
     ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {batchedLine("G4", 8, 30, "A")}, &sale), 0);
-    EXPECT_NEAR(cmLineCost(b, sale), 5 * 10 + 3 * 12, 1e-9);
-    EXPECT_NEAR(cmStockValue(b, "G4"), 5 * 20 + 2 * 12, 1e-9);
+    EXPECT_NEAR(goodsCost(b, sale), 5 * 10 + 3 * 12, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G4"), 5 * 20 + 2 * 12, 1e-9);
     EXPECT_EQ(cmOpenLayers(b, "G4"), "5@20.00/B 2@12.00/A");
     EXPECT_EQ(b.invariants(), "");
 
     // Reversed, the goods go back to the receipts they left.
     ASSERT_EQ(b.reverse(sale, "01-06"), 0);
     EXPECT_EQ(cmOpenLayers(b, "G4"), "5@10.00/A 5@20.00/B 5@12.00/A");
-    EXPECT_NEAR(cmStockValue(b, "G4"), 210, 1e-9);
+    EXPECT_NEAR(stockValue(b, "G4"), 210, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 
     // Sent back from the second delivery, the batch's goods are that
@@ -76,7 +66,7 @@ TEST(CostMethod, ASpecificBatchIsAllOfItsReceipts)
     back.source = b.count("select min(Rec) from d_BilDetail where Bilid = ?", {Variant(again)});
     long long ret = 0;
     ASSERT_EQ(b.post(r, {back}, &ret), 0);
-    EXPECT_NEAR(cmLineCost(b, ret), 36, 1e-9);
+    EXPECT_NEAR(goodsCost(b, ret), 36, 1e-9);
     EXPECT_EQ(cmOpenLayers(b, "G4"), "5@10.00/A 5@20.00/B 2@12.00/A");
     EXPECT_EQ(b.invariants(), "");
 }
@@ -283,13 +273,13 @@ TEST(CostMethod, AMonthOfOneGoodsUnderEachMethod)
         const auto sale3 = st.issue(st.q);              // 01-17
         const double cost3 = CmStock::cost(sale3);
 
-        EXPECT_NEAR(cmLineCost(b, s1), cost1, 1e-9);
-        EXPECT_NEAR(cmLineCost(b, r1), CmStock::cost(pret), 1e-9);
-        EXPECT_NEAR(cmLineCost(b, t1), cost2, 1e-9);
-        EXPECT_NEAR(cmLineCost(b, s2), costS2, 1e-9);
-        EXPECT_NEAR(cmLineCost(b, s3), cost3, 1e-9);
+        EXPECT_NEAR(goodsCost(b, s1), cost1, 1e-9);
+        EXPECT_NEAR(goodsCost(b, r1), CmStock::cost(pret), 1e-9);
+        EXPECT_NEAR(goodsCost(b, t1), cost2, 1e-9);
+        EXPECT_NEAR(goodsCost(b, s2), costS2, 1e-9);
+        EXPECT_NEAR(goodsCost(b, s3), cost3, 1e-9);
         EXPECT_NEAR(left, 10 + 10 + 10 + 5 - 15 - 3, 1e-9);
-        EXPECT_NEAR(cmStockValue(b, g), 0, 1e-9);
+        EXPECT_NEAR(stockValue(b, g), 0, 1e-9);
 
         // The gross profit of each bill: its sales amount less its cost.
         const double revenue = 15 * 20 - 2 * 20 + 6 * 20 + left * 20 - 6 * 20 + 2 * 20;
@@ -310,7 +300,52 @@ TEST(CostMethod, AMonthOfOneGoodsUnderEachMethod)
         for (long long bill : {p1, p2, s1, r1, t1, p3, s2, t1red, s2red, s3})
             EXPECT_EQ(VoucherOf(b, bill), 0) << bill;
         EXPECT_NEAR(LedgerNet(b, "0000400001"), cogs, 1e-6);
-        EXPECT_NEAR(LedgerNet(b, "0000100001") + 86, cmStockValue(b, g), 1e-6);
+        EXPECT_NEAR(LedgerNet(b, "0000100001") + 86, stockValue(b, g), 1e-6);
         EXPECT_EQ(LedgerAgainstBooks(b).find("trial"), std::string::npos);
+    }
+}
+
+// Goods received that a later bill has issued (last in, first out takes
+// them first; first in, first out once the older goods are gone) cannot be
+// taken back by reversing their receipt while that bill stands, though the
+// stock holds as many: the refusal says so, not that stock would go below
+// nothing, and writes nothing. Reversing the later bill first lets it go.
+TEST(CostMethod, AReceiptWhoseGoodsLeftSinceIsReversedAfterTheirIssue)
+{
+    struct Case {
+        const char* gid;
+        std::vector<std::pair<BillHead, std::vector<BillLine>>> bills;   // the last issues the receipt's goods
+        std::size_t receipt;
+        double stockBefore;
+    };
+    const Case cases[] = {
+        {"G3",
+         {{billHead(2, "01-02", "S1"), {{"G3", 10, 10}}},
+          {billHead(2, "01-03", "S1"), {{"G3", 2, 20}}},
+          {billHead(12, "01-04", "C1"), {{"G3", 2, 30}}}},
+         1, 10},
+        {"G2",
+         {{billHead(2, "01-02", "S1"), {{"G2", 10, 10}}},
+          {billHead(12, "01-03", "C1"), {{"G2", 5, 30}}},
+          {billHead(2, "01-04", "S1"), {{"G2", 10, 20}}}},
+         0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gid);
+        Books b;
+        std::vector<long long> ids;
+        ASSERT_EQ(b.postEach(c.bills, ids), 0);
+        EXPECT_NEAR(stockNum(b, c.gid), c.stockBefore, 1e-9);
+        const std::string before = b.fingerprint();
+        const auto [rc, msg] = reverseAsTheWindowDoes(b, ids[c.receipt], "01-05");
+        EXPECT_EQ(rc, -1006);
+        EXPECT_EQ(msg, "单据入库的商品已被其后的单据出库（按成本算法先发出），请先红冲其后出库的单据！");
+        EXPECT_EQ(b.fingerprint(), before);
+
+        // The sale reversed first, the receipt's goods are back in its layer.
+        const long long sale = c.receipt == 1 ? ids[2] : ids[1];
+        ASSERT_EQ(reverseAsTheWindowDoes(b, sale, "01-05").first, 0);
+        ASSERT_EQ(reverseAsTheWindowDoes(b, ids[c.receipt], "01-05").first, 0);
+        EXPECT_EQ(b.invariants(), "");
     }
 }

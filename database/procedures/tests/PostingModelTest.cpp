@@ -587,8 +587,13 @@ private:
                         a = std::fabs(s.q + n) <= Tol ? -s.v : r2(n * x->price);
                     }
                 }
-                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
+                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall)) {
+                    // The layer's goods left with a later bill, though the
+                    // stock may hold as many: told as such.
+                    if (candidate_ && s.q + n >= -Tol)
+                        return -1006;
                     return shortCode();
+                }
                 x->num += n;
                 if (std::fabs(x->num) < Tol)
                     x->num = 0;

@@ -220,7 +220,7 @@ TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
     // Bills of the closed month reversed in February: the purchase whose
     // layers were drawn on cannot go back, the loss can, and its reversal
     // is booked by its own voucher.
-    EXPECT_EQ(b.reverse(buy1, "02-07"), -1);
+    EXPECT_EQ(b.reverse(buy1, "02-07"), -1006);
     long long red = 0;
     ASSERT_EQ(b.reverse(loss, "02-07", &red), 0);
     EXPECT_EQ(VoucherOf(b, red), 0);
