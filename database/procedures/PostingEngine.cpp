@@ -580,47 +580,40 @@ public:
         struct Piece { long long rec; double n, price, amount; };
         std::vector<Piece> pieces;
         double rest = q;
-        if (m == 3 && (!l.block.empty() || l.blockNo != 0)) {
+        // The layers the issue draws on, in the order it takes them.
+        std::vector<Layer*> order;
+        const bool batchNamed = m == 3 && (!l.block.empty() || l.blockNo != 0);
+        if (batchNamed) {
             // The batch named may have come in with several receipts (two
             // deliveries of one batch, or goods sent back and bought again):
-            // its goods are all of its layers, taken oldest first (layer
-            // `first` before them when it is of the batch). Batch numbers
-            // compare as the books compare texts: without regard to letter
-            // case or blanks after them.
-            std::vector<Layer*> named;
+            // its goods are all of its layers, taken oldest first. Batch
+            // numbers compare as the books compare texts: without regard to
+            // letter case or blanks after them.
             double held = 0;
             for (Layer& x : st.layers)
                 if (x.num > Tol && x.blockNo == l.blockNo && SameText(TrimRight(x.block), TrimRight(l.block))) {
-                    named.push_back(&x);
+                    order.push_back(&x);
                     held += x.num;
                 }
             if (held < q - Tol)
                 return refuse(-1, l.gid, sid);
-            std::stable_partition(named.begin(), named.end(), [first](const Layer* x) { return x->rec == first; });
-            for (Layer* x : named) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                pieces.push_back({x->rec, n, x->price, 0});
-                rest -= n;
-            }
-            rest = 0;
         } else {
-            std::vector<Layer*> order;
             for (Layer& x : st.layers)
                 if (x.num > Tol)
                     order.push_back(&x);
             if (m == 2)
                 std::reverse(order.begin(), order.end());
-            std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
-            for (Layer* x : order) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                pieces.push_back({x->rec, n, x->price, 0});
-                rest -= n;
-            }
         }
+        std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
+        for (Layer* x : order) {
+            if (rest <= Tol)
+                break;
+            const double n = std::min(rest, x->num);
+            pieces.push_back({x->rec, n, x->price, 0});
+            rest -= n;
+        }
+        if (batchNamed)
+            rest = 0;
         double shortPrice = 0;
         if (rest > Tol) {
             if (!negAllowed_)

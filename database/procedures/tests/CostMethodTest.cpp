@@ -11,25 +11,6 @@
 
 using namespace postingtest;
 
-namespace {
-
-// The open layers of W1 as "num@price/block" in their order.
-std::string cmOpenLayers(Books& b, const std::string& gid)
-{
-    std::string out;
-    for (const auto& r : b.s().query("select Num, Price, Block from d_StockBatch where Gid = ? and Sid = 'W1'"
-                                     " and abs(Num) > 0.0000001 order by Date, Rec",
-                                     {Variant(gid)})
-                             .rows) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g@%.2f", r[0].toDouble(), r[1].toDouble());
-        out += (out.empty() ? "" : " ") + std::string(buf) + "/" + r[2].toString();
-    }
-    return out;
-}
-
-} // namespace
-
 // A batch that came in with two receipts (two deliveries of one batch) is
 // all of its goods: a sale naming it takes them oldest first, each at what
 // it cost, and is refused only beyond what the batch holds in all.
@@ -49,12 +30,12 @@ TEST(CostMethod, ASpecificBatchIsAllOfItsReceipts)
     ASSERT_EQ(b.post(billHead(12, "01-05", "C1"), {batchedLine("G4", 8, 30, "A")}, &sale), 0);
     EXPECT_NEAR(goodsCost(b, sale), 5 * 10 + 3 * 12, 1e-9);
     EXPECT_NEAR(stockValue(b, "G4"), 5 * 20 + 2 * 12, 1e-9);
-    EXPECT_EQ(cmOpenLayers(b, "G4"), "5@20.00/B 2@12.00/A");
+    EXPECT_EQ(openLayers(b, "G4"), "5@20.00/B 2@12.00/A");
     EXPECT_EQ(b.invariants(), "");
 
     // Reversed, the goods go back to the receipts they left.
     ASSERT_EQ(b.reverse(sale, "01-06"), 0);
-    EXPECT_EQ(cmOpenLayers(b, "G4"), "5@10.00/A 5@20.00/B 5@12.00/A");
+    EXPECT_EQ(openLayers(b, "G4"), "5@10.00/A 5@20.00/B 5@12.00/A");
     EXPECT_NEAR(stockValue(b, "G4"), 210, 1e-9);
     EXPECT_EQ(b.invariants(), "");
 
@@ -67,7 +48,7 @@ TEST(CostMethod, ASpecificBatchIsAllOfItsReceipts)
     long long ret = 0;
     ASSERT_EQ(b.post(r, {back}, &ret), 0);
     EXPECT_NEAR(goodsCost(b, ret), 36, 1e-9);
-    EXPECT_EQ(cmOpenLayers(b, "G4"), "5@10.00/A 5@20.00/B 2@12.00/A");
+    EXPECT_EQ(openLayers(b, "G4"), "5@10.00/A 5@20.00/B 2@12.00/A");
     EXPECT_EQ(b.invariants(), "");
 }
 

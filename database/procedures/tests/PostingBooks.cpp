@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -189,6 +190,20 @@ double stockNum(Books& b, const std::string& gid, const std::string& sid)
 double stockValue(Books& b, const std::string& gid, const std::string& sid)
 {
     return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+std::string openLayers(Books& b, const std::string& gid, const std::string& sid)
+{
+    std::string out;
+    for (const auto& r : b.s().query("select Num, Price, Block from d_StockBatch where Gid = ? and Sid = ?"
+                                     " and abs(Num) > 0.0000001 order by Date, Rec",
+                                     {Variant(gid), Variant(sid)})
+                             .rows) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g@%.2f", r[0].toDouble(), r[1].toDouble());
+        out += (out.empty() ? "" : " ") + std::string(buf) + "/" + r[2].toString();
+    }
+    return out;
 }
 
 double goodsCost(Books& b, long long bil)

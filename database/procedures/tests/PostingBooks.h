@@ -81,6 +81,9 @@ class Books;
 double stockNum(Books& b, const std::string& gid, const std::string& sid = "W1");
 double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1");
 
+// The open layers of a stream as "num@price/block" in their order.
+std::string openLayers(Books& b, const std::string& gid, const std::string& sid = "W1");
+
 // The cost of a bill's goods lines together.
 double goodsCost(Books& b, long long bil);
 

@@ -214,43 +214,35 @@ private:
         struct Take { long long seq; double n, price, a; };
         std::vector<Take> takes;
         double rest = q;
+        // The layers the issue draws on, in the order it takes them: those of
+        // the batch named (its goods, oldest first), else the method's.
+        std::vector<MLayer*> open;
         if (m == 3 && !l.block.empty()) {
-            // The batch's goods are all the layers of that batch, oldest
-            // first (the layer `first` before them when it is of the batch).
-            std::vector<MLayer*> named;
             double held = 0;
             for (MLayer& x : s.layers)
                 if (x.num > Tol && x.block == l.block) {
-                    named.push_back(&x);
+                    open.push_back(&x);
                     held += x.num;
                 }
             if (held < q - Tol)
                 return -1;
-            std::stable_partition(named.begin(), named.end(), [first](const MLayer* x) { return x->seq == first; });
-            for (MLayer* x : named) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                takes.push_back({x->seq, n, x->price, 0});
-                rest -= n;
-            }
-            rest = 0;
         } else {
-            std::vector<MLayer*> open;
             for (MLayer& x : s.layers)
                 if (x.num > Tol)
                     open.push_back(&x);
             if (m == 2)
                 std::reverse(open.begin(), open.end());
-            std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
-            for (MLayer* x : open) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                takes.push_back({x->seq, n, x->price, 0});
-                rest -= n;
-            }
         }
+        std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
+        for (MLayer* x : open) {
+            if (rest <= Tol)
+                break;
+            const double n = std::min(rest, x->num);
+            takes.push_back({x->seq, n, x->price, 0});
+            rest -= n;
+        }
+        if (m == 3 && !l.block.empty())
+            rest = 0;
         double shortPrice = 0;
         if (rest > Tol) {
             if (!neg_)
