@@ -311,10 +311,16 @@ bool TfrmBillParent::CheckSaleCost(int row)
     if (r == -1 && SystemSwitch(83) &&
         !askYesNo("商品出现负库存，请确定是否要继续过账?\r商品编号：" + code + "\r商品全名：" + name + "\r当前库存：" + p))
         return false;
-    if (r == -2 && SystemSwitch(84) &&
-        !askYesNo("商品成本异常,请确定是否要继续过账?\r商品编号：" + code + "\r商品全名：" + name +
-                  "\r当前出库存成本：" + costShown(cost) + "\r最近进价:" + p))
-        return false;
+    if (r == -2 && SystemSwitch(84)) {
+        // The question shows what the goods would leave at: without the
+        // check of the sale price against the cost (switch 10) that cost
+        // was not asked for yet, and 0 would read as a cost of nothing.
+        if (!SystemSwitch(10))
+            cost = GetCostPrice(gid, sid, 0, num);
+        if (!askYesNo("商品成本异常,请确定是否要继续过账?\r商品编号：" + code + "\r商品全名：" + name +
+                      "\r当前出库存成本：" + costShown(cost) + "\r最近进价:" + p))
+            return false;
+    }
     return true;
 }
 

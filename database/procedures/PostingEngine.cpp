@@ -24,6 +24,9 @@ namespace {
 
 constexpr double Tol = 1e-7;   // quantities closer than this are equal
 
+// A reversal of goods received whose layer later bills have issued.
+constexpr int kLayerIssuedSince = -1006;
+
 std::string marks(std::size_t n)
 {
     std::string m;
@@ -586,33 +589,40 @@ public:
         struct Piece { long long rec; double n, price, amount; };
         std::vector<Piece> pieces;
         double rest = q;
-        if (m == 3 && (!l.block.empty() || l.blockNo != 0)) {
-            Layer* named = nullptr;
+        // The layers the issue draws on, in the order it takes them.
+        std::vector<Layer*> order;
+        const bool batchNamed = m == 3 && (!l.block.empty() || l.blockNo != 0);
+        if (batchNamed) {
+            // The batch named may have come in with several receipts (two
+            // deliveries of one batch, or goods sent back and bought again):
+            // its goods are all of its layers, taken oldest first. Batch
+            // numbers compare as the books compare texts: without regard to
+            // letter case or blanks after them.
+            double held = 0;
             for (Layer& x : st.layers)
-                if (x.num > Tol && x.block == l.block && x.blockNo == l.blockNo) {
-                    named = &x;
-                    break;
+                if (x.num > Tol && x.blockNo == l.blockNo && SameText(TrimRight(x.block), TrimRight(l.block))) {
+                    order.push_back(&x);
+                    held += x.num;
                 }
-            if (!named || named->num < q - Tol)
+            if (held < q - Tol)
                 return refuse(-1, l.gid, sid);
-            pieces.push_back({named->rec, q, named->price, 0});
-            rest = 0;
         } else {
-            std::vector<Layer*> order;
             for (Layer& x : st.layers)
                 if (x.num > Tol)
                     order.push_back(&x);
             if (m == 2)
                 std::reverse(order.begin(), order.end());
-            std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
-            for (Layer* x : order) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                pieces.push_back({x->rec, n, x->price, 0});
-                rest -= n;
-            }
         }
+        std::stable_partition(order.begin(), order.end(), [first](const Layer* x) { return x->rec == first; });
+        for (Layer* x : order) {
+            if (rest <= Tol)
+                break;
+            const double n = std::min(rest, x->num);
+            pieces.push_back({x->rec, n, x->price, 0});
+            rest -= n;
+        }
+        if (batchNamed)
+            rest = 0;
         double shortPrice = 0;
         if (rest > Tol) {
             if (!negAllowed_)
@@ -1126,8 +1136,15 @@ public:
                 // A layer goes below nothing only where it was a shortfall
                 // (an issue beyond stock opened it empty) that the movement
                 // taken back filled, and negative stock is allowed.
-                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch)))
+                if (n < 0 && x->num + n < -Tol && !(negAllowed_ && shortfallLayer(batch))) {
+                    // The stock may hold goods enough: the bill's own left
+                    // with a later bill (last in, first out took them), whose
+                    // cost was theirs. That is no negative stock, and is told
+                    // as what it is.
+                    if (!replaying_ && st.q + n >= -Tol)
+                        return refuse(kLayerIssuedSince, gid, sid);
                     return refuse(shortCode(), gid, sid);
+                }
                 setLayerNum(*x, x->num + n);
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
                 return refuse(shortCode(), gid, sid);
@@ -1817,6 +1834,8 @@ public:
             const std::string side = o.type >= 41 && o.type <= 44 ? "受托" : "委托";
             msg = rc == -1 || rc == -40 ? "出现负库存红冲，系统不允许负库存操作，操作失败!"
                   : rc == -17           ? "此日期之后有已生成凭证的单据，成本将改变，不能红冲！"
+                  : rc == kLayerIssuedSince
+                      ? "单据入库的商品已被其后的单据出库（按成本算法先发出），请先红冲其后出库的单据！"
                   : rc == -110          ? "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！"
                   : rc == -111          ? side + "的数量小于红冲的数量（商品已退回或结算），请先红冲其退货单或结算单！"
                                         : "红冲失败";

@@ -387,7 +387,12 @@ TEST_F(BillFrameworkTest, SaleAtAnOddCostAsksUnderSwitch84)
         const int sales = Scalar("select count(*) from d_Bilndx where BilType = 12").toInt();
         auto* f = NewSale("0000300003", "硒鼓", "1", "500");
         ASSERT_NE(f, nullptr);
-        ExpectMsgDlg("商品成本异常,请确定是否要继续过账?", answer);
+        // The question tells the cost the toner leaves at (its average),
+        // against the latest purchase price.
+        std::string cost;
+        PriceToStr(cost, Num("select Amount / Num from d_stockGoods where Gid = '0000300003' and SId = '" +
+                             std::string(Store) + "'"));
+        ExpectMsgDlg("当前出库存成本：" + cost + "\r最近进价:", answer);
         const bool yes = std::string(answer) == "Yes";
         if (yes)
             ExpectMsgDlg("过账成功");

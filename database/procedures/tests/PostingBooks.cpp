@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 
@@ -179,6 +180,48 @@ long long Books::count(const std::string& sql, const std::vector<Variant>& args)
 {
     const Variant v = session_->scalar(sql, args);
     return v.isEmptyOrNull() ? 0 : v.toInt64();
+}
+
+double stockNum(Books& b, const std::string& gid, const std::string& sid)
+{
+    return b.real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+double stockValue(Books& b, const std::string& gid, const std::string& sid)
+{
+    return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
+}
+
+std::string openLayers(Books& b, const std::string& gid, const std::string& sid)
+{
+    std::string out;
+    for (const auto& r : b.s().query("select Num, Price, Block from d_StockBatch where Gid = ? and Sid = ?"
+                                     " and abs(Num) > 0.0000001 order by Date, Rec",
+                                     {Variant(gid), Variant(sid)})
+                             .rows) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g@%.2f", r[0].toDouble(), r[1].toDouble());
+        out += (out.empty() ? "" : " ") + std::string(buf) + "/" + r[2].toString();
+    }
+    return out;
+}
+
+double goodsCost(Books& b, long long bil)
+{
+    return b.real("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(bil)});
+}
+
+std::pair<int, std::string> reverseAsTheWindowDoes(Books& b, long long bil, const std::string& mmdd)
+{
+    b.s().begin();
+    const ProcResult r =
+        b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date(mmdd))}, {"@nBilID", Variant(bil)},
+                                                 {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
+    if (r.returnValue == 0)
+        b.s().commit();
+    else
+        b.s().rollback();
+    return {r.returnValue, r.param("@Msg").toString()};
 }
 
 int VoucherOf(Books& b, long long bill)

@@ -77,6 +77,20 @@ std::string Invariants(karst::sql::Session& s);
 
 class Books;
 
+// The stock of a goods in a warehouse: its quantity and its value.
+double stockNum(Books& b, const std::string& gid, const std::string& sid = "W1");
+double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1");
+
+// The open layers of a stream as "num@price/block" in their order.
+std::string openLayers(Books& b, const std::string& gid, const std::string& sid = "W1");
+
+// The cost of a bill's goods lines together.
+double goodsCost(Books& b, long long bil);
+
+// The reversal as the bill window asks for it, dated `mmdd`: the code and
+// the message.
+std::pair<int, std::string> reverseAsTheWindowDoes(Books& b, long long bil, const std::string& mmdd);
+
 // The voucher of one posted bill, made as the accountant cites it
 // ("D_Cw_CreateAccount"); its code.
 int VoucherOf(Books& b, long long bill);

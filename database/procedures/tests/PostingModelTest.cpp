@@ -214,33 +214,35 @@ private:
         struct Take { long long seq; double n, price, a; };
         std::vector<Take> takes;
         double rest = q;
+        // The layers the issue draws on, in the order it takes them: those of
+        // the batch named (its goods, oldest first), else the method's.
+        std::vector<MLayer*> open;
         if (m == 3 && !l.block.empty()) {
-            MLayer* named = nullptr;
+            double held = 0;
             for (MLayer& x : s.layers)
                 if (x.num > Tol && x.block == l.block) {
-                    named = &x;
-                    break;
+                    open.push_back(&x);
+                    held += x.num;
                 }
-            if (!named || named->num < q - Tol)
+            if (held < q - Tol)
                 return -1;
-            takes.push_back({named->seq, q, named->price, 0});
-            rest = 0;
         } else {
-            std::vector<MLayer*> open;
             for (MLayer& x : s.layers)
                 if (x.num > Tol)
                     open.push_back(&x);
             if (m == 2)
                 std::reverse(open.begin(), open.end());
-            std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
-            for (MLayer* x : open) {
-                if (rest <= Tol)
-                    break;
-                const double n = std::min(rest, x->num);
-                takes.push_back({x->seq, n, x->price, 0});
-                rest -= n;
-            }
         }
+        std::stable_partition(open.begin(), open.end(), [first](const MLayer* x) { return x->seq == first; });
+        for (MLayer* x : open) {
+            if (rest <= Tol)
+                break;
+            const double n = std::min(rest, x->num);
+            takes.push_back({x->seq, n, x->price, 0});
+            rest -= n;
+        }
+        if (m == 3 && !l.block.empty())
+            rest = 0;
         double shortPrice = 0;
         if (rest > Tol) {
             if (!neg_)
@@ -577,8 +579,13 @@ private:
                         a = std::fabs(s.q + n) <= Tol ? -s.v : r2(n * x->price);
                     }
                 }
-                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall))
+                if (n < 0 && x->num + n < -Tol && !(neg_ && x->shortfall)) {
+                    // The layer's goods left with a later bill, though the
+                    // stock may hold as many: told as such.
+                    if (candidate_ && s.q + n >= -Tol)
+                        return -1006;
                     return shortCode();
+                }
                 x->num += n;
                 if (std::fabs(x->num) < Tol)
                     x->num = 0;

@@ -22,14 +22,6 @@ double lineCost(Books& b, long long bil, int nth = 0)
                       std::to_string(nth),
                   {Variant(bil)});
 }
-double stockNum(Books& b, const std::string& gid, const std::string& sid = "W1")
-{
-    return b.real("select Num from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
-}
-double stockValue(Books& b, const std::string& gid, const std::string& sid = "W1")
-{
-    return b.real("select Amount from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
-}
 
 // The vouchers of every posted bill not yet in one.
 void citeAll(Books& b)

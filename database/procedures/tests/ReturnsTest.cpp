@@ -24,35 +24,6 @@ BillHead withAmount(BillHead h, double amount)
     return h;
 }
 
-double stockNum(Books& b, const std::string& gid, const char* sid = "W1")
-{
-    return b.real("select coalesce(sum(Num), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
-}
-
-double stockValue(Books& b, const std::string& gid, const char* sid = "W1")
-{
-    return b.real("select coalesce(sum(Amount), 0) from d_stockGoods where Gid = ? and SId = ?", {Variant(gid), Variant(sid)});
-}
-
-double lineCost(Books& b, long long bil)
-{
-    return b.real("select coalesce(sum(CostAmount), 0) from d_BilDetail where Bilid = ? and Gid <> ''", {Variant(bil)});
-}
-
-// The reversal as the bill window asks for it: the code and the message.
-std::pair<int, std::string> reverseAsTheWindowDoes(Books& b, long long bil, const std::string& mmdd)
-{
-    b.s().begin();
-    const karst::sql::ProcResult r =
-        b.s().callProcedure("D_CreateRedBil;1", {{"@date", Variant(b.date(mmdd))}, {"@nBilID", Variant(bil)},
-                                                 {"@OperatorID", Variant("00000")}, {"@Msg", Variant("")}});
-    if (r.returnValue == 0)
-        b.s().commit();
-    else
-        b.s().rollback();
-    return {r.returnValue, r.param("@Msg").toString()};
-}
-
 } // namespace
 
 // A reversal takes back its bill's movements at their own costs. Once the
@@ -114,7 +85,7 @@ TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
         if (c.num > 0) {
             long long sale = 0;
             ASSERT_EQ(b.post(billHead(12, "01-11", "C2"), {{"G1", 1, 100}}, &sale), 0);
-            EXPECT_NEAR(lineCost(b, sale), c.value / c.num, 0.005);
+            EXPECT_NEAR(goodsCost(b, sale), c.value / c.num, 0.005);
         }
         EXPECT_EQ(b.invariants(), "");
     }
@@ -159,7 +130,7 @@ TEST(Returns, AReversalLeavesNoValueHeldWithoutGoods)
     long long back = 0;
     ASSERT_EQ(b.post(billHead(41, "01-06", "S2"), {{"G3", 2, 30}}), 0);
     ASSERT_EQ(b.post(billHead(42, "01-06", "S2"), {{"G3", 1, 0}}, &back), 0);
-    EXPECT_NEAR(lineCost(b, back), 30, 0.005);
+    EXPECT_NEAR(goodsCost(b, back), 30, 0.005);
     EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 1 and Uid = 'S2' and Gid = 'G3'"), 30, 0.005);
     EXPECT_EQ(b.invariants(), "");
 }
@@ -183,7 +154,7 @@ TEST(Returns, ASaleBackdatedBeforeAReversalIsHeldToTheSameRule)
     // Dated after the reversal, it sells at the average left.
     long long sale = 0;
     ASSERT_EQ(b.post(billHead(12, "01-06", "C1"), {{"G1", 5, 60}}, &sale), 0);
-    EXPECT_NEAR(lineCost(b, sale), 50, 0.005);
+    EXPECT_NEAR(goodsCost(b, sale), 50, 0.005);
     EXPECT_EQ(b.invariants(), "");
 }
 
@@ -224,15 +195,15 @@ TEST(Returns, ASaleTakenBackInPartsGivesBackItsWholeCost)
         ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 100), {{gid, 3, 0, 100}}), 0);
         long long sale = 0;
         ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 150), {{gid, 3, 50}}, &sale), 0);
-        ASSERT_NEAR(lineCost(b, sale), 100, 1e-9);
+        ASSERT_NEAR(goodsCost(b, sale), 100, 1e-9);
         const long long sold = lineOf(b, sale);
         BillHead back = withAmount(billHead(13, "01-04", "C1"), 50);
         back.sourceType = 12;
         long long first = 0, second = 0, last = 0;
         ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &first), 0);
         ASSERT_EQ(b.post(back, {from({gid, 1, 50}, sold)}, &second), 0);
-        EXPECT_NEAR(lineCost(b, first), 33.33, 1e-9);
-        EXPECT_NEAR(lineCost(b, second), 33.33, 1e-9);
+        EXPECT_NEAR(goodsCost(b, first), 33.33, 1e-9);
+        EXPECT_NEAR(goodsCost(b, second), 33.33, 1e-9);
         ASSERT_EQ(b.reverse(second, "01-05"), 0);
         back.date = "01-06";
         back.amount = 100;
@@ -276,14 +247,14 @@ TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
     // 8 of each sold: the average 15 (120), the first 8 at 10 (80), the
     // last 8 at 20 (160).
     const long long sale = booked(post(withAmount(billHead(12, "01-04", "C1"), 720), {{"G1", 8, 30}, {"G2", 8, 30}, {"G3", 8, 30}}));
-    EXPECT_NEAR(lineCost(b, sale), 360, 1e-9);
+    EXPECT_NEAR(goodsCost(b, sale), 360, 1e-9);
     // 3 of each back from the sale at what they cost there, 15, 10 and 20
     // (135); 100 of the 270 paid back in cash.
     BillHead back = withAmount(billHead(13, "01-05", "C1"), 270);
     back.sourceType = 12;
     const long long taken = booked(post(back, {from({"G1", 3, 30}, lineOf(b, sale, 0)), from({"G2", 3, 30}, lineOf(b, sale, 1)),
                                                from({"G3", 3, 30}, lineOf(b, sale, 2)), paidInCash(100)}));
-    EXPECT_NEAR(lineCost(b, taken), 135, 1e-9);
+    EXPECT_NEAR(goodsCost(b, taken), 135, 1e-9);
     EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 550, 1e-9);
     // 4 of each sent back to S1 from the second purchase at 18, set against
     // what is owed him (216): the average 15 (60); the purchase's own layer
@@ -293,7 +264,7 @@ TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
     sent.sourceType = 2;
     const long long returned = booked(post(sent, {from({"G1", 4, 18}, lineOf(b, p2, 0)), from({"G2", 4, 18}, lineOf(b, p2, 1)),
                                                   from({"G3", 4, 18}, lineOf(b, p2, 2))}));
-    EXPECT_NEAR(lineCost(b, returned), 220, 1e-9);
+    EXPECT_NEAR(goodsCost(b, returned), 220, 1e-9);
     EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 684, 1e-9);
     // 5 of G2 to W2: the first in, 2 at 10 and 3 at 20 (80); 4 sold there:
     // 2 at 10 and 2 at 20 (60).
@@ -303,16 +274,16 @@ TEST(Returns, AMonthOfReturnsAgreesWithTheLedger)
     BillHead there = withAmount(billHead(12, "01-08", "C2"), 120);
     there.sid = "W2";
     const long long soldThere = booked(post(there, {{"G2", 4, 30}}));
-    EXPECT_NEAR(lineCost(b, soldThere), 60, 1e-9);
+    EXPECT_NEAR(goodsCost(b, soldThere), 60, 1e-9);
     // The return to S1 reversed: its goods go back to the layers they left,
     // and S1 is owed the 216 again.
     long long red = 0;
     ASSERT_EQ(b.reverse(returned, "01-09", &red), 0);
     booked(red);
-    EXPECT_NEAR(lineCost(b, red), -220, 1e-9);
+    EXPECT_NEAR(goodsCost(b, red), -220, 1e-9);
     // 5 of G1 at the average 15 (75); the last 5 of G3 in, all at 20 (100).
     const long long late = booked(post(withAmount(billHead(12, "01-10", "C1"), 300), {{"G1", 5, 30}, {"G3", 5, 30}}));
-    EXPECT_NEAR(lineCost(b, late), 175, 1e-9);
+    EXPECT_NEAR(goodsCost(b, late), 175, 1e-9);
     BillHead receipt = withAmount(billHead(14, "01-11", "C1"), 500);
     booked(post(receipt, {paidInCash(500)}));
     BillHead payment = withAmount(billHead(4, "01-11", "S1"), 600);
@@ -359,13 +330,13 @@ TEST(Returns, WithNegativeStockAReceiptThatFilledAShortfallIsReversed)
         ASSERT_EQ(b.post(withAmount(billHead(2, "01-02", "S1"), 50), {{gid, 5, 10}}), 0);
         long long sale = 0, wrong = 0;
         ASSERT_EQ(b.post(withAmount(billHead(12, "01-03", "C1"), 160), {{gid, 8, 20}}, &sale), 0);
-        EXPECT_NEAR(lineCost(b, sale), 80, 1e-9);
+        EXPECT_NEAR(goodsCost(b, sale), 80, 1e-9);
         ASSERT_EQ(b.post(withAmount(billHead(2, "01-04", "S2"), 120), {{gid, 10, 12}}, &wrong), 0);
         EXPECT_NEAR(stockNum(b, gid), 7, 1e-9);
         EXPECT_NEAR(stockValue(b, gid), 90, 1e-9);
         long long red = 0;
         ASSERT_EQ(b.reverse(wrong, "01-05", &red), 0);
-        EXPECT_NEAR(lineCost(b, red), -120, 1e-9);
+        EXPECT_NEAR(goodsCost(b, red), -120, 1e-9);
         EXPECT_NEAR(stockNum(b, gid), -3, 1e-9);
         EXPECT_NEAR(stockValue(b, gid), -30, 1e-9);
         EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);

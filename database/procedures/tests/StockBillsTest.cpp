@@ -88,7 +88,7 @@ TEST(StockBills, APurchaseRepricedByAnAdjustmentIsReversedAtItsNewValue)
         {"G3", 330, 0, 0, {5, 110}, "5@22.00", -220}, {"G4", 330, 0, 0, {5, 110}, "5@22.00", -220},
         // FIFO sells 2 of the purchase's goods: they are not there to take
         // back. LIFO sells 2 of the later purchase's: all 10 are.
-        {"G2", 0, 2, -1, {13, 260}, "8@20.00 5@20.00", 0}, {"G3", 0, 2, 0, {3, 60}, "3@20.00", -200},
+        {"G2", 0, 2, -1006, {13, 260}, "8@20.00 5@20.00", 0}, {"G3", 0, 2, 0, {3, 60}, "3@20.00", -200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.gid << " " << c.secondValue << " " << c.sold);
@@ -224,8 +224,8 @@ TEST(StockBills, AReversedSamePriceTransferChangesNoValue)
     // are worth 200 × 10/15 = 133.33, all of which goes back to W1. LIFO
     // sold the dearer 5 and the transfer's goods go back as they came; FIFO
     // (and batches taken first in) sold 5 of them: refused.
-    for (const Case& c : {Case{"G1", 0, {10, 133.33}, -133.33}, Case{"G2", -1, {0, 0}, 0}, Case{"G3", 0, {10, 100}, -100},
-                          Case{"G4", -1, {0, 0}, 0}}) {
+    for (const Case& c : {Case{"G1", 0, {10, 133.33}, -133.33}, Case{"G2", -1006, {0, 0}, 0}, Case{"G3", 0, {10, 100}, -100},
+                          Case{"G4", -1006, {0, 0}, 0}}) {
         SCOPED_TRACE(c.gid);
         Books b;
         ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{c.gid, 10, 10}}), 0);

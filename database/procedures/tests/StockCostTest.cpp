@@ -19,21 +19,6 @@ double costOfLine(Books& b, long long bil)
     return b.real("select CostAmount from d_BilDetail where Bilid = ? and Gid <> '' order by Rec limit 1", {Variant(bil)});
 }
 
-// The open layers of a stream as "num@price/block" in their order.
-std::string openLayers(Books& b, const std::string& gid, const std::string& sid)
-{
-    std::string out;
-    for (const auto& r : b.s().query("select Num, Price, Block from d_StockBatch where Gid = ? and Sid = ?"
-                                     " and abs(Num) > 0.0000001 order by Date, Rec",
-                                     {Variant(gid), Variant(sid)})
-                             .rows) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%g@%.2f", r[0].toDouble(), r[1].toDouble());
-        out += (out.empty() ? "" : " ") + std::string(buf) + "/" + r[2].toString();
-    }
-    return out;
-}
-
 } // namespace
 
 // Goods moved to another warehouse keep the cost of the receipts they came
@@ -220,7 +205,7 @@ TEST(StockCost, TheLedgerHoldsTheStockValueAcrossAMonthEnd)
     // Bills of the closed month reversed in February: the purchase whose
     // layers were drawn on cannot go back, the loss can, and its reversal
     // is booked by its own voucher.
-    EXPECT_EQ(b.reverse(buy1, "02-07"), -1);
+    EXPECT_EQ(b.reverse(buy1, "02-07"), -1006);
     long long red = 0;
     ASSERT_EQ(b.reverse(loss, "02-07", &red), 0);
     EXPECT_EQ(VoucherOf(b, red), 0);
