@@ -1216,5 +1216,164 @@ TEST_F(LedgerClose, TwoYearEndsOpenEachYearOnTheLastOnesClosing)
     EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), y3 + "-12-31");
 }
 
+
+// The first month of the second year, worked on what the first left open:
+// a sale still owed is paid, an order of the old year is delivered, the
+// cards depreciate on from December, the bank items carried over are
+// reconciled with the new statement, and January closes on books that
+// agree with each other.
+TEST_F(LedgerClose, TheNewYearsFirstMonthWorksOnWhatTheOldYearLeftOpen)
+{
+    karst::uitest::TestApplication();
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    const std::string bank = kBankAccount;
+    auto bankEntry = [&](int kind, const std::string& date, double debit, double lend) {
+        return Proc("d_cn_SaveBankDaily;1",
+                    {"@cMode", "@Kind", "@Id", "@InputDate", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit",
+                     "@Lend", "@FootType", "@FootNo"},
+                    {Variant("A"), Variant(kind), Variant(0), Variant(date), Variant(0), Variant(bank), Variant(""),
+                     Variant(""), Variant("测试"), Variant(debit), Variant(lend), Variant(""), Variant("")});
+    };
+    auto entryId = [&](int kind, const std::string& date, double amount) {
+        return Count("select Id from d_cn_BankAccount where Kind = " + std::to_string(kind) + " and Date = '" + date +
+                     "' and abs(Debit + Lend - " + std::to_string(amount) + ") < 0.001");
+    };
+    auto pair = [&](long long a, long long b, const std::string& date) {
+        return Proc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
+                    {Variant("C"), Variant(std::to_string(a) + "," + std::to_string(b) + ","), Variant(date), Variant(""),
+                     Variant(bank), Variant(0)});
+    };
+
+    // The cashier starts in March: the statement opened 5000, the journal
+    // 4550 after a cheque of 450 not yet presented.
+    ASSERT_EQ(Proc("d_cn_SetStart;1", {"@cMode", "@CNPeriod"}, {Variant("S"), Variant("3")}), 0);
+    Exec("delete from d_cn_CashInit");
+    Exec("delete from d_cn_BankAccount");
+    Exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (1, '" + bank + "', 4550, 0), (2, '" + bank + "', 5000, 0)");
+    ASSERT_EQ(bankEntry(0, Day("02-20"), 0, 450), 0);
+    ASSERT_EQ(Proc("d_cn_StartCN;1", {}, {}), 0);
+    // A charge of 30 on the December statement is not in the journal yet.
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        if (m == 12) {
+            ASSERT_EQ(bankEntry(1, Day("12-31"), 30, 0), 0);
+        }
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    std::map<long long, double> addup;
+    for (const auto& row : Query("select Id, AddupAmount from d_GD_Captial where kind <> 1").rows)
+        addup[row[0].toInt64()] = row[1].toDouble();
+    const double owed = Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'");
+    ASSERT_GE(owed, 3100 - Cent);
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    EXPECT_NEAR(Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'"), owed, Cent);
+
+    // January: the client pays the 3100 still owed on the March sale.
+    int receipt = 0;
+    ASSERT_EQ(PostCiteBill(14, y2 + "-01-10", kClient1, {}, {{kBankAccount, 3100}}, &receipt), 0);
+    ASSERT_EQ(Proc("d_SaveGathering;1", {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode", "@Memo"},
+                   {Variant(""), Variant(receipt), Variant(sale), Variant(3100.0), Variant(2), Variant(0), Variant("")}),
+              0);
+    EXPECT_EQ(Count("select count(*) from d_view_VchBalance where BilId = " + std::to_string(sale) + " and IsFinished = 0"), 0);
+    ASSERT_EQ(CiteOneBill(receipt), 0);
+    EXPECT_NEAR(Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'"), owed - 3100, Cent);
+    // Four of the ten ordered in March are delivered.
+    const long long orderLine = Count("select min(Rec) from d_OrderDetail where BilId = 2");
+    ASSERT_GT(orderLine, 0);
+    const double stockBefore = Real("select Num from d_stockGoods where Gid = '0000100003' and SId = '00001'");
+    int delivery = 0;
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-12", "0000200002", {{"0000100003", 4, 4450, orderLine}}, {}, &delivery), 0);
+    ASSERT_EQ(CiteOneBill(delivery), 0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(orderLine)), 4, 1e-6);
+    EXPECT_EQ(Count("select orderover from d_Order where BilId = 2"), 0);
+    EXPECT_NEAR(Real("select Num from d_stockGoods where Gid = '0000100003' and SId = '00001'"), stockBefore - 4, 1e-6);
+    // The cards depreciate on from December.
+    for (const auto& [id, before] : addup) {
+        TParams out;
+        ASSERT_EQ(Proc("d_GD_CapitalDisDo;1", {"@ckind", "@Period", "@Id", "@Eid", "@Date", "@Msg"},
+                       {Variant("A"), Variant(1), Variant(id), Variant("00000"), Variant(y2 + "-01-31"), Variant("")}, &out),
+                  0)
+            << id;
+    }
+    ASSERT_EQ(Proc("d_GD_CapitalDisDo;1", {"@ckind", "@Period", "@Id", "@Eid", "@Date", "@Msg"},
+                   {Variant("Z"), Variant(1), Variant(0), Variant("00000"), Variant(y2 + "-01-31"), Variant("")}),
+              0);
+    for (const auto& [id, before] : addup)
+        EXPECT_NEAR(Real("select AddupAmount from d_GD_Captial where Id = " + std::to_string(id)),
+                    before + Real("select Amount from d_GD_CapitalDisCount where period = 1 and Cid = " + std::to_string(id)),
+                    Cent)
+            << id;
+    // The bank: the cheque is presented, the charge goes into the journal;
+    // both carried items pair with the new entries.
+    ASSERT_EQ(bankEntry(1, y2 + "-01-05", 450, 0), 0);
+    ASSERT_EQ(bankEntry(0, y2 + "-01-06", 0, 30), 0);
+    ASSERT_EQ(pair(entryId(0, Day("02-20"), 450), entryId(1, y2 + "-01-05", 450), y2 + "-01-31"), 0);
+    ASSERT_EQ(pair(entryId(1, Day("12-31"), 30), entryId(0, y2 + "-01-06", 30), y2 + "-01-31"), 0);
+    TClientDataSet statement;
+    ASSERT_GE(DmOpenProc("d_CN_BankBalance;1", {"@szBid", "@szEndDate"}, {Variant(bank), Variant(y2 + "-01-31")}, &statement), 0);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (statement.First(); !statement.Eof(); statement.Next())
+        lines.push_back({statement.FieldByName("CoTotal")->AsString(), statement.FieldByName("BankTotal")->AsString()});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].first, lines[3].second);
+    EXPECT_EQ(lines[0].first, lines[0].second);
+
+    // January closes.
+    AuditAll();
+    CarryIfNeeded(1);
+    ASSERT_EQ(Post().rc, 0);
+    ASSERT_EQ(MonthOver(0), 0);
+    for (const auto& f : CheckSubLedgers(Q(), 2))
+        ADD_FAILURE() << "after January: " << f;
+}
+
+
+// Bills numbered through the year (全年编号递增) count the new year from
+// its first bill, by their own type's counter or by the one all types
+// share; a counter restarting every month starts the new year's January
+// afresh as it is.
+TEST_F(LedgerClose, TheNewYearsBillsAreNumberedFromOne)
+{
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    struct Rule {
+        const char* shared;   // Brule1
+        const char* counts;   // Brule3
+    };
+    for (const Rule rule : {Rule{"0", "0"}, Rule{"1", "0"}, Rule{"0", "1"}}) {
+        SCOPED_TRACE(std::string("Brule1 ") + rule.shared + ", Brule3 " + rule.counts);
+        for (const auto& [name, value] : {std::pair{"Brule1", rule.shared}, std::pair{"Brule3", rule.counts}})
+            SetSystemData(name, value);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(AdvanceBillCounter(12, Day("01-20")));
+            ASSERT_TRUE(AdvanceBillCounter(2, Day("01-21")));
+        }
+        std::string counter;
+        ASSERT_TRUE(GetBillCounter(12, Day("01-22"), counter));
+        EXPECT_GE(StrToIntLoose(counter), 3);
+    }
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    for (const Rule rule : {Rule{"0", "0"}, Rule{"1", "0"}, Rule{"0", "1"}}) {
+        SCOPED_TRACE(std::string("Brule1 ") + rule.shared + ", Brule3 " + rule.counts);
+        for (const auto& [name, value] : {std::pair{"Brule1", rule.shared}, std::pair{"Brule3", rule.counts}})
+            SetSystemData(name, value);
+        for (const int type : {12, 2}) {
+            std::string counter = "?";
+            ASSERT_TRUE(GetBillCounter(type, y2 + "-01-05", counter));
+            EXPECT_EQ(StrToIntLoose(counter), 0) << type;
+        }
+    }
+}
+
 } // namespace
 } // namespace ledgertest
