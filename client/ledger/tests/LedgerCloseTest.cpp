@@ -1375,5 +1375,45 @@ TEST_F(LedgerClose, TheNewYearsBillsAreNumberedFromOne)
     }
 }
 
+
+// What an order had delivered in the year closed is in the new year's
+// openings: a rebuild in the new year takes back only the new year's
+// deliveries, so the order still waits for what the old year left of it.
+TEST_F(LedgerClose, ARebuildInTheNewYearKeepsWhatTheOldYearDeliveredOfAnOrder)
+{
+    karst::uitest::TestApplication();
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    const long long line = Count("select min(Rec) from d_OrderDetail where BilId = 2");
+    ASSERT_GT(line, 0);
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-28", "0000200002", {{"0000100003", 2, 4450, line}}, {}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-12", "0000200002", {{"0000100003", 1, 4450, line}}), 0);
+    // One more delivered and reversed.
+    int once = 0;
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-13", "0000200002", {{"0000100003", 1, 4450, line}}, {}, &once), 0);
+    TParams red;
+    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(y2 + "-01-14"), Variant(once), Variant("00000"), Variant("")}, &red),
+              0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(line)), 3, 1e-6);
+
+    ASSERT_EQ(Proc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                   {Variant(0), Variant(0), Variant(0), Variant(0), Variant(0)}),
+              0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(line)), 2, 1e-6);
+    EXPECT_EQ(Count("select orderover from d_Order where BilId = 2"), 0);
+    TParams out;
+    ASSERT_EQ(Proc("D_initover;1", {"@nOver", "@Msg"}, {Variant(1), Variant("a")}, &out), 0)
+        << (out.FindParam("@Msg") ? out.FindParam("@Msg")->AsString() : std::string());
+}
+
 } // namespace
 } // namespace ledgertest
