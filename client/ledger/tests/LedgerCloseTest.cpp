@@ -95,6 +95,16 @@ protected:
         for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
             ASSERT_EQ(Check(11, row[0].toInt64(), "00000"), 0);
     }
+    // Audits, carries forward, posts and closes every month to December.
+    void CloseToTheYearEnd()
+    {
+        for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+            AuditAll();
+            CarryIfNeeded(m);
+            ASSERT_EQ(Post().rc, 0);
+            ASSERT_EQ(MonthOver(0), 0) << m;
+        }
+    }
     int CurrentMonth() { return static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'")); }
     std::string Period() { return Scalar("select SValue from d_SystemData where SName = 'Period'").toString(); }
 };
@@ -752,12 +762,7 @@ TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
     // Paid 1000 through the bank with the sale, 3100 still open.
     ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
     ASSERT_EQ(CiteOneBill(sale), 0);
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
     ASSERT_EQ(Count("select count(*) from d_Bilndx where BilId = " + std::to_string(sale)), 1);
     // On to the new year's March, the month the bill carries as its period.
@@ -785,12 +790,7 @@ TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
 TEST_F(LedgerClose, TheNewYearOpensOnTheOldYearsStatements)
 {
     karst::uitest::TestApplication();
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     TClientDataSet old;
     ASSERT_TRUE(LoadStatementAccounts(old));
     auto december = ComputeStatement('B', old, 12, 12);
@@ -822,12 +822,7 @@ TEST_F(LedgerClose, TheNewYearsExpenseBookByDepartmentStartsFromNothing)
     VHead h;
     h.date = Day("03-20");
     ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00002"}, {"0000100003", 0, 300, "办公"}}), 0);
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     // Every partner's receivable is in a voucher: the account's closing.
     const double receivable = Real("select DebitYe13 from d_Bursary where Id = '0000100005'");
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
@@ -1356,12 +1351,7 @@ TEST_F(LedgerClose, TheNewYearsBillsAreNumberedFromOne)
         ASSERT_TRUE(GetBillCounter(12, Day("01-22"), counter));
         EXPECT_GE(StrToIntLoose(counter), 3);
     }
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
     for (const Rule rule : {Rule{"0", "0"}, Rule{"1", "0"}, Rule{"0", "1"}}) {
         SCOPED_TRACE(std::string("Brule1 ") + rule.shared + ", Brule3 " + rule.counts);
@@ -1388,12 +1378,7 @@ TEST_F(LedgerClose, ARebuildInTheNewYearKeepsWhatTheOldYearDeliveredOfAnOrder)
     int sale = 0;
     ASSERT_EQ(PostCiteBill(12, "03-28", "0000200002", {{"0000100003", 2, 4450, line}}, {}, &sale), 0);
     ASSERT_EQ(CiteOneBill(sale), 0);
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
     ASSERT_EQ(PostCiteBill(12, y2 + "-01-12", "0000200002", {{"0000100003", 1, 4450, line}}), 0);
     // One more delivered and reversed.
