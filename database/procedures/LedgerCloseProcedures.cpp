@@ -941,6 +941,11 @@ void closeCarryYear(Session& s, bool dropDeleted)
     closeSetSystem(s, "CurrentYear", std::to_string(closeSystemInt(s, "CurrentYear") + 1));
     closeSetSystem(s, "CloseDate", oldEnd);
     closeSetSystem(s, "Period", "1");
+    // Bills numbered through the year count the new one from its first
+    // bill (each type's counter and the one they share); the monthly and
+    // daily counters are kept under their month or day already.
+    s.exec("update d_Biltype set SNMax = 0");
+    closeSetSystem(s, "SNMax", "0");
 }
 
 } // namespace

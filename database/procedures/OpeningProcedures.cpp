@@ -647,6 +647,19 @@ int rebuild(ProcCall& c)
     }
     try {
         return atomically(s, [&] {
+            // An order of a year closed before keeps what that year
+            // delivered of it (the goods are in the openings); only the
+            // deliveries of the bills that go are taken back. The year's
+            // own orders wait for all they hold again.
+            const Variant yearStart(procText(s.scalar("select substr(StartDate, 1, 10) from d_MonthProc where period = 1")));
+            if (!deleOrder) {
+                s.exec("update d_OrderDetail set toNum = toNum - coalesce((select sum(l.Num) from d_BilDetail l"
+                       " join d_Bilndx b on b.BilId = l.Bilid where b.Draft = 2 and b.Date >= ?1"
+                       " and l.SourceBilCode = d_OrderDetail.Rec and l.Gid = d_OrderDetail.Gid"
+                       " and l.BilType = case d_OrderDetail.Biltype when 1 then 2 when 11 then 12 else -1 end), 0)"
+                       " where BilId in (select BilId from d_Order where substr(Date, 1, 10) < ?1)",
+                       {yearStart});
+            }
             // Bills: the posted ones always, drafts by choice.
             const char* gone = deleDraft ? "1 = 1" : "Draft <> 3";
             s.exec(std::string("delete from d_BakDly where Bilid in (select BilId from d_Bilndx where ") + gone +
@@ -661,7 +674,9 @@ int rebuild(ProcCall& c)
                 s.exec("delete from d_OrderDetail");
                 s.exec("delete from d_Order");
             } else {
-                s.exec("update d_OrderDetail set toNum = 0");
+                s.exec("update d_OrderDetail set toNum = 0"
+                       " where BilId not in (select BilId from d_Order where substr(Date, 1, 10) < ?)",
+                       {yearStart});
                 s.exec("update d_Order set orderover = 0, userover = 0");
             }
 

@@ -28,6 +28,7 @@ inline constexpr const char* kBankAccount = "0000100004";
 struct CiteGoods {
     std::string gid;
     double num = 0, price = 0;
+    long long source = 0;   // the order or bill line it is made from
 };
 struct CiteMoney {
     std::string bid;
@@ -37,19 +38,20 @@ struct CiteMoney {
 // The discount account of the demo (relation 销售优惠).
 inline constexpr const char* kDiscountAccount = "0000400003";
 
-// The header of a bill of `type` dated DemoYear-`mmdd` for `uid` in the main
-// store, numbered `prefix` type-serial; its maker is the operator logged in.
+// The header of a bill of `type` dated DemoYear-`mmdd` (or on the whole date
+// `mmdd` "yyyy-mm-dd") for `uid` in the main store, numbered `prefix`
+// type-serial; its maker is the operator logged in.
 inline karst::books::TBookTitle CiteBillTitle(int type, const std::string& mmdd, const std::string& uid,
                                               const std::string& prefix, int serial, const std::string& summary)
 {
     karst::books::TBookTitle t;
     t.BilType = type;
-    t.Date = std::to_string(karst::database::DemoYear) + "-" + mmdd;
+    t.Date = mmdd.size() == 10 ? mmdd : std::to_string(karst::database::DemoYear) + "-" + mmdd;
     t.Number = prefix + std::to_string(type) + "-" + std::to_string(serial);
     t.Summary = summary;
     t.Uid = uid;
     t.Sid = kMainStock;
-    t.Period = std::stoi(mmdd.substr(0, 2));
+    t.Period = std::stoi(t.Date.substr(5, 2));
     t.InputId = OperatorID;
     return t;
 }
@@ -78,6 +80,7 @@ inline int PostCiteBill(int type, const std::string& mmdd, const std::string& ui
         r.Price = g.price;
         r.Amount = r.DiscountAmount = r.TaxAmount = g.num * g.price;
         r.DiscountPrice = r.TaxPrice = g.price;
+        r.SourceBilCode = g.source;
         total += r.Amount;
     }
     double paid = 0;

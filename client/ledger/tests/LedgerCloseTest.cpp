@@ -95,6 +95,16 @@ protected:
         for (const auto& row : Query("select BilId from d_CW_Bilndx where draft = 2 and Checke = '' and CheckError = ''").rows)
             ASSERT_EQ(Check(11, row[0].toInt64(), "00000"), 0);
     }
+    // Audits, carries forward, posts and closes every month to December.
+    void CloseToTheYearEnd()
+    {
+        for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+            AuditAll();
+            CarryIfNeeded(m);
+            ASSERT_EQ(Post().rc, 0);
+            ASSERT_EQ(MonthOver(0), 0) << m;
+        }
+    }
     int CurrentMonth() { return static_cast<int>(Count("select SValue from d_SystemData where SName = 'Period'")); }
     std::string Period() { return Scalar("select SValue from d_SystemData where SName = 'Period'").toString(); }
 };
@@ -752,12 +762,7 @@ TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
     // Paid 1000 through the bank with the sale, 3100 still open.
     ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
     ASSERT_EQ(CiteOneBill(sale), 0);
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
     ASSERT_EQ(Count("select count(*) from d_Bilndx where BilId = " + std::to_string(sale)), 1);
     // On to the new year's March, the month the bill carries as its period.
@@ -785,12 +790,7 @@ TEST_F(LedgerClose, ABillKeptOverTheYearCloseIsNotCitedAgain)
 TEST_F(LedgerClose, TheNewYearOpensOnTheOldYearsStatements)
 {
     karst::uitest::TestApplication();
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     TClientDataSet old;
     ASSERT_TRUE(LoadStatementAccounts(old));
     auto december = ComputeStatement('B', old, 12, 12);
@@ -822,12 +822,7 @@ TEST_F(LedgerClose, TheNewYearsExpenseBookByDepartmentStartsFromNothing)
     VHead h;
     h.date = Day("03-20");
     ASSERT_EQ(Save(h, {{"0000400007", 300, 0, "办公", "", "", "00002"}, {"0000100003", 0, 300, "办公"}}), 0);
-    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
-        AuditAll();
-        CarryIfNeeded(m);
-        ASSERT_EQ(Post().rc, 0);
-        ASSERT_EQ(MonthOver(0), 0) << m;
-    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
     // Every partner's receivable is in a voucher: the account's closing.
     const double receivable = Real("select DebitYe13 from d_Bursary where Id = '0000100005'");
     ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
@@ -1214,6 +1209,195 @@ TEST_F(LedgerClose, TwoYearEndsOpenEachYearOnTheLastOnesClosing)
     EXPECT_EQ(Count("select SValue from d_SystemData where SName = 'CurrentYear'"), year1 + 2);
     EXPECT_EQ(Scalar("select StartDate from d_MonthProc where period = 1").toString(), y3 + "-01-01");
     EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 12").toString(), y3 + "-12-31");
+}
+
+
+// The first month of the second year, worked on what the first left open:
+// a sale still owed is paid, an order of the old year is delivered, the
+// cards depreciate on from December, the bank items carried over are
+// reconciled with the new statement, and January closes on books that
+// agree with each other.
+TEST_F(LedgerClose, TheNewYearsFirstMonthWorksOnWhatTheOldYearLeftOpen)
+{
+    karst::uitest::TestApplication();
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    const std::string bank = kBankAccount;
+    auto bankEntry = [&](int kind, const std::string& date, double debit, double lend) {
+        return Proc("d_cn_SaveBankDaily;1",
+                    {"@cMode", "@Kind", "@Id", "@InputDate", "@BilId", "@Bid", "@OtherBid", "@Eid", "@Summary", "@Debit",
+                     "@Lend", "@FootType", "@FootNo"},
+                    {Variant("A"), Variant(kind), Variant(0), Variant(date), Variant(0), Variant(bank), Variant(""),
+                     Variant(""), Variant("测试"), Variant(debit), Variant(lend), Variant(""), Variant("")});
+    };
+    auto entryId = [&](int kind, const std::string& date, double amount) {
+        return Count("select Id from d_cn_BankAccount where Kind = " + std::to_string(kind) + " and Date = '" + date +
+                     "' and abs(Debit + Lend - " + std::to_string(amount) + ") < 0.001");
+    };
+    auto pair = [&](long long a, long long b, const std::string& date) {
+        return Proc("d_cn_ToCheckBank;1", {"@cMode", "@Id", "@DateBegin", "@DateEnd", "@Bid", "@IsAutoCheck"},
+                    {Variant("C"), Variant(std::to_string(a) + "," + std::to_string(b) + ","), Variant(date), Variant(""),
+                     Variant(bank), Variant(0)});
+    };
+
+    // The cashier starts in March: the statement opened 5000, the journal
+    // 4550 after a cheque of 450 not yet presented.
+    ASSERT_EQ(Proc("d_cn_SetStart;1", {"@cMode", "@CNPeriod"}, {Variant("S"), Variant("3")}), 0);
+    Exec("delete from d_cn_CashInit");
+    Exec("delete from d_cn_BankAccount");
+    Exec("insert into d_cn_CashInit (Type, Bid, Debit, Lend) values (1, '" + bank + "', 4550, 0), (2, '" + bank + "', 5000, 0)");
+    ASSERT_EQ(bankEntry(0, Day("02-20"), 0, 450), 0);
+    ASSERT_EQ(Proc("d_cn_StartCN;1", {}, {}), 0);
+    // A charge of 30 on the December statement is not in the journal yet.
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4100}}, {{kBankAccount, 1000}}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    for (int m = CurrentMonth(); m <= 12; m = CurrentMonth()) {
+        AuditAll();
+        CarryIfNeeded(m);
+        ASSERT_EQ(Post().rc, 0);
+        if (m == 12) {
+            ASSERT_EQ(bankEntry(1, Day("12-31"), 30, 0), 0);
+        }
+        ASSERT_EQ(MonthOver(0), 0) << m;
+    }
+    std::map<long long, double> addup;
+    for (const auto& row : Query("select Id, AddupAmount from d_GD_Captial where kind <> 1").rows)
+        addup[row[0].toInt64()] = row[1].toDouble();
+    const double owed = Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'");
+    ASSERT_GE(owed, 3100 - Cent);
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    EXPECT_NEAR(Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'"), owed, Cent);
+
+    // January: the client pays the 3100 still owed on the March sale.
+    int receipt = 0;
+    ASSERT_EQ(PostCiteBill(14, y2 + "-01-10", kClient1, {}, {{kBankAccount, 3100}}, &receipt), 0);
+    ASSERT_EQ(Proc("d_SaveGathering;1", {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode", "@Memo"},
+                   {Variant(""), Variant(receipt), Variant(sale), Variant(3100.0), Variant(2), Variant(0), Variant("")}),
+              0);
+    EXPECT_EQ(Count("select count(*) from d_view_VchBalance where BilId = " + std::to_string(sale) + " and IsFinished = 0"), 0);
+    ASSERT_EQ(CiteOneBill(receipt), 0);
+    EXPECT_NEAR(Real("select YSamount from d_Utype where Id = '" + std::string(kClient1) + "'"), owed - 3100, Cent);
+    // Four of the ten ordered in March are delivered.
+    const long long orderLine = Count("select min(Rec) from d_OrderDetail where BilId = 2");
+    ASSERT_GT(orderLine, 0);
+    const double stockBefore = Real("select Num from d_stockGoods where Gid = '0000100003' and SId = '00001'");
+    int delivery = 0;
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-12", "0000200002", {{"0000100003", 4, 4450, orderLine}}, {}, &delivery), 0);
+    ASSERT_EQ(CiteOneBill(delivery), 0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(orderLine)), 4, 1e-6);
+    EXPECT_EQ(Count("select orderover from d_Order where BilId = 2"), 0);
+    EXPECT_NEAR(Real("select Num from d_stockGoods where Gid = '0000100003' and SId = '00001'"), stockBefore - 4, 1e-6);
+    // The cards depreciate on from December.
+    for (const auto& [id, before] : addup) {
+        TParams out;
+        ASSERT_EQ(Proc("d_GD_CapitalDisDo;1", {"@ckind", "@Period", "@Id", "@Eid", "@Date", "@Msg"},
+                       {Variant("A"), Variant(1), Variant(id), Variant("00000"), Variant(y2 + "-01-31"), Variant("")}, &out),
+                  0)
+            << id;
+    }
+    ASSERT_EQ(Proc("d_GD_CapitalDisDo;1", {"@ckind", "@Period", "@Id", "@Eid", "@Date", "@Msg"},
+                   {Variant("Z"), Variant(1), Variant(0), Variant("00000"), Variant(y2 + "-01-31"), Variant("")}),
+              0);
+    for (const auto& [id, before] : addup)
+        EXPECT_NEAR(Real("select AddupAmount from d_GD_Captial where Id = " + std::to_string(id)),
+                    before + Real("select Amount from d_GD_CapitalDisCount where period = 1 and Cid = " + std::to_string(id)),
+                    Cent)
+            << id;
+    // The bank: the cheque is presented, the charge goes into the journal;
+    // both carried items pair with the new entries.
+    ASSERT_EQ(bankEntry(1, y2 + "-01-05", 450, 0), 0);
+    ASSERT_EQ(bankEntry(0, y2 + "-01-06", 0, 30), 0);
+    ASSERT_EQ(pair(entryId(0, Day("02-20"), 450), entryId(1, y2 + "-01-05", 450), y2 + "-01-31"), 0);
+    ASSERT_EQ(pair(entryId(1, Day("12-31"), 30), entryId(0, y2 + "-01-06", 30), y2 + "-01-31"), 0);
+    TClientDataSet statement;
+    ASSERT_GE(DmOpenProc("d_CN_BankBalance;1", {"@szBid", "@szEndDate"}, {Variant(bank), Variant(y2 + "-01-31")}, &statement), 0);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (statement.First(); !statement.Eof(); statement.Next())
+        lines.push_back({statement.FieldByName("CoTotal")->AsString(), statement.FieldByName("BankTotal")->AsString()});
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].first, lines[3].second);
+    EXPECT_EQ(lines[0].first, lines[0].second);
+
+    // January closes.
+    AuditAll();
+    CarryIfNeeded(1);
+    ASSERT_EQ(Post().rc, 0);
+    ASSERT_EQ(MonthOver(0), 0);
+    for (const auto& f : CheckSubLedgers(Q(), 2))
+        ADD_FAILURE() << "after January: " << f;
+}
+
+
+// Bills numbered through the year (全年编号递增) count the new year from
+// its first bill, by their own type's counter or by the one all types
+// share; a counter restarting every month starts the new year's January
+// afresh as it is.
+TEST_F(LedgerClose, TheNewYearsBillsAreNumberedFromOne)
+{
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    struct Rule {
+        const char* shared;   // Brule1
+        const char* counts;   // Brule3
+    };
+    for (const Rule rule : {Rule{"0", "0"}, Rule{"1", "0"}, Rule{"0", "1"}}) {
+        SCOPED_TRACE(std::string("Brule1 ") + rule.shared + ", Brule3 " + rule.counts);
+        for (const auto& [name, value] : {std::pair{"Brule1", rule.shared}, std::pair{"Brule3", rule.counts}})
+            SetSystemData(name, value);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(AdvanceBillCounter(12, Day("01-20")));
+            ASSERT_TRUE(AdvanceBillCounter(2, Day("01-21")));
+        }
+        std::string counter;
+        ASSERT_TRUE(GetBillCounter(12, Day("01-22"), counter));
+        EXPECT_GE(StrToIntLoose(counter), 3);
+    }
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    for (const Rule rule : {Rule{"0", "0"}, Rule{"1", "0"}, Rule{"0", "1"}}) {
+        SCOPED_TRACE(std::string("Brule1 ") + rule.shared + ", Brule3 " + rule.counts);
+        for (const auto& [name, value] : {std::pair{"Brule1", rule.shared}, std::pair{"Brule3", rule.counts}})
+            SetSystemData(name, value);
+        for (const int type : {12, 2}) {
+            std::string counter = "?";
+            ASSERT_TRUE(GetBillCounter(type, y2 + "-01-05", counter));
+            EXPECT_EQ(StrToIntLoose(counter), 0) << type;
+        }
+    }
+}
+
+
+// What an order had delivered in the year closed is in the new year's
+// openings: a rebuild in the new year takes back only the new year's
+// deliveries, so the order still waits for what the old year left of it.
+TEST_F(LedgerClose, ARebuildInTheNewYearKeepsWhatTheOldYearDeliveredOfAnOrder)
+{
+    karst::uitest::TestApplication();
+    const std::string y2 = std::to_string(karst::database::DemoYear + 1);
+    const long long line = Count("select min(Rec) from d_OrderDetail where BilId = 2");
+    ASSERT_GT(line, 0);
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-28", "0000200002", {{"0000100003", 2, 4450, line}}, {}, &sale), 0);
+    ASSERT_EQ(CiteOneBill(sale), 0);
+    ASSERT_NO_FATAL_FAILURE(CloseToTheYearEnd());
+    ASSERT_EQ(Proc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-12", "0000200002", {{"0000100003", 1, 4450, line}}), 0);
+    // One more delivered and reversed.
+    int once = 0;
+    ASSERT_EQ(PostCiteBill(12, y2 + "-01-13", "0000200002", {{"0000100003", 1, 4450, line}}, {}, &once), 0);
+    TParams red;
+    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(y2 + "-01-14"), Variant(once), Variant("00000"), Variant("")}, &red),
+              0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(line)), 3, 1e-6);
+
+    ASSERT_EQ(Proc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
+                   {Variant(0), Variant(0), Variant(0), Variant(0), Variant(0)}),
+              0);
+    EXPECT_NEAR(Real("select toNum from d_OrderDetail where Rec = " + std::to_string(line)), 2, 1e-6);
+    EXPECT_EQ(Count("select orderover from d_Order where BilId = 2"), 0);
+    TParams out;
+    ASSERT_EQ(Proc("D_initover;1", {"@nOver", "@Msg"}, {Variant(1), Variant("a")}, &out), 0)
+        << (out.FindParam("@Msg") ? out.FindParam("@Msg")->AsString() : std::string());
 }
 
 } // namespace

@@ -468,3 +468,29 @@ TEST(YearTurn, AYearFromThe26thTo25thTakesItsDaysOfDecember)
     EXPECT_EQ(trend.resultSet.rows[0][7].toInt64(), next);
     EXPECT_EQ(b.invariants(), "");
 }
+
+// Goods held by a consignee over the year end are settled in the new year
+// at the cost they left stock with, and what is still held stays in the
+// holding at its share of that cost.
+TEST(YearTurn, GoodsHeldByAConsigneeAreSettledInTheNewYearAtTheirCost)
+{
+    Books b;
+    ASSERT_EQ(b.post(head(2, "01-02", "S1", 100), {{"G1", 10, 10}}), 0);
+    ASSERT_EQ(b.post(head(2, "01-03", "S1", 70), {{"G1", 5, 14}}), 0);
+    // 6 sent at an agreed 20 each; they leave stock at the average 11.33.
+    ASSERT_EQ(b.post(head(51, "01-10", "C1", 120), {{"G1", 6, 20}}), 0);
+    const double cost = b.real("select CostAmount from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'");
+    EXPECT_NEAR(cost, 68, 0.005);
+    ASSERT_NO_FATAL_FAILURE(closeTheYear(b));
+    EXPECT_NEAR(b.real("select IniCostAmount from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 68, 0.005);
+    EXPECT_NEAR(b.real("select IniNum from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 6, 1e-9);
+
+    const std::string next = std::to_string(b.year + 1);
+    long long settled = 0;
+    ASSERT_EQ(b.post(head(53, next + "-01-15", "C1", 100), {{"G1", 4, 25}}, &settled), 0);
+    EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ?", {Variant(settled)}), 45.33, 0.005);
+    EXPECT_NEAR(b.real("select Num from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 2, 1e-9);
+    EXPECT_NEAR(b.real("select CostAmount from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 68 - 45.33, 0.005);
+    EXPECT_NEAR(ys(b, "C1"), 100, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
