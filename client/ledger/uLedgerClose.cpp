@@ -7,6 +7,7 @@
 #include "uClientDM.h"
 #include "uAdminServer.h"
 #include "uAdminRules.h"
+#include "uIniOver.h"
 #include "uInterface.h"
 #include "KarstVibGrid.h"
 #include "uMsgDlg.h"
@@ -555,6 +556,10 @@ bool TfrmYearClose::Run()
     if (rc < 0)
         return false;
     LoadCurrentPeriod();
+    // The new year opens in its first period: a login date left in the year
+    // just closed would be the default date of every new bill and voucher,
+    // which the server refuses now.
+    MoveLoginDateIntoOpeningPeriod();
     return true;
 }
 

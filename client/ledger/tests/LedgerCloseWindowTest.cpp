@@ -23,6 +23,7 @@
 #include "uOpeners.h"
 #include "uSysComn.h"
 
+#include "platform/core/DateTime.h"
 #include "platform/core/StrUtils.h"
 
 #include <algorithm>
@@ -115,6 +116,22 @@ protected:
         EXPECT_TRUE(Open("OpenSetMonthOver", 'C'));
         Modal.Verify();
         return closed;
+    }
+    // Every month left to December audited, posted, carried forward and
+    // closed through the server.
+    void CloseEveryMonth()
+    {
+        for (int m = CurrentPeriod; m <= 12; ++m) {
+            Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
+            TParams out;
+            const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
+                                            {Variant(1), Variant(""), Variant("00000"), Variant(0), Variant("")}, &out);
+            ASSERT_TRUE(carry == 0 || carry == -2) << m;
+            Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
+            ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out), 0) << m;
+        }
+        LoadCurrentPeriod();
+        ASSERT_EQ(CurrentPeriod, 13);
     }
     bool Open(const char* opener, char kind)
     {
@@ -490,17 +507,9 @@ TEST_F(LedgerCloseWindow, YearCloseRunsOnlyAfterABackupWasMade)
 // asked about as any month.
 TEST_F(LedgerCloseWindow, WithEveryMonthClosedTheDialogsShowDecember)
 {
-    for (int m = CurrentPeriod; m <= 12; ++m) {
-        Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
-        TParams out;
-        const int carry = DmExecuteProc("D_CW_JieZhanShunYi;1", {"@nMode", "@Date", "@InPutID", "@NewBilID", "@ErrorMessage"},
-                                        {Variant(1), Variant(""), Variant("00000"), Variant(0), Variant("")}, &out);
-        ASSERT_TRUE(carry == 0 || carry == -2) << m;
-        Exec("update d_CW_Bilndx set Checke = '00000', Accounter = '00000' where draft = 2 and Accounter = ''");
-        ASSERT_EQ(DmExecuteProc("D_SetMonthOver;1", {"@nMode", "@ErrorMessage"}, {Variant(0), Variant("")}, &out), 0) << m;
-    }
-    LoadCurrentPeriod();
-    ASSERT_EQ(CurrentPeriod, 13);
+    CloseEveryMonth();
+    if (HasFatalFailure())
+        return;
     // The demo's cards are not depreciated in any month of the year.
     ASSERT_GT(Count("select count(*) from d_GD_Captial where deleted = 0 and kind <> 1"), 0);
     const auto dialog = [&](char kind, const char* month, const std::vector<std::pair<const char*, const char*>>& messages,
@@ -530,11 +539,36 @@ TEST_F(LedgerCloseWindow, WithEveryMonthClosedTheDialogsShowDecember)
     y.BackUp = [](const std::string&, const std::string&) { return 0; };
     ExpectMsgDlg("自动备份");
     ExpectMsgDlg("年结存成功");
+    ExpectMsgDlg("登陆时间不在开账期间(1)内");
     EXPECT_TRUE(y.Run());
     Modal.Verify();
     EXPECT_EQ(CurrentPeriod, 1);
     dialog('C', "1月", {{"计提折旧", "No"}}, false);
     EXPECT_EQ(Count("select count(*) from d_MonthProc where Closed = 1"), 0);
+}
+
+// The year closed on its last day, the session goes on in the new year:
+// the login date, the default date of new bills and vouchers, moves to the
+// new year's first day and the operator is told. The session kept the
+// closed year's date, which the server refused until the next login.
+TEST_F(LedgerCloseWindow, AfterTheYearCloseTheSessionWorksInTheNewYear)
+{
+    const std::string next = std::to_string(karst::database::DemoYear + 1);
+    karst::testing::SetSessionLoginDate(karst::database::DemoYear, 12, 31);
+    CloseEveryMonth();
+    if (HasFatalFailure())
+        return;
+    TfrmYearClose y(nullptr);
+    y.BackUp = [](const std::string&, const std::string&) { return 0; };
+    ExpectMsgDlg("自动备份");
+    ExpectMsgDlg("年结存成功，点击确认退出！");
+    ExpectMsgDlg("登陆时间不在开账期间(1)内，系统将自动将登陆时间调整到开账期间的第一天（" + next + "-01-01）！");
+    EXPECT_TRUE(y.Run());
+    Modal.Verify();
+    EXPECT_EQ(CurrentPeriod, 1);
+    EXPECT_EQ(PeriodStartDate.substr(0, 10), next + "-01-01");
+    EXPECT_EQ(LoginDateText, next + "-01-01");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", LoginDate), next + "-01-01");
 }
 
 TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
