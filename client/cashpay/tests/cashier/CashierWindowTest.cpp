@@ -14,6 +14,7 @@
 #include "uCheckManage.h"
 #include "uCloseAccount.h"
 #include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uBankCheck.h"
 #include "uBankInit.h"
 #include "uBursaryCheck.h"
@@ -392,11 +393,17 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
 }
 
 // The entry dialogs are keyed without the mouse: Enter goes on from the
-// date, the settlement number, the amounts and the check box to the next
-// field, and from there to 确定, whose Enter saves the entry.
+// date, the settlement number, the amounts, a typed voucher number or
+// summary (their lists open only on an empty field) and the check box to
+// the next field, and from there to 确定, whose Enter saves the entry.
 TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
 {
     StartInMarch();
+    int picked = 0;
+    ReplaceOpener(SelectBaseOpenerName, [&picked](const TOpenerArgs&) {
+        ++picked;
+        return false;
+    });
     const auto focused = [](TForm& f) {
         karst::uitest::ProcessEvents();
         // The innermost of the dialog's controls holding the focus.
@@ -417,7 +424,7 @@ TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
             ASSERT_NE(c, nullptr);
             karst::uitest::Focus(c);
             if (*s.typed)
-                karst::uitest::TypeText(c, s.typed);
+                karst::uitest::TypeText(&f, s.typed);
             karst::uitest::PressKey(&f, VK_RETURN);
             EXPECT_EQ(focused(f), s.to);
         }
@@ -427,6 +434,7 @@ TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
         keyIn(f, {{"dtpDate", "", "edtVoucher"},
                   {"edtDebit", "12", "edtLend"},
                   {"edtLend", "", "edtSummary"},
+                  {"edtSummary", "零用", "chkContinue"},
                   {"chkContinue", "", "btnOk"}});
         d.chkContinue->Checked = false;
         d.edtSummary->Text = "零用";
@@ -437,9 +445,12 @@ TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
     });
     ShowAddCashDaily('A', kCash, "现金", nullptr);
     Modal.Verify();
+    EXPECT_EQ(picked, 0) << "Enter after a typed summary opened the summaries";
     EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2"), 12, 1e-9);
     Modal.ExpectForm("TfrmAddBankDaily", [&](TForm& f) {
-        keyIn(f, {{"dtpDate", "", "edtVoucher"}, {"edtFootNo", "2041", "edtEmployee"}});
+        keyIn(f, {{"dtpDate", "", "edtVoucher"},
+                  {"edtVoucher", "记-3", "edtFootType"},
+                  {"edtFootNo", "2041", "edtEmployee"}});
         Click(dynamic_cast<TfrmAddBankDaily&>(f).btnCancel);
     });
     ShowAddBankDaily('A', 'B', kBank, "银行存款", "0");
