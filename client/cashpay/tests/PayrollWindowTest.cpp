@@ -73,6 +73,11 @@ protected:
         if (!HasFatalFailure() && dm)
             CheckBooks();
     }
+    // The allocation settings, opened as from the menu.
+    TfrmFeeSet* OpenFeeSettings()
+    {
+        return TOpenerTable::Instance().Open("OpenFeeSet") ? Child<TfrmFeeSet>() : nullptr;
+    }
     void CheckBooks()
     {
         for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, Period()))
@@ -971,8 +976,7 @@ TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
         request->Result.push_back(chosen);
         return true;
     });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
-    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    TfrmFeeSet* f = OpenFeeSettings();
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     const int li = g->FindRow("EID", "00002");
@@ -999,8 +1003,7 @@ TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
 
 TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNothing)
 {
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
-    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    TfrmFeeSet* f = OpenFeeSettings();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnEmployeework->Checked);
     EXPECT_TRUE(f->btnPrint->Enabled);
@@ -1052,8 +1055,7 @@ TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNoth
 // can put it right instead of losing it.
 TEST_F(PayrollWindowTest, ClosingKeepsTheSettingsWhenTheirSaveIsRefused)
 {
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
-    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    TfrmFeeSet* f = OpenFeeSettings();
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     const int li = g->FindRow("EID", "00002");
