@@ -33,9 +33,12 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
         edtVoucher->Caption = "凭 证 号";
         edtVoucher->SetBounds(100, y, 120, 22);
         edtVoucher->BtnVisible = true;
-        edtVoucher->OnSelectBasic = [this](TObject*, const std::string&, bool& done) {
+        // Enter opens the list only on an empty field; after a voucher
+        // number it goes on, as from every field.
+        edtVoucher->OnSelectBasic = [this](TObject*, const std::string& mode, bool& done) {
             done = true;
-            PickVoucher();
+            if (mode != "KEYDOWN" || Trim(edtVoucher->Text()).empty())
+                PickVoucher();
         };
         edtVoucher->OnChange = [this](TObject*) { VoucherTextChanged(); };
         Label(this, MainPanle, "对方科目代码", 230, y);
@@ -74,8 +77,10 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
     edtSummary->Caption = "摘要";
     edtSummary->SetBounds(100, y, 340, 22);
     edtSummary->BtnVisible = true;
-    edtSummary->OnSelectBasic = [this](TObject*, const std::string&, bool& done) {
+    edtSummary->OnSelectBasic = [this](TObject*, const std::string& mode, bool& done) {
         done = true;
+        if (mode == "KEYDOWN" && !Trim(edtSummary->Text()).empty())
+            return;
         TCArray chosen;
         if (karst::forms::Internal::PickBaseRecords(11, "", "", stAll, TBaseSelectOptions{}, chosen, ' ') && !chosen.empty())
             edtSummary->Text = chosen.front().FullName;

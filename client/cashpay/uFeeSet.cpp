@@ -177,8 +177,9 @@ void TfrmFeeSet::FormClose(TObject* Sender, TCloseAction& Action)
         Action = caNone;
         return;
     }
-    if (answer == mrYes)
-        Save();
+    // A refused save keeps the window and its change, to be put right.
+    if (answer == mrYes && !Save())
+        Action = caNone;
 }
 
 TfrmFeeSet* OpenFeeSet()

@@ -244,7 +244,7 @@ TfrmEditPayDate::TfrmEditPayDate(TComponent* AOwner, const std::string& eid, con
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;
     btnOk->Caption = "确定";
-    btnOk->Default = true;   // Enter after the last amount saves them
+    btnOk->Default = true;
     btnOk->SetBounds(60, 8, 75, 25);
     btnCancel = new TSBitbtn(this);
     btnCancel->Name = "btnCancel";
@@ -282,6 +282,18 @@ void TfrmEditPayDate::BuildEdits()
         Edits.push_back(e);
         EditItemIds.push_back(Trim(payDataField(&items, "id")));
         top += 26;
+    }
+    // Enter goes on to the next amount, its figure selected so that a typed
+    // one replaces it; only Enter after the last amount saves them all.
+    for (std::size_t i = 0; i + 1 < Edits.size(); ++i) {
+        TSEdit* next = Edits[i + 1];
+        Edits[i]->OnKeyDown = [next](TObject*, WORD& key, TShiftState) {
+            if (key != VK_RETURN)
+                return;
+            key = 0;
+            next->SetFocus();
+            next->SelectAll();
+        };
     }
     TSClientDataSet amounts;
     DmOpenProc("D_GZ_PayData;1", PayDataNames, payDataValues("R", Period, Eid), &amounts);

@@ -126,6 +126,15 @@ void TfrmBaseClass::FocusNextControl()
         QWidget* own = focusWidget();
         current = own && isAncestorOf(own) ? own : this;
     }
+    // The next control, not a part of this one: the focus may rest on a
+    // part of a control built of several widgets (the text of a date).
+    TControl* c = current != this ? GetActiveControl() : nullptr;
+    if (c && (c->Widget() == current || c->Widget()->isAncestorOf(current))) {
+        QWidget* whole = c->Widget();
+        current = whole;
+        for (QWidget* w = whole->nextInFocusChain(); w != whole && whole->isAncestorOf(w); w = w->nextInFocusChain())
+            current = w;
+    }
     SelectNextControl(current);
 }
 
@@ -281,11 +290,30 @@ void TfrmBaseClass::BindParamControls(int style)
     }
 }
 
-void TfrmBaseClass::BindEnterKeys()
+namespace {
+// A single-line input control of the platform's own kinds: an edit, a date,
+// a list, a check box or a radio button.
+TControl* PlainInputControl(TComponent* c)
+{
+    if (auto* e = dynamic_cast<TEdit*>(c)) return e;
+    if (auto* d = dynamic_cast<TDateTimePicker*>(c)) return d;
+    if (auto* b = dynamic_cast<TComboBox*>(c)) return b;
+    if (auto* x = dynamic_cast<TCheckBox*>(c)) return x;
+    if (auto* r = dynamic_cast<TRadioButton*>(c)) return r;
+    return nullptr;
+}
+} // namespace
+
+void TfrmBaseClass::BindEnterKeys(bool dialogControls)
 {
     if (OnKeyDown) return;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* b = dynamic_cast<TButton*>(Components(i)); b && b->Default) return;
+        if (auto* b = dynamic_cast<TButton*>(Components(i))) {
+            if (b->Default) return;
+            // Enter in a plain control presses the button that confirms
+            // with OK: such a dialog keeps it.
+            if (b->ModalResult == mrOk) dialogControls = false;
+        }
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (auto* e = dynamic_cast<TSLabelBtnEdit*>(c)) {
@@ -298,7 +326,11 @@ void TfrmBaseClass::BindEnterKeys()
         else if (auto* x = dynamic_cast<TSCheckBox*>(c)) control = x;
         else if (auto* d = dynamic_cast<TSLabelDate*>(c)) control = d;
         else if (auto* d = dynamic_cast<TSLabelEmptyDate*>(c)) control = d;
-        if (control && !control->OnKeyDown)
+        // The plain edits, dates, lists and boxes of a dialog too, unless
+        // the window takes Enter in its key-press handler or the control
+        // reads its keys itself.
+        else if (dialogControls && !OnKeyPress) control = PlainInputControl(c);
+        if (control && !control->OnKeyDown && !control->OnKeyPress)
             control->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
     }
 }

@@ -57,8 +57,9 @@ public:
     void BindParamControls(int style);
     // For windows that fill their controls themselves: Enter moves on from
     // the labelled controls without a key handler of their own, unless the
-    // window reads its keys itself or Enter presses a default button.
-    void BindEnterKeys();
+    // window reads its keys itself or Enter presses a default button;
+    // with `dialogControls` from the plain input controls as well.
+    void BindEnterKeys(bool dialogControls = false);
     void ReadParamControls();
     // Appends one condition per kind (unless the list holds it already),
     // creating the list when absent.

@@ -16,6 +16,8 @@
 
 #include <cmath>
 
+#include <QApplication>
+
 using karst::uitest::Click;
 
 namespace {
@@ -109,6 +111,16 @@ TEST_F(PayDataWindowTest, TheEditDialogTakesTheTypedAmountAtOnce)
         EXPECT_EQ(e.ActiveControl, static_cast<TControl*>(e.Edits[0]));
         karst::uitest::TypeText(&d, "7600");
         EXPECT_EQ(std::string(e.Edits[0]->Text), "7600");
+        // Enter goes on amount by amount, each selected for a typed figure
+        // to replace; only Enter after the last one saves.
+        ASSERT_GE(e.Edits.size(), 2u);
+        for (std::size_t i = 1; i < e.Edits.size(); ++i) {
+            karst::uitest::PressKey(&d, VK_RETURN);
+            karst::uitest::ProcessEvents();
+            EXPECT_EQ(e.ModalResult(), mrNone) << "saved after amount " << i;
+            EXPECT_EQ(QApplication::focusWidget(), e.Edits[i]->Widget()) << i;
+            EXPECT_EQ(e.Edits[i]->SelText(), e.Edits[i]->Text()) << i;
+        }
         karst::uitest::PressKey(&d, VK_RETURN);
     });
     const TRect cell = g->Grid()->CellRect(g->Columns->ColumnIndex("ename"), row);

@@ -73,6 +73,11 @@ protected:
         if (!HasFatalFailure() && dm)
             CheckBooks();
     }
+    // The allocation settings, opened as from the menu.
+    TfrmFeeSet* OpenFeeSettings()
+    {
+        return TOpenerTable::Instance().Open("OpenFeeSet") ? Child<TfrmFeeSet>() : nullptr;
+    }
     void CheckBooks()
     {
         for (const auto& f : ledgertest::CheckLedger([this](const std::string& sql) { return Query(sql); }, Period()))
@@ -971,8 +976,7 @@ TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
         request->Result.push_back(chosen);
         return true;
     });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
-    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    TfrmFeeSet* f = OpenFeeSettings();
     ASSERT_NE(f, nullptr);
     TVibGrid* g = f->GrdMain;
     const int li = g->FindRow("EID", "00002");
@@ -999,8 +1003,7 @@ TEST_F(PayrollWindowTest, SettingsTakeTheAccountPickedOnADoubleClick)
 
 TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNothing)
 {
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenFeeSet"));
-    TfrmFeeSet* f = Child<TfrmFeeSet>();
+    TfrmFeeSet* f = OpenFeeSettings();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->btnEmployeework->Checked);
     EXPECT_TRUE(f->btnPrint->Enabled);
@@ -1045,6 +1048,38 @@ TEST_F(PayrollWindowTest, SettingsRefuseAnAccountOutsideTheCostsAndSaveAllOrNoth
     EXPECT_EQ(Child<TfrmFeeSet>(), nullptr);
     GetSystemData("PayAllotSetup", mode);
     EXPECT_EQ(mode, "0");
+}
+
+// Closing with a change and answering 是 to the save question: a save that
+// is refused keeps the window open with the change, so that the operator
+// can put it right instead of losing it.
+TEST_F(PayrollWindowTest, ClosingKeepsTheSettingsWhenTheirSaveIsRefused)
+{
+    TfrmFeeSet* f = OpenFeeSettings();
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    const int li = g->FindRow("EID", "00002");
+    ASSERT_GT(li, 0);
+    g->SetCellByName("BID", li, BankId);
+    g->SetCellByName("BTypeName", li, "银行存款");
+    f->Changed = true;
+    ExpectMsgDlg("数据已改变，是否保存？", "Yes");
+    ExpectMsgDlg("不是会计科目的成本类或支出类，不能保存！");
+    Click(f->btnClose);
+    Modal.Verify();
+    Application->ProcessMessages();
+    ASSERT_EQ(Child<TfrmFeeSet>(), f) << "the refused settings were closed away";
+    EXPECT_TRUE(f->Changed);
+    EXPECT_EQ(g->GetCellByName("BID", li), BankId);
+    // Put right, 是 saves them and closes.
+    g->SetCellByName("BID", li, AdminId);
+    g->SetCellByName("BTypeName", li, "管理费用");
+    ExpectMsgDlg("数据已改变，是否保存？", "Yes");
+    ExpectMsgDlg("工资分配数据保存成功！");
+    Click(f->btnClose);
+    Application->ProcessMessages();
+    EXPECT_EQ(Child<TfrmFeeSet>(), nullptr);
+    EXPECT_EQ(Scalar("select BId from d_GZ_EmployeeFee where Eid = '00002'").toString(), AdminId);
 }
 
 TEST_F(PayrollWindowTest, PayItemsWindowGuardsTheSystemItems)

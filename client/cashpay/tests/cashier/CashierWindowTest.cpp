@@ -14,6 +14,7 @@
 #include "uCheckManage.h"
 #include "uCloseAccount.h"
 #include "uOpeners.h"
+#include "uSelectBase.h"
 #include "uBankCheck.h"
 #include "uBankInit.h"
 #include "uBursaryCheck.h"
@@ -389,6 +390,70 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
     ShowAddCashDaily('A', kCash, "现金", nullptr);
     EXPECT_EQ(Count("select count(*) from d_cn_BankAccount where Kind = 2"), 2);
     EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2 and Date = '" + Day("03-16") + "'"), 25, 1e-9);
+}
+
+// The entry dialogs are keyed without the mouse: Enter goes on from the
+// date, the settlement number, the amounts, a typed voucher number or
+// summary (their lists open only on an empty field) and the check box to
+// the next field, and from there to 确定, whose Enter saves the entry.
+TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
+{
+    StartInMarch();
+    int picked = 0;
+    ReplaceOpener(SelectBaseOpenerName, [&picked](const TOpenerArgs&) {
+        ++picked;
+        return false;
+    });
+    const auto focused = [](TForm& f) {
+        karst::uitest::ProcessEvents();
+        // The innermost of the dialog's controls holding the focus.
+        for (QWidget* w = f.Widget()->window()->focusWidget(); w; w = w->parentWidget())
+            for (int i = 0; i < f.ComponentCount(); ++i)
+                if (auto* c = dynamic_cast<TControl*>(f.Components(i)); c && c->Widget() == w)
+                    return c->Name;
+        return std::string("(none)");
+    };
+    // Each step: the control keyed, what is typed into it, where Enter goes.
+    struct Step {
+        const char *from, *typed, *to;
+    };
+    const auto keyIn = [&](TForm& f, const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            SCOPED_TRACE(s.from);
+            auto* c = dynamic_cast<TControl*>(f.FindComponent(s.from));
+            ASSERT_NE(c, nullptr);
+            karst::uitest::Focus(c);
+            if (*s.typed)
+                karst::uitest::TypeText(&f, s.typed);
+            karst::uitest::PressKey(&f, VK_RETURN);
+            EXPECT_EQ(focused(f), s.to);
+        }
+    };
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        keyIn(f, {{"dtpDate", "", "edtVoucher"},
+                  {"edtDebit", "12", "edtLend"},
+                  {"edtLend", "", "edtSummary"},
+                  {"edtSummary", "零用", "chkContinue"},
+                  {"chkContinue", "", "btnOk"}});
+        d.chkContinue->Checked = false;
+        d.edtSummary->Text = "零用";
+        karst::uitest::Focus(d.btnOk);
+        karst::uitest::PressKey(&f, VK_RETURN);
+        if (d.ModalResult() == mrNone)
+            Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    Modal.Verify();
+    EXPECT_EQ(picked, 0) << "Enter after a typed summary opened the summaries";
+    EXPECT_NEAR(Real("select sum(Debit) from d_cn_BankAccount where Kind = 2"), 12, 1e-9);
+    Modal.ExpectForm("TfrmAddBankDaily", [&](TForm& f) {
+        keyIn(f, {{"dtpDate", "", "edtVoucher"},
+                  {"edtVoucher", "记-3", "edtFootType"},
+                  {"edtFootNo", "2041", "edtEmployee"}});
+        Click(dynamic_cast<TfrmAddBankDaily&>(f).btnCancel);
+    });
+    ShowAddBankDaily('A', 'B', kBank, "银行存款", "0");
 }
 
 // The entry dialogs open on the first field the cashier keys, the date, not
