@@ -172,6 +172,14 @@ bool PickerBound(int kind)
     return (kind >= 1 && kind <= 10) || kind == 13 || kind == 20 || kind == 24 || (kind >= 79 && kind <= 82)
            || kind == 152;
 }
+
+// Enter on the window presses one of its buttons, its default one.
+bool PressesDefault(const TComponent& window)
+{
+    for (int i = 0; i < window.ComponentCount(); ++i)
+        if (auto* b = dynamic_cast<TButton*>(window.Components(i)); b && b->Default) return true;
+    return false;
+}
 } // namespace
 
 void TfrmBaseClass::BindParamControls(int style)
@@ -180,10 +188,7 @@ void TfrmBaseClass::BindParamControls(int style)
     const bool hasConditions = Params && Params->Count() > 0;
     // Enter moves on from lists, check boxes and radio buttons too, on
     // windows where it does not press a default button.
-    bool pressesDefault = false;
-    for (int i = 0; i < ComponentCount() && !pressesDefault; ++i)
-        if (auto* b = dynamic_cast<TButton*>(Components(i)))
-            pressesDefault = b->Default;
+    const bool pressesDefault = PressesDefault(*this);
     // A window under a function prints by the function's print right; one
     // of no function of its own as its opener set it.
     auto printAllowed = [this] {
@@ -304,16 +309,14 @@ TControl* PlainInputControl(TComponent* c)
 }
 } // namespace
 
-void TfrmBaseClass::BindEnterKeys(bool dialogControls)
+void TfrmBaseClass::BindEnterKeys()
 {
-    if (OnKeyDown) return;
+    if (OnKeyDown || PressesDefault(*this)) return;
+    // Enter in a plain control presses the button that confirms with OK:
+    // such a dialog keeps it.
+    bool plainControls = true;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* b = dynamic_cast<TButton*>(Components(i))) {
-            if (b->Default) return;
-            // Enter in a plain control presses the button that confirms
-            // with OK: such a dialog keeps it.
-            if (b->ModalResult == mrOk) dialogControls = false;
-        }
+        if (auto* b = dynamic_cast<TButton*>(Components(i)); b && b->ModalResult == mrOk) plainControls = false;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Components(i);
         if (auto* e = dynamic_cast<TSLabelBtnEdit*>(c)) {
@@ -329,7 +332,7 @@ void TfrmBaseClass::BindEnterKeys(bool dialogControls)
         // The plain edits, dates, lists and boxes of a dialog too, unless
         // the window takes Enter in its key-press handler or the control
         // reads its keys itself.
-        else if (dialogControls && !OnKeyPress) control = PlainInputControl(c);
+        else if (plainControls && !OnKeyPress) control = PlainInputControl(c);
         if (control && !control->OnKeyDown && !control->OnKeyPress)
             control->OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { ControlKeyDown(s, k, sh); };
     }

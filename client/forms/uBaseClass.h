@@ -55,11 +55,12 @@ public:
     // found by their exact class names in component order (style 0: the
     // edits take the form's colours).
     void BindParamControls(int style);
-    // For windows that fill their controls themselves: Enter moves on from
-    // the labelled controls without a key handler of their own, unless the
-    // window reads its keys itself or Enter presses a default button;
-    // with `dialogControls` from the plain input controls as well.
-    void BindEnterKeys(bool dialogControls = false);
+    // For dialogs, after their binding (or in its place for those that fill
+    // their controls themselves): Enter moves on from the labelled and the
+    // plain input controls without a key handler of their own, unless the
+    // window reads its keys itself or Enter presses a default button (or,
+    // for the plain controls, a button that confirms with OK).
+    void BindEnterKeys();
     void ReadParamControls();
     // Appends one condition per kind (unless the list holds it already),
     // creating the list when absent.

@@ -78,7 +78,7 @@ void TfrmDialogParent::FormShow(TObject* Sender)
     if (!gridsStyled_) StyleGridsBeforeShow();
     SubToolBar->Visible = ShowSubToolBar;
     if (!NoAutoBind) BindParamControls(0);
-    BindEnterKeys(true);
+    BindEnterKeys();
 }
 
 void TfrmDialogParent::StyleGridsBeforeShow()
