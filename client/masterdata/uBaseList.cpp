@@ -288,6 +288,7 @@ void TfrmBaseList::GridDblClick()
         if (level >= 1 && level <= 9)
             LevelNames[level] = RowCell("FullName");
         LoadLevel();
+        GrdMain->Row = 1;
         return;
     }
     const bool editable = tbtEdit->Enabled && tbtEdit->Visible;

@@ -171,6 +171,7 @@ void Tfrminiarap::EditClick()
         if (level >= 1 && level <= 9)
             LevelNames[level] = RowCell("FullName");
         LoadLevel();
+        GrdMain->Row = 1;
         return;
     }
     if (BooksOpened)
@@ -223,13 +224,15 @@ void Tfrminiarap::ReturnClick()
 {
     if (!btnReturn->Enabled)
         return;
-    const std::size_t level = CurrentLevel.size() / 5;
+    const std::string left = CurrentLevel;
+    const std::size_t level = left.size() / 5;
     if (level >= 1 && level <= 9)
         LevelNames[level].clear();
     std::string parent;
-    ParentTreeId(CurrentLevel, parent);
+    ParentTreeId(left, parent);
     CurrentLevel = parent;
     LoadLevel();
+    GrdMain->LocateRow("ID", left);
 }
 
 void Tfrminiarap::RefreshClick() { LoadLevel(); }

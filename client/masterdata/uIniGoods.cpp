@@ -214,6 +214,7 @@ void TfrminiGoods::GridDblClick()
     if (StrToIntLooseSigned(RowCell("SONNUM")) > 0) {
         CurrentLevel = RowCell("ID");
         LoadLevel();
+        GrdMain->Row = 1;
         return;
     }
     EditClick();
@@ -223,10 +224,12 @@ void TfrminiGoods::ReturnClick()
 {
     if (!btnReturn->Enabled)
         return;
+    const std::string left = CurrentLevel;
     std::string parent;
-    ParentTreeId(CurrentLevel, parent);
+    ParentTreeId(left, parent);
     CurrentLevel = parent.empty() ? std::string("00000") : parent;
     LoadLevel();
+    GrdMain->LocateRow("ID", left);
 }
 
 void TfrminiGoods::EditClick()
@@ -244,6 +247,7 @@ void TfrminiGoods::EditClick()
     if (StrToIntLooseSigned(RowCell("SONNUM")) > 0) {
         CurrentLevel = id;
         LoadLevel();
+        GrdMain->Row = 1;
         return;
     }
     if (WarehouseId.empty() || WarehouseId == "00000") {

@@ -488,6 +488,7 @@ void TfrmSelectBase::descend()
         LevelNames[level] = RowCell("FullName");
     TreeMode = true;
     Reload("");
+    SetRow(1);
 }
 
 void TfrmSelectBase::GridDblClick()
@@ -531,6 +532,13 @@ void TfrmSelectBase::ReturnClick()
     keepPickerLevel(PickKind, parent.empty() ? std::string("00000") : parent, SubjectType);
     TreeMode = true;
     Reload("");
+    // Back on the level above, the class just left is the current row.
+    const char* key = PickKind == 9 ? "DD" : "ID";
+    for (int r = 1; r < GrdMain->RowCount; ++r)
+        if (Trim(GrdMain->GetCellByName(key, r)) == level) {
+            SetRow(r);
+            break;
+        }
 }
 
 void TfrmSelectBase::SearchClick()

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -1276,6 +1277,17 @@ int headlessAnswer(unsigned flags)
 }
 } // namespace
 
+void FitCaption(QMessageBox& box)
+{
+    // The window manager draws the title in a face of its own, often bold and
+    // larger: a third more than the text in the box's font, and room for the
+    // icon and the three title buttons.
+    const int wanted = box.fontMetrics().horizontalAdvance(box.windowTitle()) * 4 / 3 + 96;
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+}
+
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags)
 {
     TMessageBoxRequest rq{text, caption, flags};
@@ -1317,6 +1329,7 @@ int MessageBox(QWidget* parent, const std::string& text, const std::string& capt
     size_t def = (flags & MB_DEFMASK) >> 8;
     if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
     if (flags & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    FitCaption(box);
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     for (auto& [b, id] : buttons)

@@ -2,6 +2,7 @@
 // hook through which the test harness answers modal forms, message boxes,
 // file dialogs and "open this document" without a nested event loop.
 #pragma once
+
 #include "Controls.h"
 #include <QCursor>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <vector>
 
 class QMdiArea;
+class QMessageBox;
 class QMdiSubWindow;
 class QEventLoop;
 class TMainMenu;
@@ -294,4 +296,7 @@ extern TScreen* Screen;
 
 // The system message box: Windows flags (MB_*), answers IDOK .. IDNO.
 int MessageBox(QWidget* parent, const std::string& text, const std::string& caption, unsigned flags);
+// Widens a message box so that its title bar shows the whole caption, as the
+// system's own boxes do (a short text under a long caption cut it to "选…").
+void FitCaption(QMessageBox& box);
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags = MB_OK);

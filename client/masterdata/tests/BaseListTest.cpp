@@ -60,6 +60,7 @@ TEST_F(BaseListTest, MenuGoodsOpensTheListAndWalksDownAndUp)
     list->GridDblClick();
     EXPECT_EQ(list->CurrentLevel, "00002");
     EXPECT_EQ(DataRows(list->GrdMain), 4);
+    EXPECT_EQ(list->GrdMain->Row, 1);   // a class opens at its first row
     EXPECT_EQ(std::string(list->lblPath->Caption), "\\电脑配件\\");
     EXPECT_TRUE(list->btnReturn->Enabled);
 

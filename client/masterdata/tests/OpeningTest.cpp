@@ -1218,3 +1218,37 @@ TEST_F(RebuildTest, DeletedRecordsGoOnlyWhenNothingRefersToThem)
 }
 
 } // namespace
+
+// The opening windows walk their classes as the lists do: a class opens at
+// its first row, and 上一级 comes back to the class just left, so that 修改
+// after a climb or a descent changes the row the operator sees on top.
+TEST_F(OpeningTest, ClassesOpenAtTheirFirstRowAndClimbingReturnsToTheClassLeft)
+{
+    OpenFunctionByCaption(0, 0, "期初会计科目");
+    auto* a = dynamic_cast<Tfrminiarap*>(Main->MDIChildren(0));
+    ASSERT_NE(a, nullptr);
+    for (const char* cls : {"00005", "00003"}) {
+        SelectRow(a->GrdMain, "ID", cls);
+        ASSERT_GT(a->GrdMain->Row, 1) << cls;
+        a->GridDblClick();
+        EXPECT_EQ(a->CurrentLevel, cls);
+        EXPECT_EQ(a->GrdMain->Row, 1) << cls;
+        a->ReturnClick();
+        EXPECT_EQ(Cell(a->GrdMain, "ID", a->GrdMain->Row), cls);
+    }
+
+    Exec("insert into d_Goods (Id, ParId, Rec, ParRec, SonNum, PersonCode, FullName, Unit1, CostKind) values"
+         " ('00004', '00000', 4, 0, 1, 'K', '配件', '', 0), ('0000400001', '00004', 5, 4, 0, 'K1', '键盘', '个', 0)");
+    OpenFunctionByCaption(0, 0, "期初库存商品");
+    TfrminiGoods* goods = nullptr;
+    for (int i = 0; i < Main->MDIChildCount() && !goods; ++i)
+        goods = dynamic_cast<TfrminiGoods*>(Main->MDIChildren(i));
+    ASSERT_NE(goods, nullptr);
+    const std::string cls = "00004";
+    SelectRow(goods->GrdMain, "ID", cls);
+    goods->GridDblClick();
+    EXPECT_EQ(goods->CurrentLevel, cls);
+    EXPECT_EQ(goods->GrdMain->Row, 1);
+    goods->ReturnClick();
+    EXPECT_EQ(Cell(goods->GrdMain, "ID", goods->GrdMain->Row), cls);
+}

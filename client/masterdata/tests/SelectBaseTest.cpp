@@ -113,6 +113,12 @@ TEST_F(SelectBaseTest, ClassesAreEnteredAndTheLevelIsSharedByThePickersOfAKind)
         EXPECT_EQ(DataRows(p.GrdMain), 4);
         EXPECT_TRUE(p.btnReturn->Enabled);
         EXPECT_EQ(std::string(p.lblPath->Caption), "\\电脑配件\\");
+        // Entered at its first row, so that Enter picks what is highlighted
+        // on top; 上一级 comes back to the class left.
+        EXPECT_EQ(p.GrdMain->Row, 1);
+        Click(p.btnReturn);
+        EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), "00002");
+        Click(p.btnSelect);
         Click(p.btnClose);
     });
     EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -1194,4 +1195,20 @@ TEST_F(FormTest, QtsOwnTextsAreInChinese)
     ASSERT_FALSE(texts.isEmpty());
     EXPECT_FALSE(texts.join('|').contains("Paste")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.join('|').contains(QString::fromUtf8("粘贴"))) << texts.join('|').toStdString();
+}
+
+// A short message under a long caption: the box is as wide as its title bar
+// needs, so the caption is not cut to its first character.
+TEST_F(FormTest, AMessageBoxIsWideEnoughForItsCaption)
+{
+    for (const char* caption : {"选择错误", "基本信息错误", "该凭证已被其他操作员修改或删除"}) {
+        QMessageBox box(QMessageBox::Information, QString::fromUtf8(caption), QStringLiteral("请选择仓库!"));
+        box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+        FitCaption(box);
+        box.show();
+        QApplication::processEvents();
+        const int title = box.fontMetrics().horizontalAdvance(box.windowTitle());
+        EXPECT_GE(box.width(), title * 4 / 3 + 96) << caption;
+        box.hide();
+    }
 }
