@@ -582,6 +582,49 @@ TEST_F(AssetWindowTest, WorkTypedAfterTheRunIsToldRefusedAndShownAsTheServerHold
     ExpectBooksHold("work typed after the run");
 }
 
+// A work amount typed for a machine that did not work in the month is
+// taken back by emptying it (or typing 0): the run then refuses the card
+// for want of work instead of depreciating it by the amount typed first.
+TEST_F(AssetWindowTest, WorkEmptiedAgainIsTakenBackBeforeTheRun)
+{
+    auto* w = OpenWorkOfTwoDrills("GD421", "GD422");
+    ASSERT_NE(w, nullptr);
+    const int num = w->GrdMain->Columns->ColumnIndex("Num");
+    const long long gd1 = CardId("GD421"), gd2 = CardId("GD422");
+    int r1 = w->GrdMain->FindRow("PerSoncode", "GD421");
+    int r2 = w->GrdMain->FindRow("PerSoncode", "GD422");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "500"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "80"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    ASSERT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(gd1)), 500, 1e-9);
+
+    // The first machine stood still: its amount is emptied, the second's
+    // is typed over with 0, in the same window and after opening it again.
+    w->GrdMain->SetCellByName("Num", r1, "");
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    w->LoadWork();
+    r1 = w->GrdMain->FindRow("PerSoncode", "GD421");
+    r2 = w->GrdMain->FindRow("PerSoncode", "GD422");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", r1)), "");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "0"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    EXPECT_EQ(Num("select count(*) from d_GD_Work"), 0);
+
+    // The list shows no month for them and the run takes nothing.
+    TfrmCapitalList* z = OpenList('Z');
+    ASSERT_NE(z, nullptr);
+    for (const char* code : {"GD421", "GD422"})
+        EXPECT_EQ(StrToAmount(z->GrdMain->GetCellByName("MonthAmount", z->GrdMain->FindRow("PerSoncode", code))), 0)
+            << code;
+    EXPECT_LT(Run({gd1}).rc, 0);
+    EXPECT_NEAR(Card(gd1, "AddupAmount"), 0, 1e-9);
+    EXPECT_NEAR(Card(gd2, "AddupAmount"), 0, 1e-9);
+    ExpectBooksHold("work taken back");
+}
+
 TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
 {
     const long long gd1 = CardId("GD001");
