@@ -347,7 +347,12 @@ void TfrmInputCapital::SetupByKind()
 void TfrmInputCapital::FormShow(TObject* Sender)
 {
     TfrmDialogParent::FormShow(Sender);
-    TControl* first = Kind == 'B' ? static_cast<TControl*>(edtState) : Kind == 'J' ? edtLessFix : nullptr;
+    // A new or edited card starts at its number (the page tabs took the
+    // focus, and what the operator typed first went nowhere).
+    TControl* first = Kind == 'B'   ? static_cast<TControl*>(edtState)
+                      : Kind == 'J' ? static_cast<TControl*>(edtLessFix)
+                      : Kind == 'A' || Kind == 'I' ? static_cast<TControl*>(edtPerSonCode)
+                                                   : nullptr;
     if (first && first->Enabled && first->Visible)
         first->SetFocus();
 }

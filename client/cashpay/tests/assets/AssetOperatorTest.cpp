@@ -9,6 +9,7 @@
 #include "KarstVibGridsM.h"
 #include "MasterDataOpeners.h"
 #include "uCapitalConbox.h"
+#include "uCapitalDec.h"
 #include "uCapitalList.h"
 #include "uCapitalQuery.h"
 #include "uInputCapital.h"
@@ -35,7 +36,8 @@ protected:
     }
     TfrmCapitalList* OpenAssetList(char kind)
     {
-        const std::map<char, const char*> names = {{'A', "固定资产增加"}, {'B', "固定资产变更"}, {'J', "固定资产减值准备"}};
+        const std::map<char, const char*> names = {
+            {'A', "固定资产增加"}, {'B', "固定资产变更"}, {'J', "固定资产减值准备"}, {'D', "固定资产减少"}};
         OpenFunctionByCaption(0, 0, names.at(kind));
         for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
             if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == kind)
@@ -218,6 +220,54 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
         Modal.Verify();
     }
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
+}
+
+// From the keyboard alone: a new card takes the first keys typed into its
+// number (the page tabs held the focus), and a decrease picks its asset and
+// its way with Enter (both fields take no typing, and Enter only moved on,
+// so no decrease could be made without the mouse).
+TEST_F(AssetOperatorTest, NewCardAndDecreaseAreFilledFromTheKeyboard)
+{
+    TfrmCapitalList* a = OpenAssetList('A');
+    ASSERT_NE(a, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        ASSERT_EQ(FocusedName(form), "edtPerSonCode");
+        karst::uitest::TypeText(form.ActiveControl, "GD901");
+        EXPECT_EQ(std::string(c.edtPerSonCode->Text), "GD901");
+        form.ModalResult = mrCancel;
+    });
+    Click(a->btnAdd);
+    Modal.Verify();
+
+    const long long gd2 = CardId("GD002");
+    TfrmCapitalList* d = OpenAssetList('D');
+    ASSERT_NE(d, nullptr);
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& dec = dynamic_cast<TfrmCapitalDec&>(form);
+        karst::uitest::Focus(dec.edtPerSonCode);   // the dialog is the active window
+        PickInPicker("服务器");
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        Modal.Verify();
+        EXPECT_EQ(std::string(dec.edtPerSonCode->Text), "GD002");
+        EXPECT_EQ(std::string(dec.edtFullNAME->Text), "服务器");
+        // Enter goes on past the name and the date to the way.
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        ASSERT_EQ(FocusedName(form), "edtAddDec");
+        PickInPicker("报废");
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        Modal.Verify();
+        EXPECT_EQ(std::string(dec.edtAddDec->Text), "报废");
+        EXPECT_EQ(FocusedName(form), "edtMemo");
+        ExpectMsg("保存成功！");
+        Click(dec.btnOk);
+    });
+    Click(d->btnAdd);
+    Modal.Verify();
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(Num("select WayId from d_GD_Change where Kind = 'D' and Cid = " + std::to_string(gd2)), 10);
+    ExpectBooksHold("decrease from the keyboard");
 }
 
 // An impairment typed exactly down to the residual value (40000 - 10222.22
