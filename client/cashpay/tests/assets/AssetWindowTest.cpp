@@ -510,6 +510,52 @@ TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
     ExpectBooksHold("history delete");
 }
 
+// A change or impairment deleted from its history is gone from the asset
+// lists open behind it too: the changes list kept showing the raised
+// original value, the impairment list the provision, until opened again.
+TEST_F(AssetWindowTest, RecordDeletedFromTheHistoryLeavesTheOpenListsAsTheCardsStand)
+{
+    const long long gd1 = CardId("GD001");
+    const double ori = Card(gd1, "OriAmount");
+    assettest::CardInput c;
+    c.ori = ori + 12000;
+    c.did = "00004";
+    c.state = 13;
+    c.life = 72;
+    ASSERT_EQ(Change('B', gd1, c, 0).rc, 0);
+    ASSERT_EQ(Change('J', gd1, c, 300).rc, 0);
+    TfrmCapitalList* b = OpenList('B');
+    TfrmCapitalList* j = OpenList('J');
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(j, nullptr);
+    auto cell = [](TfrmCapitalList* l, const char* field) {
+        return StrToAmount(l->GrdMain->GetCellByName(field, l->GrdMain->FindRow("PerSoncode", "GD001")));
+    };
+    ASSERT_NEAR(cell(b, "OriAmount"), ori + 12000, 1e-9);
+    ASSERT_NEAR(cell(j, "LessFix"), 300, 1e-9);
+
+    struct Step {
+        TfrmCapitalList* list;
+        double ori, lessFix;
+    } steps[] = {{j, ori + 12000, 0}, {b, ori, 0}};
+    for (const Step& st : steps) {
+        st.list->GrdMain->Row = st.list->GrdMain->FindRow("PerSoncode", "GD001");
+        Click(st.list->btnHistory);
+        auto* h = Child<TfrmchangHistory>();
+        ASSERT_NE(h, nullptr);
+        h->GrdMain->Row = 1;
+        ExpectMsgDlg("确实要删除当前记录", "OK");
+        ExpectMsg("删除成功！");
+        Click(h->btnDelete);
+        delete h;
+        EXPECT_NEAR(Card(gd1, "OriAmount"), st.ori, 1e-9);
+        EXPECT_NEAR(cell(b, "OriAmount"), st.ori, 1e-9) << st.list->Title;
+        EXPECT_NEAR(cell(b, "Netvalue"), st.ori - Card(gd1, "AddupAmount"), 1e-9) << st.list->Title;
+        EXPECT_NEAR(cell(j, "LessFix"), st.lessFix, 1e-9) << st.list->Title;
+    }
+    ExpectBooksHold("history deletes");
+}
+
 TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
 {
     auto* w = OpenWorkOfTwoDrills("GD401", "GD402");
