@@ -222,6 +222,60 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
 }
 
+// A residual rate worked out from a typed residual value has more than two
+// decimals (888.92 of 40000 is 2.2223%): the card keeps them, so the
+// residual value it works from the rate is the card's own and the rate a
+// change saves is the one the card had. Read as an amount (2.22) the
+// impairment card showed 888 and a month of 1091.91 where the server books
+// 1091.88, and a change of the original value saved 2.22% and a residual
+// value of 1154.40.
+TEST_F(AssetOperatorTest, ResidualRateKeepsItsDecimalsThroughImpairmentAndChange)
+{
+    const long long gd2 = CardId("GD002");
+    const double rate = Card(gd2, "RemainRate");
+    ASSERT_NEAR(rate, 2.2223, 1e-9);
+    TfrmCapitalList* j = OpenAssetList('J');
+    ASSERT_NE(j, nullptr);
+    j->GrdMain->Row = j->GrdMain->FindRow("PerSoncode", "GD002");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        karst::uitest::Focus(c.edtLessFix);
+        c.edtLessFix->Text = "500";
+        karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+        EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "29277.78");
+        EXPECT_EQ(Trim(std::string(c.edtPreValue->Text)), "888.92");
+        // (29277.78 - 888.92) / 26
+        EXPECT_EQ(Trim(std::string(c.edtMonthAmount->Text)), "1091.88");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(j->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd2, "MonthAmount"), 1091.88, 1e-9);
+    EXPECT_NEAR(Card(gd2, "PreValue"), 888.92, 1e-9);
+
+    TfrmCapitalList* b = OpenAssetList('B');
+    ASSERT_NE(b, nullptr);
+    b->GrdMain->Row = b->GrdMain->FindRow("PerSoncode", "GD002");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        karst::uitest::Focus(c.edtOrgAmount);
+        c.edtOrgAmount->Text = "52000";
+        karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+        // 52000 * 2.2223%
+        EXPECT_EQ(Trim(std::string(c.edtPreValue->Text)), "1155.596");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(b->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd2, "OriAmount"), 52000, 1e-9);
+    EXPECT_NEAR(Card(gd2, "RemainRate"), rate, 1e-9);
+    // Saved as an amount, in cents.
+    EXPECT_NEAR(Card(gd2, "PreValue"), 1155.60, 1e-9);
+    ExpectBooksHold("residual rate through an impairment and a change");
+}
+
 // From the keyboard alone: a new card takes the first keys typed into its
 // number (the page tabs held the focus), and a decrease picks its asset and
 // its way with Enter (both fields take no typing, and Enter only moved on,
