@@ -35,6 +35,16 @@ TfrmCapitalDec::TfrmCapitalDec(TComponent* AOwner, char AKind) : TfrmDialogParen
     edtAddDec->ReadOnly = true;
     edtPerSonCode->OnBtnClick = [this](TObject*) { PickAsset(); };
     edtAddDec->OnBtnClick = [this](TObject*) { PickWay(); };
+    // Neither field takes typing: Enter picks, as the button does, and the
+    // dialog then goes on to the next field.
+    edtPerSonCode->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN)
+            PickAsset();
+    };
+    edtAddDec->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key == VK_RETURN)
+            PickWay();
+    };
     btnOk = new TSBitbtn(this);
     btnOk->Name = "btnOk";
     btnOk->Parent = BottomPanle;

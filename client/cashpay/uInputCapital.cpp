@@ -29,6 +29,9 @@ const double kCapitalLimit = 999999999.9999;
 
 std::string capitalText(const TSLabelBtnEdit* e) { return Trim(std::string(e->Text)); }
 double capitalAmount(const TSLabelBtnEdit* e) { return StrToAmount(capitalText(e)); }
+// The residual rate keeps its decimals: worked out from a typed residual
+// value it has more than an amount's two (888.92 of 40000 is 2.2223%).
+double capitalRate(const TSLabelBtnEdit* e) { return StrToFloatLoose(capitalText(e), "0.00000000"); }
 
 // Writes a figure derived from typed amounts without the binary remainder
 // of the arithmetic (40000 - 10222.22 - 28888.86 is 888.92, not
@@ -142,7 +145,7 @@ TfrmInputCapital::TfrmInputCapital(TComponent* AOwner, char AKind) : TfrmDialogP
     edtNetValue->OnExit = [recalc](TObject*) { recalc('I'); };
     edtPreRate->OnEnter = [this](TObject*) { EnteredRate = capitalText(edtPreRate); };
     edtPreRate->OnExit = [this, recalc](TObject*) {
-        if (std::trunc(capitalAmount(edtPreRate)) > 100) {
+        if (std::trunc(capitalRate(edtPreRate)) > 100) {
             AssetInfo("预计净残值率不能大于100！");
             edtPreRate->Text = "";
         }
@@ -347,7 +350,12 @@ void TfrmInputCapital::SetupByKind()
 void TfrmInputCapital::FormShow(TObject* Sender)
 {
     TfrmDialogParent::FormShow(Sender);
-    TControl* first = Kind == 'B' ? static_cast<TControl*>(edtState) : Kind == 'J' ? edtLessFix : nullptr;
+    // A new or edited card starts at its number (the page tabs took the
+    // focus, and what the operator typed first went nowhere).
+    TControl* first = Kind == 'B'   ? static_cast<TControl*>(edtState)
+                      : Kind == 'J' ? static_cast<TControl*>(edtLessFix)
+                      : Kind == 'A' || Kind == 'I' ? static_cast<TControl*>(edtPerSonCode)
+                                                   : nullptr;
     if (first && first->Enabled && first->Visible)
         first->SetFocus();
 }
@@ -364,7 +372,7 @@ bool TfrmInputCapital::RecalcValues(char mode)
         }
     }
     const double a = capitalAmount(edtOrgAmount), b = capitalAmount(AddUpAmount), c = capitalAmount(edtLessFix),
-                 d = capitalAmount(edtPreRate), e = capitalAmount(edtNetValue), f = capitalAmount(edtPreValue);
+                 d = capitalRate(edtPreRate), e = capitalAmount(edtNetValue), f = capitalAmount(edtPreValue);
     if (a > 0) {
         if (mode == 'P') {
             capitalSetAmount(edtNetValue, a - b - c);
@@ -399,7 +407,7 @@ void TfrmInputCapital::RecalcDepreciation()
     const std::string method = Trim(std::string(cobDisKind->Text));
     double rate = 0, amount = 0;
     if (karst::assets::ComputeDepreciationRate(method, rate, amount, ori, capitalAmount(AddUpAmount),
-                                               capitalAmount(edtNetValue), capitalAmount(edtPreRate),
+                                               capitalAmount(edtNetValue), capitalRate(edtPreRate),
                                                capitalAmount(edtPreValue), life, used, 0)) {
         if (method == karst::assets::kWorkMethod || method.empty()) {
             edtMonthRate->Text = "";
@@ -526,7 +534,7 @@ bool TfrmInputCapital::SaveCard()
              Variant(StrToIntLoose(std::string(edtFixType->Typeid))), Variant(capitalText(edtStand)),
              Variant(Trim(std::string(edtDid->Typeid))), Variant(StrToIntLoose(std::string(edtAddDec->Typeid))),
              Variant(StrToIntLoose(std::string(edtState->Typeid))), Variant(capitalAmount(edtOrgAmount)),
-             Variant(capitalAmount(AddUpAmount)), Variant(capitalAmount(edtNetValue)), Variant(capitalAmount(edtPreRate)),
+             Variant(capitalAmount(AddUpAmount)), Variant(capitalAmount(edtNetValue)), Variant(capitalRate(edtPreRate)),
              Variant(capitalAmount(edtPreValue)), Variant(method), Variant(StrToIntLoose(capitalText(edtPreMonth))),
              Variant(StrToIntLoose(capitalText(edtEverMonth))), Variant(capitalText(edtWorkUnit)),
              Variant(capitalAmount(edtMonthRate)), Variant(capitalAmount(edtMonthAmount)),
@@ -554,7 +562,7 @@ bool TfrmInputCapital::SaveCard()
              "@Msg", "@Operator"},
             {Variant(std::string(1, Kind)), Variant(0), Variant(CardId), Variant(Trim(std::string(edtDid->Typeid))),
              Variant(Trim(std::string(edtEid->Typeid))), Variant(StrToIntLoose(std::string(edtState->Typeid))),
-             Variant(capitalAmount(edtOrgAmount)), Variant(capitalAmount(edtPreRate)), Variant(capitalAmount(edtPreValue)),
+             Variant(capitalAmount(edtOrgAmount)), Variant(capitalRate(edtPreRate)), Variant(capitalAmount(edtPreValue)),
              Variant(method), Variant(StrToIntLoose(capitalText(edtPreMonth))), Variant(capitalAmount(edtMonthRate)),
              Variant(capitalAmount(edtMonthAmount)), Variant(Trim(std::string(edtBid->Typeid))),
              Variant(chkIsList->Checked ? 1 : 0), Variant(capitalAmount(edtLessFix)), Variant(CurrentPeriod),

@@ -56,7 +56,8 @@ public:
     std::string EnteredOri, EnteredRate, EnteredValue;
 
     void SetupByKind();
-    // A change starts at 使用状况, an impairment at 减值准备.
+    // A change starts at 使用状况, an impairment at 减值准备, a new or
+    // edited card at 固定资产编号.
     void FormShow(TObject* Sender) override;
     void LoadCard();
     void DeclareAccessoryColumns();

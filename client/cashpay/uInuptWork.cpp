@@ -60,8 +60,11 @@ void TfrmInuptWork::LoadWork()
     options << goEditing;
     GrdMain->Options = options;
     const int num = GrdMain->Columns->ColumnIndex("Num");
+    stored_.clear();
     for (int r = 1; r < GrdMain->RowCount; ++r) {
         GrdMain->SetCellByName("FIX", r, std::to_string(r));
+        if (StrToQty(Trim(GrdMain->GetCellByName("Num", r))) > 0)
+            stored_.insert(StrToIntLoose(Trim(GrdMain->GetCellByName("ID", r))));
         if (Trim(GrdMain->GetCellByName("draft", r)) == "2")
             GrdMain->SetEditCell(num, r, false);
     }
@@ -74,7 +77,8 @@ int TfrmInuptWork::SaveWork()
     for (int r = 1; r < GrdMain->RowCount; ++r) {
         const double qty = StrToQty(Trim(GrdMain->GetCellByName("Num", r)));
         const long long id = StrToIntLoose(Trim(GrdMain->GetCellByName("ID", r)));
-        if (id <= 0 || qty <= 0 || Trim(GrdMain->GetCellByName("draft", r)) == "2")
+        // An emptied amount the server holds goes as 0, which takes it back.
+        if (id <= 0 || (qty <= 0 && (qty < 0 || !stored_.count(id))) || Trim(GrdMain->GetCellByName("draft", r)) == "2")
             continue;
         const int rc = DmExecuteProc("d_GD_WorkUinteDo;1", {"@Cid", "@Num", "@period", "@Eid"},
                                      {Variant(id), Variant(qty), Variant(CurrentPeriod), Variant(OperatorID)});
@@ -88,6 +92,10 @@ int TfrmInuptWork::SaveWork()
             continue;
         }
         ++sent;
+        if (qty > 0)
+            stored_.insert(id);
+        else
+            stored_.erase(id);
     }
     if (!refused.empty()) {
         // Told, and shown again as the server holds it.

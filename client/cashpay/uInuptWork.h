@@ -3,6 +3,8 @@
 #pragma once
 #include "uMDIParent.h"
 
+#include <set>
+
 class TVibGridsM;
 
 class TfrmInuptWork : public TfrmMDIParent {
@@ -17,9 +19,15 @@ public:
 
     void DeclareColumns();
     void LoadWork();
-    // Sends every line with a work amount above 0; the count saved, or -1
-    // when the server refused a line (told, and the window loaded again).
+    // Sends every line with a work amount above 0, and 0 for a line whose
+    // stored amount was emptied (the amount is taken back); the count
+    // saved, or -1 when the server refused a line (told, and the window
+    // loaded again).
     int SaveWork();
+
+private:
+    // The cards whose work of the period the server holds, as loaded.
+    std::set<long long> stored_;
 };
 
 TfrmInuptWork* OpenInuptWork();

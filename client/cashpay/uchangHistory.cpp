@@ -3,6 +3,7 @@
 #include "AssetCommon.h"
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "uCapitalList.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uOpeners.h"
@@ -84,6 +85,12 @@ void TfrmchangHistory::btnDeleteClick()
     else if (r.rc == 0) {
         AssetInfo("删除成功！提示信息");
         LoadHistory();
+        // The card went back to its values before the record: the asset
+        // lists open behind show it so.
+        if (TForm* main = Application->MainForm())
+            for (int i = 0; i < main->MDIChildCount(); ++i)
+                if (auto* list = dynamic_cast<TfrmCapitalList*>(main->MDIChildren(i)))
+                    list->LoadList();
     }
 }
 

@@ -1337,6 +1337,11 @@ int workUnit(ProcCall& c)
         return -1;
     if (period != assetCurrentPeriod(s) || assetDepreciated(s, cid, period))
         return -2;
+    // 0 takes back the work typed for the period (the machine stood still).
+    if (num == 0) {
+        s.exec("delete from d_GD_Work where Cid = ? and period = ?", {Variant(cid), Variant(period)});
+        return 0;
+    }
     if (!(num > 0) || !assetInRange(num))
         return -3;
     if (s.exec("update d_GD_Work set Work = ? where Cid = ? and period = ?", {Variant(num), Variant(cid), Variant(period)}) == 0)

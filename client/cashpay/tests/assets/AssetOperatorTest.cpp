@@ -9,6 +9,7 @@
 #include "KarstVibGridsM.h"
 #include "MasterDataOpeners.h"
 #include "uCapitalConbox.h"
+#include "uCapitalDec.h"
 #include "uCapitalList.h"
 #include "uCapitalQuery.h"
 #include "uInputCapital.h"
@@ -35,7 +36,8 @@ protected:
     }
     TfrmCapitalList* OpenAssetList(char kind)
     {
-        const std::map<char, const char*> names = {{'A', "固定资产增加"}, {'B', "固定资产变更"}, {'J', "固定资产减值准备"}};
+        const std::map<char, const char*> names = {
+            {'A', "固定资产增加"}, {'B', "固定资产变更"}, {'J', "固定资产减值准备"}, {'D', "固定资产减少"}};
         OpenFunctionByCaption(0, 0, names.at(kind));
         for (int i = Main->MDIChildCount() - 1; i >= 0; --i)
             if (auto* f = dynamic_cast<TfrmCapitalList*>(Main->MDIChildren(i)); f && f->Kind == kind)
@@ -218,6 +220,108 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
         Modal.Verify();
     }
     EXPECT_NEAR(Card(gd1, "OriAmount"), ori, 1e-9);
+}
+
+// A residual rate worked out from a typed residual value has more than two
+// decimals (888.92 of 40000 is 2.2223%): the card keeps them, so the
+// residual value it works from the rate is the card's own and the rate a
+// change saves is the one the card had. Read as an amount (2.22) the
+// impairment card showed 888 and a month of 1091.91 where the server books
+// 1091.88, and a change of the original value saved 2.22% and a residual
+// value of 1154.40.
+TEST_F(AssetOperatorTest, ResidualRateKeepsItsDecimalsThroughImpairmentAndChange)
+{
+    const long long gd2 = CardId("GD002");
+    const double rate = Card(gd2, "RemainRate");
+    ASSERT_NEAR(rate, 2.2223, 1e-9);
+    TfrmCapitalList* j = OpenAssetList('J');
+    ASSERT_NE(j, nullptr);
+    j->GrdMain->Row = j->GrdMain->FindRow("PerSoncode", "GD002");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        karst::uitest::Focus(c.edtLessFix);
+        c.edtLessFix->Text = "500";
+        karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+        EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "29277.78");
+        EXPECT_EQ(Trim(std::string(c.edtPreValue->Text)), "888.92");
+        // (29277.78 - 888.92) / 26
+        EXPECT_EQ(Trim(std::string(c.edtMonthAmount->Text)), "1091.88");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(j->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd2, "MonthAmount"), 1091.88, 1e-9);
+    EXPECT_NEAR(Card(gd2, "PreValue"), 888.92, 1e-9);
+
+    TfrmCapitalList* b = OpenAssetList('B');
+    ASSERT_NE(b, nullptr);
+    b->GrdMain->Row = b->GrdMain->FindRow("PerSoncode", "GD002");
+    Modal.ExpectForm("TfrmInputCapital", [this](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        karst::uitest::Focus(c.edtOrgAmount);
+        c.edtOrgAmount->Text = "52000";
+        karst::uitest::PressKey(form.ActiveControl, VK_TAB);
+        // 52000 * 2.2223%
+        EXPECT_EQ(Trim(std::string(c.edtPreValue->Text)), "1155.596");
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(b->btnChange);
+    Modal.Verify();
+    EXPECT_NEAR(Card(gd2, "OriAmount"), 52000, 1e-9);
+    EXPECT_NEAR(Card(gd2, "RemainRate"), rate, 1e-9);
+    // Saved as an amount, in cents.
+    EXPECT_NEAR(Card(gd2, "PreValue"), 1155.60, 1e-9);
+    ExpectBooksHold("residual rate through an impairment and a change");
+}
+
+// From the keyboard alone: a new card takes the first keys typed into its
+// number (the page tabs held the focus), and a decrease picks its asset and
+// its way with Enter (both fields take no typing, and Enter only moved on,
+// so no decrease could be made without the mouse).
+TEST_F(AssetOperatorTest, NewCardAndDecreaseAreFilledFromTheKeyboard)
+{
+    TfrmCapitalList* a = OpenAssetList('A');
+    ASSERT_NE(a, nullptr);
+    Modal.ExpectForm("TfrmInputCapital", [](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        ASSERT_EQ(FocusedName(form), "edtPerSonCode");
+        karst::uitest::TypeText(form.ActiveControl, "GD901");
+        EXPECT_EQ(std::string(c.edtPerSonCode->Text), "GD901");
+        form.ModalResult = mrCancel;
+    });
+    Click(a->btnAdd);
+    Modal.Verify();
+
+    const long long gd2 = CardId("GD002");
+    TfrmCapitalList* d = OpenAssetList('D');
+    ASSERT_NE(d, nullptr);
+    Modal.ExpectForm("TfrmCapitalDec", [this](TForm& form) {
+        auto& dec = dynamic_cast<TfrmCapitalDec&>(form);
+        karst::uitest::Focus(dec.edtPerSonCode);   // the dialog is the active window
+        PickInPicker("服务器");
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        Modal.Verify();
+        EXPECT_EQ(std::string(dec.edtPerSonCode->Text), "GD002");
+        EXPECT_EQ(std::string(dec.edtFullNAME->Text), "服务器");
+        // Enter goes on past the name and the date to the way.
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        ASSERT_EQ(FocusedName(form), "edtAddDec");
+        PickInPicker("报废");
+        karst::uitest::PressKey(form.ActiveControl, VK_RETURN);
+        Modal.Verify();
+        EXPECT_EQ(std::string(dec.edtAddDec->Text), "报废");
+        EXPECT_EQ(FocusedName(form), "edtMemo");
+        ExpectMsg("保存成功！");
+        Click(dec.btnOk);
+    });
+    Click(d->btnAdd);
+    Modal.Verify();
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(Num("select WayId from d_GD_Change where Kind = 'D' and Cid = " + std::to_string(gd2)), 10);
+    ExpectBooksHold("decrease from the keyboard");
 }
 
 // An impairment typed exactly down to the residual value (40000 - 10222.22

@@ -510,6 +510,52 @@ TEST_F(AssetWindowTest, HistoryWorksUnderTheListsRights)
     ExpectBooksHold("history delete");
 }
 
+// A change or impairment deleted from its history is gone from the asset
+// lists open behind it too: the changes list kept showing the raised
+// original value, the impairment list the provision, until opened again.
+TEST_F(AssetWindowTest, RecordDeletedFromTheHistoryLeavesTheOpenListsAsTheCardsStand)
+{
+    const long long gd1 = CardId("GD001");
+    const double ori = Card(gd1, "OriAmount");
+    assettest::CardInput c;
+    c.ori = ori + 12000;
+    c.did = "00004";
+    c.state = 13;
+    c.life = 72;
+    ASSERT_EQ(Change('B', gd1, c, 0).rc, 0);
+    ASSERT_EQ(Change('J', gd1, c, 300).rc, 0);
+    TfrmCapitalList* b = OpenList('B');
+    TfrmCapitalList* j = OpenList('J');
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(j, nullptr);
+    auto cell = [](TfrmCapitalList* l, const char* field) {
+        return StrToAmount(l->GrdMain->GetCellByName(field, l->GrdMain->FindRow("PerSoncode", "GD001")));
+    };
+    ASSERT_NEAR(cell(b, "OriAmount"), ori + 12000, 1e-9);
+    ASSERT_NEAR(cell(j, "LessFix"), 300, 1e-9);
+
+    struct Step {
+        TfrmCapitalList* list;
+        double ori, lessFix;
+    } steps[] = {{j, ori + 12000, 0}, {b, ori, 0}};
+    for (const Step& st : steps) {
+        st.list->GrdMain->Row = st.list->GrdMain->FindRow("PerSoncode", "GD001");
+        Click(st.list->btnHistory);
+        auto* h = Child<TfrmchangHistory>();
+        ASSERT_NE(h, nullptr);
+        h->GrdMain->Row = 1;
+        ExpectMsgDlg("确实要删除当前记录", "OK");
+        ExpectMsg("删除成功！");
+        Click(h->btnDelete);
+        delete h;
+        EXPECT_NEAR(Card(gd1, "OriAmount"), st.ori, 1e-9);
+        EXPECT_NEAR(cell(b, "OriAmount"), st.ori, 1e-9) << st.list->Title;
+        EXPECT_NEAR(cell(b, "Netvalue"), st.ori - Card(gd1, "AddupAmount"), 1e-9) << st.list->Title;
+        EXPECT_NEAR(cell(j, "LessFix"), st.lessFix, 1e-9) << st.list->Title;
+    }
+    ExpectBooksHold("history deletes");
+}
+
 TEST_F(AssetWindowTest, WorkIsEnteredSentOnlyAboveZeroAndLockedOnceRun)
 {
     auto* w = OpenWorkOfTwoDrills("GD401", "GD402");
@@ -580,6 +626,49 @@ TEST_F(AssetWindowTest, WorkTypedAfterTheRunIsToldRefusedAndShownAsTheServerHold
     EXPECT_FALSE(w->GrdMain->GetEditCell(num, locked));
     EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", w->GrdMain->FindRow("PerSoncode", "GD412"))), "80");
     ExpectBooksHold("work typed after the run");
+}
+
+// A work amount typed for a machine that did not work in the month is
+// taken back by emptying it (or typing 0): the run then refuses the card
+// for want of work instead of depreciating it by the amount typed first.
+TEST_F(AssetWindowTest, WorkEmptiedAgainIsTakenBackBeforeTheRun)
+{
+    auto* w = OpenWorkOfTwoDrills("GD421", "GD422");
+    ASSERT_NE(w, nullptr);
+    const int num = w->GrdMain->Columns->ColumnIndex("Num");
+    const long long gd1 = CardId("GD421"), gd2 = CardId("GD422");
+    int r1 = w->GrdMain->FindRow("PerSoncode", "GD421");
+    int r2 = w->GrdMain->FindRow("PerSoncode", "GD422");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r1, "500"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "80"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    ASSERT_NEAR(Num("select Work from d_GD_Work where Cid = " + std::to_string(gd1)), 500, 1e-9);
+
+    // The first machine stood still: its amount is emptied, the second's
+    // is typed over with 0, in the same window and after opening it again.
+    w->GrdMain->SetCellByName("Num", r1, "");
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    w->LoadWork();
+    r1 = w->GrdMain->FindRow("PerSoncode", "GD421");
+    r2 = w->GrdMain->FindRow("PerSoncode", "GD422");
+    EXPECT_EQ(Trim(w->GrdMain->GetCellByName("Num", r1)), "");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(w->GrdMain, num, r2, "0"));
+    ExpectMsg("保存成功！");
+    Click(w->btnSave);
+    EXPECT_EQ(Num("select count(*) from d_GD_Work"), 0);
+
+    // The list shows no month for them and the run takes nothing.
+    TfrmCapitalList* z = OpenList('Z');
+    ASSERT_NE(z, nullptr);
+    for (const char* code : {"GD421", "GD422"})
+        EXPECT_EQ(StrToAmount(z->GrdMain->GetCellByName("MonthAmount", z->GrdMain->FindRow("PerSoncode", code))), 0)
+            << code;
+    EXPECT_LT(Run({gd1}).rc, 0);
+    EXPECT_NEAR(Card(gd1, "AddupAmount"), 0, 1e-9);
+    EXPECT_NEAR(Card(gd2, "AddupAmount"), 0, 1e-9);
+    ExpectBooksHold("work taken back");
 }
 
 TEST_F(AssetWindowTest, ChangeThroughTheCardKeepsTheCardsOwnIdAndIsRefusedOnceRun)
