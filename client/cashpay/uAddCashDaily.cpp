@@ -99,8 +99,12 @@ TfrmAddDailyBase::TfrmAddDailyBase(TComponent* AOwner, char mode, char book)
             return;
         if (Mode == 'E' || !chkContinue->Checked)
             ModalResult = mrOk;
-        else
+        else {
             ClearForNext();
+            // The next entry is keyed from its day, as the first was: left
+            // on 确定, Enter would offer the emptied entry for saving.
+            dtpDate->SetFocus();
+        }
     };
     btnCancel->OnClick = [this](TObject*) { ModalResult = Saved > 0 ? mrOk : mrCancel; };
     // The cashier starts with the entry's day.

@@ -507,9 +507,11 @@ TfrmCashDailyConditon::TfrmCashDailyConditon(TComponent* AOwner) : TfrmDialogPar
     for (TControl* c : std::initializer_list<TControl*>{cbPeriodStart, cbPeriodEnd, edtAmountStart, edtAmountEnd, rbDebit,
                                                         rbLend, rbAll})
         Advanced.push_back(c);
-    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
+    // 高级选项 last in the focus order: Enter after the last condition goes
+    // to 确定.
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
+    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
     btnAdvance->OnClick = [this](TObject*) { ToggleAdvanced(); };
     cbdFitHeight(this, 186, Advanced, false);
     btnOk->OnClick = [this](TObject*) {
@@ -592,9 +594,9 @@ TfrmBankDailyCondition::TfrmBankDailyCondition(TComponent* AOwner) : TfrmDialogP
     }
     rbAll->Checked = true;
     Advanced = {rbPayed, rbOpen, rbAll};
-    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 200, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 285, 8);
+    btnAdvance = Button(this, BottomPanle, "btnAdvance", "高级选项∨", 10, 8, 90);
     btnAdvance->OnClick = [this](TObject*) {
         Expanded = !Expanded;
         btnAdvance->Caption = Expanded ? "高级选项∧" : "高级选项∨";

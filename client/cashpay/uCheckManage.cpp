@@ -144,16 +144,7 @@ TfrmCheckManageConBox::TfrmCheckManageConBox(TComponent* AOwner, const TParamsLi
     SetDialogTitle("查询条件");
     auto* bank = AccountEdit(this, MainPanle, "edtBank", "银行名称", stAll, 90, 10);
     bank->ParaType = bBtype;
-    auto* from = new TSLabelDate(this);
-    from->Parent = MainPanle;
-    from->Caption = "购买日期";
-    from->Paratype = bDateBegin;
-    from->SetBounds(90, 70, 120, 22);
-    auto* to = new TSLabelDate(this);
-    to->Parent = MainPanle;
-    to->Caption = "结束日期";
-    to->Paratype = bDateEnd;
-    to->SetBounds(90, 100, 120, 22);
+    // The controls in the order they stand, for Tab and Enter.
     Label(this, MainPanle, "查询条件", 10, 40, 70);
     cbStatus = new TComboBox(this);
     cbStatus->Name = "cbStatus";
@@ -163,7 +154,20 @@ TfrmCheckManageConBox::TfrmCheckManageConBox(TComponent* AOwner, const TParamsLi
         cbStatus->Items->Add(s);
     cbStatus->ItemIndex = 0;
     cbStatus->SetBounds(90, 40, 120, 22);
+    auto* from = new TSLabelDate(this);
+    from->Name = "dtpFrom";
+    from->Parent = MainPanle;
+    from->Caption = "购买日期";
+    from->Paratype = bDateBegin;
+    from->SetBounds(90, 70, 120, 22);
+    auto* to = new TSLabelDate(this);
+    to->Name = "dtpTo";
+    to->Parent = MainPanle;
+    to->Caption = "结束日期";
+    to->Paratype = bDateEnd;
+    to->SetBounds(90, 100, 120, 22);
     chkSaveDates = new TCheckBox(this);
+    chkSaveDates->Name = "chkSaveDates";
     chkSaveDates->Parent = BottomPanle;
     chkSaveDates->Caption = "保存查询时间";
     chkSaveDates->SetBounds(10, 10, 110, 20);
@@ -295,14 +299,18 @@ TfrmBillUsed::TfrmBillUsed(TComponent* AOwner, char mode, const std::string& id)
         Label(this, MainPanle, f.cap, f.x - 85, f.y, 80);
         *f.e = f.e == &edtLimit || f.e == &edtUsed ? AmountEdit(this, MainPanle, f.name, f.x, f.y, 120)
                                                    : Edit(this, MainPanle, f.name, f.x, f.y, 120);
+        // The dates' row follows 领 用 人's: Tab and Enter go through the
+        // controls in the order they stand.
+        if (f.e == &edtUser) {
+            Label(this, MainPanle, "领用日期", 5, 70, 80);
+            dtpUse = DatePicker(this, MainPanle, "dtpUse", 90, 70);
+            // The longest caption of the dialog: from the left column's
+            // edge, so that it shows whole.
+            Label(this, MainPanle, "核销或作废日期", 212, 70, 95);
+            dtpClose = DatePicker(this, MainPanle, "dtpClose", 310, 70);
+        }
     }
     edtBank->Enabled = edtNo->Enabled = edtKind->Enabled = false;
-    Label(this, MainPanle, "领用日期", 5, 70, 80);
-    dtpUse = DatePicker(this, MainPanle, "dtpUse", 90, 70);
-    // The longest caption of the dialog: from the left column's edge, so
-    // that it shows whole.
-    Label(this, MainPanle, "核销或作废日期", 212, 70, 95);
-    dtpClose = DatePicker(this, MainPanle, "dtpClose", 310, 70);
     btnOk = Button(this, BottomPanle, "btnOk", "确定", 250, 8);
     btnCancel = Button(this, BottomPanle, "btnCancel", "取消", 340, 8);
     btnOk->OnClick = [this](TObject*) {

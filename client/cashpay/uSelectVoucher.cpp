@@ -60,6 +60,16 @@ TfrmSelectVoucher::TfrmSelectVoucher(TComponent* AOwner, const std::string& acco
         if (Choose())
             ModalResult = mrOk;
     };
+    // The cashier picks from the keyboard too: the list has the focus, and
+    // Enter takes the line under the cursor, as a double click does.
+    GrdMain->OnKeyDown = [this](TObject*, WORD& key, TShiftState) {
+        if (key != VK_RETURN)
+            return;
+        key = 0;
+        if (Choose())
+            ModalResult = mrOk;
+    };
+    ActiveControl = GrdMain;
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
     LoadData();
 }

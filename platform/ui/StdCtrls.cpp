@@ -5,6 +5,7 @@
 #include "Gbk.h"
 #include "QtText.h"
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -933,8 +934,43 @@ QDateTime QtFromDateTime(double v)
 }
 } // namespace karst::ui
 
+namespace {
+// A part filled by its last digit (the year's fourth, a month of 2 to 9)
+// moves on to the next part by itself; the separator the user types after
+// it then belongs to the part already moved to and must not move on once
+// more: typed whole, 2026-04-02 put the month into the day (2026-03-04).
+class SeparatorAfterFilledPart : public QObject {
+public:
+    explicit SeparatorAfterFilledPart(QDateTimeEdit* edit) : QObject(edit), edit_(edit) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != edit_ || e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const QString text = k->text();
+        const QChar c = text.size() == 1 ? text.at(0) : QChar();
+        const bool movedOn = lastDigit_ && edit_->currentSectionIndex() != sectionBefore_;
+        lastDigit_ = c.isDigit();
+        sectionBefore_ = edit_->currentSectionIndex();
+        const bool separator = c.isPrint() && !c.isLetterOrNumber() && !c.isSpace() && !(k->modifiers() & ~Qt::KeypadModifier);
+        if (separator && movedOn) {
+            k->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit* edit_;
+    bool lastDigit_ = false;
+    int sectionBefore_ = -1;
+};
+} // namespace
+
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TControlT<QDateTimeEdit>(AOwner)
 {
+    installEventFilter(new SeparatorAfterFilledPart(this));
     resize(186, 21);
     // The calendar speaks the program's language whatever the machine's
     // locale (its pop-up inherits this).
@@ -988,6 +1024,7 @@ void TDateTimePicker::SetMinDate(const double& v) { setMinimumDate(karst::ui::Qt
 double TDateTimePicker::GetMaxDate() const { return double(maximumDate().toJulianDay() - 2415019); }
 void TDateTimePicker::SetMaxDate(const double& v) { setMaximumDate(karst::ui::QtFromDateTime(v).date()); }
 std::string TDateTimePicker::DateText() const { return S(date().toString(QStringLiteral("yyyy-MM-dd"))); }
+
 
 TProgressBar::TProgressBar(TComponent* AOwner) : TControlT<QProgressBar>(AOwner)
 {

@@ -480,6 +480,46 @@ TEST_F(ControlsTest, ToolBarButtonsImagesAndStatusPanels)
     EXPECT_EQ(x, 300);
 }
 
+// A date typed whole, separators and all, is the date typed: the year's
+// fourth digit (or a month that takes no second digit) moves on by itself,
+// and the separator typed after it must not move on once more (2026-04-02
+// was kept as 2026-03-04, the month typed into the day).
+TEST_F(ControlsTest, DatePickerTakesADateTypedWithItsSeparators)
+{
+    // Keyed as the keyboard does, into the picker (which passes them on
+    // to its text).
+    const auto type = [](TDateTimePicker* p, const char* text) {
+        for (const char* c = text; *c; ++c) {
+            const int key = *c >= '0' && *c <= '9' ? Qt::Key_0 + (*c - '0') : int(*c);
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(*c)));
+            QApplication::sendEvent(p, &press);
+            QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(*c)));
+            QApplication::sendEvent(p, &release);
+        }
+    };
+    auto* dp = new TDateTimePicker(&form);
+    const struct {
+        const char *typed, *want;
+    } cases[] = {{"2026-04-02", "2026-04-02"}, {"2026-4-12", "2026-04-12"}, {"2026-1-5", "2026-01-05"},
+                 {"20260402", "2026-04-02"},   {"2026-11-30", "2026-11-30"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dp->Date = 36526.0;   // 2000-01-01
+        Focus(dp);
+        dp->setSelectedSection(QDateTimeEdit::YearSection);
+        type(dp, c.typed);
+        EXPECT_EQ(dp->DateText(), c.want);
+    }
+    // A time the same way.
+    auto* tp = new TDateTimePicker(&form);
+    tp->Kind = dtkTime;
+    tp->Time = 0.0;
+    Focus(tp);
+    tp->setSelectedSection(QDateTimeEdit::HourSection);
+    type(tp, "10:30:15");
+    EXPECT_EQ(tp->time(), QTime(10, 30, 15));
+}
+
 TEST_F(ControlsTest, DatePickerSpinProgressScrollBox)
 {
     auto* dp = new TDateTimePicker(&form);

@@ -15,6 +15,7 @@
 #include "uCloseAccount.h"
 #include "uOpeners.h"
 #include "uSelectBase.h"
+#include "uSelectVoucher.h"
 #include "uBankCheck.h"
 #include "uBankInit.h"
 #include "uBursaryCheck.h"
@@ -396,7 +397,7 @@ TEST_F(CashierWindowTest, EntryDialogRefusesBadAmountsAndClosedDaysAndSavesTheRe
 // date, the settlement number, the amounts, a typed voucher number or
 // summary (their lists open only on an empty field) and the check box to
 // the next field, and from there to 确定, whose Enter saves the entry.
-TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
+TEST_F(CashierWindowTest, EnterMovesThroughTheCashierDialogsInTheOrderTheyStand)
 {
     StartInMarch();
     int picked = 0;
@@ -436,12 +437,12 @@ TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
                   {"edtLend", "", "edtSummary"},
                   {"edtSummary", "零用", "chkContinue"},
                   {"chkContinue", "", "btnOk"}});
-        d.chkContinue->Checked = false;
-        d.edtSummary->Text = "零用";
-        karst::uitest::Focus(d.btnOk);
+        // Saved with 连续输入, the next entry starts from its day again: left
+        // on 确定, the next Enter offered the emptied entry.
         karst::uitest::PressKey(&f, VK_RETURN);
-        if (d.ModalResult() == mrNone)
-            Click(d.btnCancel);
+        EXPECT_EQ(d.edtDebit->Text(), "");
+        EXPECT_EQ(focused(f), "dtpDate");
+        Click(d.btnCancel);
     });
     ShowAddCashDaily('A', kCash, "现金", nullptr);
     Modal.Verify();
@@ -454,6 +455,54 @@ TEST_F(CashierWindowTest, EnterMovesThroughTheEntryDialogsToTheirOkButton)
         Click(dynamic_cast<TfrmAddBankDaily&>(f).btnCancel);
     });
     ShowAddBankDaily('A', 'B', kBank, "银行存款", "0");
+    // The voucher picker opens on its lines, and Enter takes the one under
+    // the cursor (the demo's March cash voucher, 1,200 paid out).
+    Modal.ExpectForm("TfrmAddCashDaily", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAddCashDaily&>(f);
+        Modal.ExpectForm("TfrmSelectVoucher", [&](TForm& p) {
+            auto& s = dynamic_cast<TfrmSelectVoucher&>(p);
+            ASSERT_FALSE(Trim(s.GrdMain->GetCellByName("BilCode", s.GrdMain->Row)).empty());
+            EXPECT_EQ(focused(p), "GrdMain");
+            karst::uitest::PressKey(&p, VK_RETURN);
+            if (p.ModalResult() == mrNone)
+                Click(s.btnCancel);
+        });
+        d.PickVoucher();
+        EXPECT_FALSE(Trim(d.edtVoucher->Text()).empty());
+        EXPECT_NEAR(cashier::Amount(d.edtLend->Text()), 1200, 0.001);
+        Click(d.btnCancel);
+    });
+    ShowAddCashDaily('A', kCash, "现金", nullptr);
+    // The journals' conditions: Enter after the last one shown goes to
+    // 确定, not to 高级选项 (which opened the options instead of the book).
+    Modal.ExpectForm("TfrmCashDailyConditon", [&](TForm& f) {
+        keyIn(f, {{"dtpStart", "", "dtpEnd"}, {"dtpEnd", "", "btnOk"}});
+        Click(dynamic_cast<TfrmCashDailyConditon&>(f).btnCancel);
+    });
+    TfrmCashDailyConditon(Application).ShowModal();
+    Modal.ExpectForm("TfrmBankDailyCondition", [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmBankDailyCondition&>(f);
+        d.edtFootType->Text = "现金";
+        keyIn(f, {{"dtpEnd", "", "edtFootType"}, {"edtFootType", "", "btnOk"}});
+        Click(d.btnCancel);
+    });
+    TfrmBankDailyCondition(Application).ShowModal();
+    // The cheque dialogs go through their controls in the order they
+    // stand: the status list under 银行名称, the dates' row under 领 用 人
+    // (they came after 用    途).
+    Modal.ExpectForm("TfrmCheckManageConBox", [&](TForm& f) {
+        keyIn(f, {{"cbStatus", "", "dtpFrom"}, {"dtpTo", "", "chkSaveDates"}});
+        Click(dynamic_cast<TfrmCheckManageConBox&>(f).btnCancel);
+    });
+    TParamsList conditions;
+    ShowCheckManageConBox(conditions);
+    Modal.ExpectForm("TfrmBillUsed", [&](TForm& f) {
+        keyIn(f, {{"edtUser", "张伟", "dtpUse"}, {"dtpUse", "", "dtpClose"}, {"dtpClose", "", "edtLimit"}});
+        Click(dynamic_cast<TfrmBillUsed&>(f).btnCancel);
+    });
+    ShowBillUsed('F', "0");
+    Modal.Verify();
+    EXPECT_EQ(picked, 0);
 }
 
 // The entry dialogs open on the first field the cashier keys, the date, not
