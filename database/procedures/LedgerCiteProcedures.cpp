@@ -46,16 +46,17 @@ std::string citeRoleLeaf(Session& s, const char* role, const char* fallback)
     return leaf.empty() ? root : leaf;
 }
 
-void citeAdd(std::vector<CiteLine>& lines, const std::string& bid, const std::string& uid, double net)
+void citeAdd(std::vector<CiteLine>& lines, const std::string& bid, const std::string& uid, double net,
+             const std::string& eid = {}, const std::string& did = {})
 {
     if (std::fabs(net) < 0.0000001)
         return;
     for (CiteLine& l : lines)
-        if (l.bid == bid && l.uid == uid) {
+        if (l.bid == bid && l.uid == uid && l.eid == eid && l.did == did) {
             l.net += net;
             return;
         }
-    lines.push_back({bid, uid, net});
+    lines.push_back({bid, uid, net, eid, did});
 }
 
 double citeSum(Session& s, const std::string& sql, long long id)
@@ -182,7 +183,7 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
     std::vector<CiteLine> kept;
     for (const CiteLine& l : lines)
         if (std::fabs(procRound2(l.net)) >= 0.005)
-            kept.push_back({l.bid, l.uid, procRound2(l.net)});
+            kept.push_back({l.bid, l.uid, procRound2(l.net), l.eid, l.did});
     if (kept.empty()) {
         number = bills.front().number;
         return kCiteNoLines;
@@ -217,10 +218,10 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
                 debit = debit == 0 ? 0 : -debit;
                 lend = lend == 0 ? 0 : -lend;
             }
-            s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Biltype, DATE, period, debit, lend, memo, Amount)"
-                   " values (?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
-                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(date), Variant(period), Variant(debit),
-                    Variant(lend), Variant(summary), Variant(std::fabs(l.net))});
+            s.exec("insert into d_cw_BakDly (BilId, Bid, Uid, Eid, Did, Biltype, DATE, period, debit, lend, memo, Amount)"
+                   " values (?, ?, ?, ?, ?, 81, ?, ?, ?, ?, ?, ?)",
+                   {Variant(vid), Variant(l.bid), Variant(l.uid), Variant(l.eid), Variant(l.did), Variant(date),
+                    Variant(period), Variant(debit), Variant(lend), Variant(summary), Variant(std::fabs(l.net))});
         }
         rc = LedgerStoreStaged(s, vid);
         if (rc == 0)
@@ -262,12 +263,17 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
     // the two net to nothing in the stock of the balance sheet.
     const std::string owedForHeld = citeRoleLeaf(s, "代销商品款", "0000200012");
     citeAdd(own, owedForHeld, "", -held1);
+    // A partner's line carries the bill's employee and department, so that
+    // the receivables and payables can be read by salesman and department.
+    const ResultSet who = s.query("select Eid, Did from d_Bilndx where BilId = ?", {Variant(id)});
+    const std::string eid = who.empty() ? std::string() : procText(who.rows[0][0]);
+    const std::string did = who.empty() ? std::string() : procText(who.rows[0][1]);
     for (const auto& row : s.query("select Uid, sum(YSAmount), sum(YFAmount) from d_ArapMove where BilId = ? group by Uid"
                                    " order by min(Rec)",
                                    {Variant(id)})
                                .rows) {
-        citeAdd(own, ar, procText(row[0]), procDouble(row[1]));
-        citeAdd(own, ap, procText(row[0]), -procDouble(row[2]));
+        citeAdd(own, ar, procText(row[0]), procDouble(row[1]), eid, did);
+        citeAdd(own, ap, procText(row[0]), -procDouble(row[2]), eid, did);
     }
     const int t = b.type;
     const bool moneyIn = t == 3 || t == 12 || t == 14 || t == 53;
@@ -325,7 +331,7 @@ bool CiteBillLines(Session& s, long long id, std::vector<CiteLine>& lines)
         net += l.net;
     citeAdd(own, citeRoleLeaf(s, restRole, restId), "", -procRound2(net));
     for (const CiteLine& l : own)
-        citeAdd(lines, l.bid, l.uid, l.net);
+        citeAdd(lines, l.bid, l.uid, l.net, l.eid, l.did);
     return true;
 }
 

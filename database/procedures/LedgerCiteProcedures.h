@@ -32,15 +32,17 @@ namespace karst::database {
 // Adds the procedures, replacing any of the same names.
 void RegisterLedgerCiteProcedures(karst::sql::ProcedureRegistry& registry);
 
-// One voucher line of a cited bill: account, partner and the net amount
-// (debit positive).
+// One voucher line of a cited bill: account, partner, the net amount
+// (debit positive), and on a partner's line the bill's employee and
+// department.
 struct CiteLine {
     std::string bid, uid;
     double net = 0;
+    std::string eid, did;
 };
 
-// Adds the lines of posted bill `bilId` to `lines` (summing by account and
-// partner); false when the bill is no posted bill.
+// Adds the lines of posted bill `bilId` to `lines` (summing by account,
+// partner, employee and department); false when the bill is no posted bill.
 bool CiteBillLines(karst::sql::Session& s, long long bilId, std::vector<CiteLine>& lines);
 
 // The voucher type of a voucher the system makes of `lines`: the first type

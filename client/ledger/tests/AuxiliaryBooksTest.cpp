@@ -357,3 +357,129 @@ TEST_F(AuxiliaryBooks, BooksAddUpToTheAccountInTheTrialBalance)
 
 } // namespace
 } // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+// A month of partner lines: a voucher by hand, one left unposted with two
+// lines on one client, a payment reversed. In each book of 应收账款 and
+// 应付账款, by tree or as one list over several ranges, a class row is the
+// sum of its members, the top level adds up to the list, and each record's
+// detail lines add up to its row.
+TEST_F(AuxiliaryBooks, ClassRowsAndListsAddUpOverAMixedMonth)
+{
+    VHead a;
+    a.date = Day("03-06");
+    a.summary = "手工应收";
+    Posted(a, {{"0000100005", 1000, 0, "应收", "0000200001", "00001", "00004"}, {"0000300001", 0, 1000, "收入"}});
+    VHead b;
+    b.date = Day("03-08");
+    b.summary = "两行一单位";
+    Unposted(b, {{"0000100005", 300, 0, "一", "0000200003", "00005", "00004"},
+                 {"0000100005", 200, 0, "二", "0000200003", "00001", "00004"},
+                 {"0000300001", 0, 500, "收入"}});
+    VHead c;
+    c.date = Day("03-10");
+    c.summary = "付款";
+    const long long paid = Posted(c, {{"0000200001", 5000, 0, "付", "0000100001", "00002", "00003"}, {"0000100004", 0, 5000, "银行"}});
+    SetLoginDate(karst::database::DemoYear, 3, 22);
+    std::string msg;
+    ASSERT_EQ(Red(paid, Day("03-22"), &msg), 0) << msg;
+    auto add = [](std::vector<double>& to, const AuxRow& r) {
+        to[0] += AuxN(r, "Amount");
+        to[1] += AuxN(r, "Debit");
+        to[2] += AuxN(r, "Credit");
+    };
+    for (const char* range : {"03-01", "01-01", "02-10"}) {
+        const std::string begin = Day(range), end = Day("03-31");
+        for (const char kind : {'C', 'P', 'E'}) {
+            for (const char* acc : {"0000100005", "0000200001"}) {
+                SCOPED_TRACE(std::string(1, kind) + " " + acc + " " + begin);
+                std::vector<double> top(3, 0.0), flat(3, 0.0);
+                for (const AuxRow& r : Book(kind, acc, begin, end, "0")) {
+                    add(top, r);
+                    if (AuxN(r, "SonNum") == 0)
+                        continue;
+                    std::vector<double> members(3, 0.0);
+                    for (const AuxRow& m : Book(kind, acc, begin, end, "0", AuxS(r, "ID")))
+                        add(members, m);
+                    EXPECT_NEAR(members[0], AuxN(r, "Amount"), 0.005) << AuxS(r, "ID");
+                    EXPECT_NEAR(members[1], AuxN(r, "Debit"), 0.005) << AuxS(r, "ID");
+                    EXPECT_NEAR(members[2], AuxN(r, "Credit"), 0.005) << AuxS(r, "ID");
+                }
+                for (const AuxRow& r : Book(kind, acc, begin, end, "1")) {
+                    add(flat, r);
+                    const std::string id = AuxS(r, "ID");
+                    std::vector<double> lines(3, 0.0);
+                    for (const AuxRow& l : Detail(acc, "", kind == 'E' ? "" : id, kind == 'E' ? id : "", begin, end))
+                        add(lines, l);
+                    EXPECT_NEAR(lines[1], AuxN(r, "Debit"), 0.005) << id;
+                    EXPECT_NEAR(lines[2], AuxN(r, "Credit"), 0.005) << id;
+                }
+                for (size_t i = 0; i < 3; ++i)
+                    EXPECT_NEAR(top[i], flat[i], 0.005) << i;
+            }
+        }
+    }
+}
+
+// Vouchers made from bills carry each bill's employee and department on
+// its partner's line, one voucher for one bill or for several: the
+// salesman and department books of 应收账款 show what each salesman sold and
+// collected, and the client's detail names the salesman.
+TEST_F(AuxiliaryBooks, CitedBillsReachTheSalesmanAndDepartmentBooks)
+{
+    // Three March bills of the demo, cited again: a receipt by 张伟 in
+    // 财务部, sales by 陈静 and by 张伟 in 销售部.
+    const long long receipt = 22, saleA = 19, saleB = 24;
+    for (const long long bill : {receipt, saleA, saleB}) {
+        const long long voucher = Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill));
+        ASSERT_GT(voucher, 0);
+        Exec("update d_CW_Bilndx set Checke = '', Accounter = '' where BilId = " + std::to_string(voucher));
+        std::string m;
+        ASSERT_EQ(Delete(voucher, &m), 0) << m;
+    }
+    ASSERT_EQ(Proc("D_Cw_CreateAccount;1", {"@nBilID", "@szBIDo"}, {Variant(std::to_string(receipt)), Variant("")}), 0);
+    ASSERT_EQ(Proc("D_Cw_CreateCiteAccount;1", {"@szBilID", "@szDate", "@szBilNumber", "@nPeriod"},
+                   {Variant(std::to_string(saleA) + "," + std::to_string(saleB)), Variant(Day("03-31")), Variant(""), Variant(3)}),
+              0);
+    // What each bill left owing, and its employee and department.
+    std::map<std::string, std::pair<double, double>> bySalesman, byDepartment;
+    for (const long long bill : {receipt, saleA, saleB}) {
+        const auto h = Query("select Eid, Did from d_Bilndx where BilId = " + std::to_string(bill)).rows.at(0);
+        const double owed = Real("select sum(YSAmount) from d_ArapMove where BilId = " + std::to_string(bill));
+        ASSERT_NE(owed, 0);
+        for (auto* to : {&bySalesman[h[0].toString()], &byDepartment[h[1].toString()]})
+            (owed > 0 ? to->first : to->second) += std::fabs(owed);
+    }
+    ASSERT_EQ(bySalesman.size(), 2u);
+    ASSERT_EQ(byDepartment.size(), 2u);
+    const std::string begin = Day("03-01"), end = Day("03-31");
+    for (const char kind : {'E', 'D'}) {
+        SCOPED_TRACE(std::string(1, kind));
+        const auto& want = kind == 'E' ? bySalesman : byDepartment;
+        std::map<std::string, std::pair<double, double>> got;
+        for (const AuxRow& r : Book(kind, "0000100005", begin, end, "1"))
+            if (std::fabs(AuxN(r, "Debit")) >= 0.005 || std::fabs(AuxN(r, "Credit")) >= 0.005)
+                got[AuxS(r, "ID")] = {AuxN(r, "Debit"), AuxN(r, "Credit")};
+        ASSERT_EQ(got.size(), want.size());
+        for (const auto& [id, figures] : want) {
+            SCOPED_TRACE(id);
+            EXPECT_NEAR(got[id].first, figures.first, 0.005);
+            EXPECT_NEAR(got[id].second, figures.second, 0.005);
+        }
+    }
+    // 海岸网络's sale names its salesman in the client's detail.
+    const long long voucher = Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(saleA));
+    int found = 0;
+    for (const AuxRow& r : Detail("0000100005", "", "0000200003", "", begin, end))
+        if (static_cast<long long>(AuxN(r, "BilId")) == voucher) {
+            ++found;
+            EXPECT_EQ(AuxS(r, "eFullname"), "陈静");
+            EXPECT_EQ(AuxS(r, "dFullname"), "销售部");
+        }
+    EXPECT_EQ(found, 1);
+}
+
+} // namespace
+} // namespace ledgertest
