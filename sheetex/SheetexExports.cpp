@@ -8,6 +8,7 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/Host.h"
 #include "platform/data/ClientDataSet.h"
+#include "tvk_ExportXlsfrm.h"
 #include "tvk_wawBIFF8.h"
 
 #include <algorithm>
@@ -166,12 +167,21 @@ void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text, ColumnWid
     // A code with a leading zero ("01", "0401") is no number: it stays text,
     // as does one of more digits than a number keeps (a bank account).
     const bool code = text.size() > 1 && text[0] == '0' && text[1] != '.';
-    if (text == " " || code || !IsNumberText(text, false) || !NumberKeepsDigits(text)) {
+    // A rate the window shows as a percentage ("82.83%") is the number it
+    // stands for, so that it sums and sorts like the figures beside it.
+    const bool percent = text.size() > 1 && text.back() == '%';
+    const std::string_view figure = percent ? std::string_view(text).substr(0, text.size() - 1) : std::string_view(text);
+    if (text == " " || code || !IsNumberText(figure, false) || !NumberKeepsDigits(figure)) {
         r->SetText(text);
         return;
     }
-    r->SetFloat(AmountTextToFloat(text));
-    if (std::string format = FullDigitsFormat(text); !format.empty()) r->Style().Format = std::move(format);
+    // Shown as the window showed it: its decimals ("25.00"), its percent
+    // sign, every digit of a long whole number.
+    double number = 0;
+    std::string format;
+    Internal::CellValueKind(text, number, format);
+    r->SetFloat(number);
+    if (!format.empty()) r->Style().Format = std::move(format);
 }
 
 // A value that a spreadsheet program reading the text file would change

@@ -160,6 +160,52 @@ TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
     EXPECT_TRUE(opened.empty());
 }
 
+// EXCEL表格 of a book with rates and amounts (a sales detail's 毛利率, a
+// goods share): the rates the window shows as percentages are numbers
+// shown as percentages, and the amounts keep the decimals the window
+// showed, so the sheet reads as the window did and every figure sums.
+// Texts that only look like figures stay texts.
+TEST_F(ExportTest, WorkbookFiguresAreNumbersShownAsTheWindowShowedThem)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"商品", "毛利率", "金额"}, {{Variant("电脑整机"), Variant("82.83%"), Variant("25.00")},
+                                                        {Variant("电脑配件"), Variant("-1.5%"), Variant("-1234.50")},
+                                                        {Variant("合计"), Variant("50%"), Variant("12.5")},
+                                                        {Variant("完成率100%"), Variant("%"), Variant("7")},
+                                                        {Variant("0401"), Variant("1,250.5%"), Variant("12%%")}});
+    const std::string file = (dir / "rates.xls").string();
+    ASSERT_TRUE(sheetex::WAWExportExcel(nullptr, &body, false, file));
+    const std::string stream = compound::StreamOfFile(file, "Workbook");
+    const auto cells = ReadBiffCells(stream);
+    const BiffFormats formats = ReadBiffFormats(stream);
+    struct Case {
+        int row, col;
+        double number;          // the value of a number cell
+        const char16_t* shown;  // its format; nullptr: a text cell holding `text`
+        const char* text;
+    } cases[] = {
+        {2, 1, 0.8283, u"0.00%", nullptr},   {2, 2, 25, u"0.00", nullptr},
+        {3, 1, -0.015, u"0.0%", nullptr},    {3, 2, -1234.5, u"0.00", nullptr},
+        {4, 1, 0.5, u"0%", nullptr},         {4, 2, 12.5, u"0.0", nullptr},
+        {5, 0, 0, nullptr, "完成率100%"},    {5, 1, 0, nullptr, "%"},
+        {5, 2, 7, u"General", nullptr},      {6, 0, 0, nullptr, "0401"},
+        {6, 1, 0, nullptr, "1,250.5%"},      {6, 2, 0, nullptr, "12%%"},
+    };
+    for (const Case& c : cases) {
+        const BiffCell& cell = cells.at({0, c.row, c.col});
+        if (!c.shown) {
+            EXPECT_EQ(cell.kind, BiffCell::Text) << c.row << "," << c.col;
+            EXPECT_TRUE(cell.text == Utf16Of(c.text)) << c.row << "," << c.col;
+            continue;
+        }
+        ASSERT_EQ(cell.kind, BiffCell::Number) << c.row << "," << c.col;
+        EXPECT_NEAR(cell.number, c.number, 1e-12) << c.row << "," << c.col;
+        EXPECT_TRUE(formats.Of(cell) == c.shown)
+            << c.row << "," << c.col << " " << QString::fromStdU16String(formats.Of(cell)).toStdString();
+    }
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, WorkbookBeyondOneSheetIsRefusedWithItsReason)
 {
     // The placeholder header takes row 0 and the titles row 1: 65,534
