@@ -11,6 +11,8 @@
 #include "tvk_ExportXlsfrm.h"
 #include "tvk_wawBIFF8.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -78,9 +80,25 @@ std::unique_ptr<TClientDataSet> MakeDataSet(const TDataPacket* p, const char* pl
 
 std::string FieldText(const TField* f) { return f->IsNull() ? std::string() : f->AsString(); }
 
+// The text file of a report, in the system code page (GBK). A text holding
+// a character GBK lacks (a customer named with 䶮, an emoji in a memo)
+// would come out with "?" in its place; such a file is written as Unicode
+// text instead, UTF-16 with its byte-order mark, which spreadsheet programs
+// read as they read the code page's.
 bool WriteText(const std::string& file, const std::string& utf8)
 {
-    std::string bytes = gbk::fromUtf8(utf8);
+    std::string bytes;
+    if (gbk::holds(utf8)) {
+        bytes = gbk::fromUtf8(utf8);
+    } else {
+        const std::u16string units = QString::fromStdString(utf8).toStdU16String();
+        bytes.reserve(2 + 2 * units.size());
+        bytes += "\xFF\xFE";
+        for (const char16_t u : units) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+    }
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

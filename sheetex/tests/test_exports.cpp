@@ -103,6 +103,38 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
 // Names and texts typed by anyone (a customer's name, a summary) that a
 // spreadsheet program would run as formulas stay texts in the text export:
 // they get the mark a code with a leading zero gets. Numbers keep their sign.
+// The text exports hold every name: a customer 刘䶮 or an emoji in a memo,
+// which GBK lacks, came out as "刘?" under a report of success. Such a file
+// is Unicode text (UTF-16 with its byte-order mark) that spreadsheets read
+// whole; a report GBK holds stays GBK.
+TEST_F(ExportTest, TextExportsKeepCharactersGbkLacks)
+{
+    MessageCapture msgs;
+    auto utf16Bytes = [](const std::string& utf8) {
+        std::string b = "\xFF\xFE";
+        for (char16_t u : Utf16Of(utf8)) {
+            b += static_cast<char>(u & 0xFF);
+            b += static_cast<char>(u >> 8);
+        }
+        return b;
+    };
+    TDataPacket head = Packet({"客户"}, {{Variant("刘䶮")}});
+    TDataPacket body = Packet({"客户", "备注"}, {{Variant("刘䶮"), Variant("好评😀")}, {Variant("0401"), Variant("12.5")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(&head, &body, false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()),
+              utf16Bytes("客户:刘䶮\r\n客户\t备注\r\n刘䶮\t好评😀\r\n\x7F" "0401\t12.5\r\n"));
+
+    std::vector<std::vector<std::string>> cells = {{"", "客户", "备注"}, {"1", "刘䶮", "007"}};
+    sheetex::TStringGridSource grid{2, 1, [&](int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), utf16Bytes("客户\t备注\r\n刘䶮\t\x1B" "007\r\n"));
+
+    cells[1][1] = "刘岩";
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("客户\t备注\r\n刘岩\t\x1B" "007\r\n"));
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
 {
     MessageCapture msgs;
