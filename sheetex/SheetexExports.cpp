@@ -8,7 +8,10 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/Host.h"
 #include "platform/data/ClientDataSet.h"
+#include "tvk_ExportXlsfrm.h"
 #include "tvk_wawBIFF8.h"
+
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -77,9 +80,25 @@ std::unique_ptr<TClientDataSet> MakeDataSet(const TDataPacket* p, const char* pl
 
 std::string FieldText(const TField* f) { return f->IsNull() ? std::string() : f->AsString(); }
 
+// The text file of a report, in the system code page (GBK). A text holding
+// a character GBK lacks (a customer named with 䶮, an emoji in a memo)
+// would come out with "?" in its place; such a file is written as Unicode
+// text instead, UTF-16 with its byte-order mark, which spreadsheet programs
+// read as they read the code page's.
 bool WriteText(const std::string& file, const std::string& utf8)
 {
-    std::string bytes = gbk::fromUtf8(utf8);
+    std::string bytes;
+    if (gbk::holds(utf8)) {
+        bytes = gbk::fromUtf8(utf8);
+    } else {
+        const std::u16string units = QString::fromStdString(utf8).toStdU16String();
+        bytes.reserve(2 + 2 * units.size());
+        bytes += "\xFF\xFE";
+        for (const char16_t u : units) {
+            bytes += static_cast<char>(u & 0xFF);
+            bytes += static_cast<char>(u >> 8);
+        }
+    }
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -166,12 +185,21 @@ void PutValue(TwawXLSWorksheet* s, int col, int row, std::string text, ColumnWid
     // A code with a leading zero ("01", "0401") is no number: it stays text,
     // as does one of more digits than a number keeps (a bank account).
     const bool code = text.size() > 1 && text[0] == '0' && text[1] != '.';
-    if (text == " " || code || !IsNumberText(text, false) || !NumberKeepsDigits(text)) {
+    // A rate the window shows as a percentage ("82.83%") is the number it
+    // stands for, so that it sums and sorts like the figures beside it.
+    const bool percent = text.size() > 1 && text.back() == '%';
+    const std::string_view figure = percent ? std::string_view(text).substr(0, text.size() - 1) : std::string_view(text);
+    if (text == " " || code || !IsNumberText(figure, false) || !NumberKeepsDigits(figure)) {
         r->SetText(text);
         return;
     }
-    r->SetFloat(AmountTextToFloat(text));
-    if (std::string format = FullDigitsFormat(text); !format.empty()) r->Style().Format = std::move(format);
+    // Shown as the window showed it: its decimals ("25.00"), its percent
+    // sign, every digit of a long whole number.
+    double number = 0;
+    std::string format;
+    Internal::CellValueKind(text, number, format);
+    r->SetFloat(number);
+    if (!format.empty()) r->Style().Format = std::move(format);
 }
 
 // A value that a spreadsheet program reading the text file would change

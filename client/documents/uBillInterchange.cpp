@@ -98,6 +98,46 @@ bool icTotalMatches(double total, double sum, const std::vector<double>& lines)
     return false;
 }
 
+// The bill whose header is rows[head]: whether it has goods lines, what its
+// lines add up to as its window sums them (the goods with tax, else
+// discounted, else as entered; a payment or receipt its accounts) and the
+// row index and amount of each account line.
+struct IcBillSum {
+    bool goods = false;
+    double sum = 0;
+    std::vector<std::pair<std::size_t, double>> accounts;
+};
+IcBillSum icBillSum(const std::vector<TInterchangeRow>& rows, std::size_t head)
+{
+    IcBillSum b;
+    double taxAmount = 0, discountAmount = 0, amount = 0, accounts = 0;
+    for (std::size_t j = head + 1; j < rows.size() && rows[j].Kind() != "B"; ++j) {
+        double v = 0;
+        if (rows[j].Kind() == "B1") {
+            b.goods = true;
+            icIsNumber(rows[j].Byte(12), v);
+            taxAmount += v;
+            icIsNumber(rows[j].Byte(9), v);
+            discountAmount += v;
+            icIsNumber(rows[j].Byte(6), v);
+            amount += v;
+        } else {
+            icIsNumber(rows[j].Byte(4), v);
+            accounts += v;
+            b.accounts.emplace_back(j, v);
+        }
+    }
+    b.sum = accounts;
+    if (b.goods)
+        b.sum = std::fabs(taxAmount) >= 0.005 ? taxAmount : std::fabs(discountAmount) >= 0.005 ? discountAmount : amount;
+    return b;
+}
+
+std::string icTotalMismatch(int rowNo, const std::string& total, double sum)
+{
+    return icRowText(rowNo) + "的“总金额”（字段16）" + total + "与单据明细的合计" + FloatToStr(sum) + "不符！";
+}
+
 TProcValues icValues(const TInterchangeRow& row, const std::vector<TImportParam>& params, TProcNames& names)
 {
     TProcValues values;
@@ -566,39 +606,18 @@ bool CheckInterchangeValues(const std::vector<TInterchangeRow>& rows, std::strin
                 return refuse(i, icRowText(rowNo) + "的" + row.Byte(2) + "【" + row.Byte(13) + "】与" +
                                      icRowText(static_cast<int>(num.first->second) + 1) + "重复，同一张单据不能导入两次！");
         }
-        bool goods = false;
-        double taxAmount = 0, discountAmount = 0, amount = 0, accounts = 0;
-        std::vector<double> accountLines;
-        for (std::size_t j = i + 1; j < rows.size() && rows[j].Kind() != "B"; ++j) {
-            double v = 0;
-            if (rows[j].Kind() == "B1") {
-                goods = true;
-                icIsNumber(rows[j].Byte(12), v);
-                taxAmount += v;
-                icIsNumber(rows[j].Byte(9), v);
-                discountAmount += v;
-                icIsNumber(rows[j].Byte(6), v);
-                amount += v;
-            } else {
-                icIsNumber(rows[j].Byte(4), v);
-                accounts += v;
-                accountLines.push_back(v);
-            }
-        }
+        const IcBillSum bill = icBillSum(rows, i);
         const int t = row.BilType;
         const bool needsGoods = t == 2 || t == 3 || t == 12 || t == 13;
-        if (needsGoods != goods)
+        if (needsGoods != bill.goods)
             return refuse(i, row.Byte(2) + ":【" + row.Byte(13) + "】不是合法单据！");
-        // The bill's total as its window sums it: the goods with tax, else
-        // discounted, else as entered; a payment or receipt its accounts.
-        double sum = accounts;
-        if (goods)
-            sum = std::fabs(taxAmount) >= 0.005 ? taxAmount : std::fabs(discountAmount) >= 0.005 ? discountAmount : amount;
+        std::vector<double> accountLines;
+        for (const auto& a : bill.accounts)
+            accountLines.push_back(a.second);
         double total = 0;
         icIsNumber(row.Byte(15), total);
-        if (t != 0 && !icTotalMatches(total, sum, accountLines))
-            return refuse(i, icRowText(rowNo) + "的“总金额”（字段16）" + row.Byte(15) + "与单据明细的合计" + FloatToStr(sum) +
-                                 "不符！");
+        if (t != 0 && !icTotalMatches(total, bill.sum, accountLines))
+            return refuse(i, icTotalMismatch(rowNo, row.Byte(15), bill.sum));
     }
     badRow = 0;
     return true;
@@ -624,6 +643,30 @@ TInterchangeImport ImportInterchangeRows(const std::vector<TInterchangeRow>& row
             if (StrToIntDef(Trim(p), 0) < 1) {
                 r.BadRow = static_cast<int>(at) + 1;
                 r.Message = icRowText(r.BadRow) + "的单据日期不在本账套的会计年度内：" + rows[at].Byte(14);
+                return r;
+            }
+            // The total is its lines less the discount (销售优惠) among its
+            // account lines, never less a payment: a total lowered by what
+            // was paid in cash would post the partner's balance apart from
+            // the bill's goods.
+            const IcBillSum bill = icBillSum(rows, at);
+            double discount = 0;
+            for (const auto& [line, amount] : bill.accounts) {
+                TClientDataSet found;
+                if (DmOpenSQL("select count(*) as N from d_Bursary b join d_cw_ralation r on r.namecn = '销售优惠'"
+                              " where trim(r.sysid) <> '' and upper(substr(b.Id, 1, length(trim(r.sysid)))) ="
+                              " upper(trim(r.sysid)) and b.PersonCode = " +
+                                  QuotedStr(rows[line].Byte(2)) + " and b.FullName = " + QuotedStr(rows[line].Byte(3)) +
+                                  " and b.deleted = 0",
+                              &found) &&
+                    !found.Eof() && found.Fields(0)->AsInteger() > 0)
+                    discount += amount;
+            }
+            double stated = 0;
+            icIsNumber(rows[at].Byte(15), stated);
+            if (rows[at].BilType != 0 && std::fabs(stated - (bill.sum - discount)) > 0.01 + 1e-9) {
+                r.BadRow = static_cast<int>(at) + 1;
+                r.Message = icTotalMismatch(r.BadRow, rows[at].Byte(15), bill.sum - discount);
                 return r;
             }
             // A bill this set holds already (a draft or posted, of the

@@ -199,6 +199,35 @@ inline std::map<BiffCellKey, BiffCell> ReadBiffCells(const std::string& stream)
     return cells;
 }
 
+// The number format each cell shows its value through, from the XF
+// records and the FORMAT records of the stream: "General" for the built-in
+// general format, "?" for one the stream does not hold.
+struct BiffFormats {
+    std::vector<unsigned> xfFormat;
+    std::map<unsigned, std::u16string> formats;
+    std::u16string Of(const BiffCell& c) const
+    {
+        if (c.xf >= xfFormat.size()) return u"?";
+        const unsigned f = xfFormat[c.xf];
+        if (f == 0) return u"General";
+        const auto it = formats.find(f);
+        return it == formats.end() ? u"?" : it->second;
+    }
+};
+inline BiffFormats ReadBiffFormats(const std::string& stream)
+{
+    BiffFormats b;
+    for (const auto& r : SplitRecords(stream)) {
+        if (r.id == 0x00E0) b.xfFormat.push_back(U16(r.data, 2));
+        if (r.id == 0x041E) {
+            std::u16string t;
+            for (std::size_t at = 5; at + 1 < r.data.size(); at += 2) t.push_back(static_cast<char16_t>(U16(r.data, at)));
+            b.formats[U16(r.data, 0)] = t;
+        }
+    }
+    return b;
+}
+
 // Checks each sheet's row blocks: the INDEX points at every DBCELL, each
 // DBCELL points back at its block's first ROW record, and its offsets lead
 // to the first cell record of each row of the block that has cells.

@@ -22,7 +22,7 @@ def run(out, check):
     check(s.row_values(6) == [6901234567890.0, -12345678901.25, 123456789012.0], "long numbers %r" % s.row_values(6))
     formats = [b.format_map[b.xf_list[s.cell_xf_index(6, c)].format_key].format_str for c in range(3)]
     check(formats == ["0", "0.00", "0"], "long numbers shown whole: %r" % formats)
-    check(b.format_map[b.xf_list[s.cell_xf_index(4, 1)].format_key].format_str == "General", "12.5 in general")
+    check(b.format_map[b.xf_list[s.cell_xf_index(4, 1)].format_key].format_str == "0.0", "12.5 with its one decimal")
     widths = [s.colinfo_map[c].width if c in s.colinfo_map else s.defcolwidth * 256 if s.defcolwidth else 2304
               for c in range(3)]
     check(widths[0] >= 13 * 256 and widths[1] >= 15 * 256 and widths[2] >= 12 * 256, "column widths %r" % widths)

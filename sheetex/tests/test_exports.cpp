@@ -103,6 +103,38 @@ TEST_F(ExportTest, TabSeparatedTextBytes)
 // Names and texts typed by anyone (a customer's name, a summary) that a
 // spreadsheet program would run as formulas stay texts in the text export:
 // they get the mark a code with a leading zero gets. Numbers keep their sign.
+// The text exports hold every name: a customer 刘䶮 or an emoji in a memo,
+// which GBK lacks, came out as "刘?" under a report of success. Such a file
+// is Unicode text (UTF-16 with its byte-order mark) that spreadsheets read
+// whole; a report GBK holds stays GBK.
+TEST_F(ExportTest, TextExportsKeepCharactersGbkLacks)
+{
+    MessageCapture msgs;
+    auto utf16Bytes = [](const std::string& utf8) {
+        std::string b = "\xFF\xFE";
+        for (char16_t u : Utf16Of(utf8)) {
+            b += static_cast<char>(u & 0xFF);
+            b += static_cast<char>(u >> 8);
+        }
+        return b;
+    };
+    TDataPacket head = Packet({"客户"}, {{Variant("刘䶮")}});
+    TDataPacket body = Packet({"客户", "备注"}, {{Variant("刘䶮"), Variant("好评😀")}, {Variant("0401"), Variant("12.5")}});
+    ASSERT_TRUE(sheetex::ExportExcelText(&head, &body, false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()),
+              utf16Bytes("客户:刘䶮\r\n客户\t备注\r\n刘䶮\t好评😀\r\n\x7F" "0401\t12.5\r\n"));
+
+    std::vector<std::vector<std::string>> cells = {{"", "客户", "备注"}, {"1", "刘䶮", "007"}};
+    sheetex::TStringGridSource grid{2, 1, [&](int c, int r) { return cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]; }};
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), utf16Bytes("客户\t备注\r\n刘䶮\t\x1B" "007\r\n"));
+
+    cells[1][1] = "刘岩";
+    ASSERT_TRUE(sheetex::GExportExcel(grid, false, "", false));
+    EXPECT_EQ(Slurp(sheetex::LastExportFile()), gbk::fromUtf8("客户\t备注\r\n刘岩\t\x1B" "007\r\n"));
+    EXPECT_TRUE(msgs.shown.empty());
+}
+
 TEST_F(ExportTest, TextsThatReadAsFormulasStayTexts)
 {
     MessageCapture msgs;
@@ -158,6 +190,52 @@ TEST_F(ExportTest, WriteFailureWhenTheChosenFolderIsAFile)
     EXPECT_EQ(msgs.shown[0].text, "保存文件时失败，可能是数据已导出，请关闭Excel后再执行导出操作");
     EXPECT_EQ(msgs.shown[1].text.rfind("保存文件时失败", 0), 0u);
     EXPECT_TRUE(opened.empty());
+}
+
+// EXCEL表格 of a book with rates and amounts (a sales detail's 毛利率, a
+// goods share): the rates the window shows as percentages are numbers
+// shown as percentages, and the amounts keep the decimals the window
+// showed, so the sheet reads as the window did and every figure sums.
+// Texts that only look like figures stay texts.
+TEST_F(ExportTest, WorkbookFiguresAreNumbersShownAsTheWindowShowedThem)
+{
+    MessageCapture msgs;
+    TDataPacket body = Packet({"商品", "毛利率", "金额"}, {{Variant("电脑整机"), Variant("82.83%"), Variant("25.00")},
+                                                        {Variant("电脑配件"), Variant("-1.5%"), Variant("-1234.50")},
+                                                        {Variant("合计"), Variant("50%"), Variant("12.5")},
+                                                        {Variant("完成率100%"), Variant("%"), Variant("7")},
+                                                        {Variant("0401"), Variant("1,250.5%"), Variant("12%%")}});
+    const std::string file = (dir / "rates.xls").string();
+    ASSERT_TRUE(sheetex::WAWExportExcel(nullptr, &body, false, file));
+    const std::string stream = compound::StreamOfFile(file, "Workbook");
+    const auto cells = ReadBiffCells(stream);
+    const BiffFormats formats = ReadBiffFormats(stream);
+    struct Case {
+        int row, col;
+        double number;          // the value of a number cell
+        const char16_t* shown;  // its format; nullptr: a text cell holding `text`
+        const char* text;
+    } cases[] = {
+        {2, 1, 0.8283, u"0.00%", nullptr},   {2, 2, 25, u"0.00", nullptr},
+        {3, 1, -0.015, u"0.0%", nullptr},    {3, 2, -1234.5, u"0.00", nullptr},
+        {4, 1, 0.5, u"0%", nullptr},         {4, 2, 12.5, u"0.0", nullptr},
+        {5, 0, 0, nullptr, "完成率100%"},    {5, 1, 0, nullptr, "%"},
+        {5, 2, 7, u"General", nullptr},      {6, 0, 0, nullptr, "0401"},
+        {6, 1, 0, nullptr, "1,250.5%"},      {6, 2, 0, nullptr, "12%%"},
+    };
+    for (const Case& c : cases) {
+        const BiffCell& cell = cells.at({0, c.row, c.col});
+        if (!c.shown) {
+            EXPECT_EQ(cell.kind, BiffCell::Text) << c.row << "," << c.col;
+            EXPECT_TRUE(cell.text == Utf16Of(c.text)) << c.row << "," << c.col;
+            continue;
+        }
+        ASSERT_EQ(cell.kind, BiffCell::Number) << c.row << "," << c.col;
+        EXPECT_NEAR(cell.number, c.number, 1e-12) << c.row << "," << c.col;
+        EXPECT_TRUE(formats.Of(cell) == c.shown)
+            << c.row << "," << c.col << " " << QString::fromStdU16String(formats.Of(cell)).toStdString();
+    }
+    EXPECT_TRUE(msgs.shown.empty());
 }
 
 TEST_F(ExportTest, WorkbookBeyondOneSheetIsRefusedWithItsReason)

@@ -429,22 +429,8 @@ TEST(PageExport, WholeNumbersLongerThanTheGeneralFormatShowsKeepTheirDigitsShown
     std::string bytes;
     ASSERT_TRUE(karst::ReadWholeFile(file, bytes));
     const std::string stream = compound::Stream(bytes, "Workbook");
-    const auto recs = SplitRecords(stream);
-    std::vector<unsigned> xfFormat;
-    std::map<unsigned, std::u16string> formats;
-    for (const auto& r : recs) {
-        if (r.id == 0x00E0) xfFormat.push_back(U16(r.data, 2));
-        if (r.id == 0x041E) {
-            std::u16string t;
-            for (std::size_t at = 5; at + 1 < r.data.size(); at += 2) t.push_back(static_cast<char16_t>(U16(r.data, at)));
-            formats[U16(r.data, 0)] = t;
-        }
-    }
-    auto formatOf = [&](const BiffCell& c) -> std::u16string {
-        if (c.xf >= xfFormat.size()) return u"?";
-        const unsigned f = xfFormat[c.xf];
-        return f == 0 ? u"General" : formats.count(f) ? formats[f] : u"?";
-    };
+    const BiffFormats formats = ReadBiffFormats(stream);
+    auto formatOf = [&](const BiffCell& c) { return formats.Of(c); };
     const auto cells = ReadBiffCells(stream);
     const BiffCell& code = cells.at({0, 2, 1});
     ASSERT_EQ(code.kind, BiffCell::Number);

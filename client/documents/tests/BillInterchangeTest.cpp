@@ -720,6 +720,56 @@ TEST_F(BillInterchangeImportTest, ABillGoneSinceTheListIsLeftOutAndNotCounted)
 // the set holds already with its type, number, date and total is refused
 // before anything is written; another office's bill that only shares the
 // number goes in.
+// A file edited by hand: a purchase of 1,500 paid 300 in cash whose total
+// reads 1,200 (or a payment whose total is lowered the same way) is its
+// lines less a payment, which no bill's total is; imported and posted, the
+// supplier was owed 900 for goods of 1,500 paid 300. The
+// total is the lines less the discount (销售优惠) among the account lines,
+// and only such a bill is written.
+TEST_F(BillInterchangeImportTest, ATotalLoweredByAPaymentIsRefusedAndOneLessTheDiscountWritten)
+{
+    auto account = [&](const std::string& seq, const std::string& amount, const char* id) {
+        auto f = AccountFields(seq, amount);
+        f[2] = Trim(Scalar("select PersonCode from d_Bursary where Id = '" + std::string(id) + "'").toString());
+        f[3] = Trim(Scalar("select FullName from d_Bursary where Id = '" + std::string(id) + "'").toString());
+        return f;
+    };
+    const std::string discountId =
+        Trim(Scalar("select b.Id from d_Bursary b join d_cw_ralation r on r.namecn = '销售优惠'"
+                    " where b.Id like trim(r.sysid) || '%' and b.SonNum = 0 and b.deleted = 0 order by b.Id")
+                 .toString());
+    ASSERT_FALSE(discountId.empty());
+    auto header = [](const char* type, const char* number, const char* total) {
+        auto f = HeaderFields("1", type, number);
+        f[15] = total;
+        return f;
+    };
+    struct Case {
+        std::vector<std::vector<std::string>> records;
+        bool written;
+    } cases[] = {
+        {{header("进货单", "IM-P1", "1200"), GoodsFields("1"), account("1", "300", "0000100003")}, false},
+        {{header("进货单", "IM-P2", "1500"), GoodsFields("1"), account("1", "300", "0000100003")}, true},
+        {{header("进货单", "IM-P3", "1400"), GoodsFields("1"), account("1", "300", "0000100003"),
+          account("1", "100", discountId.c_str())},
+         true},
+        {{header("付款单", "IM-F1", "0"), account("1", "300", "0000100003")}, false},
+    };
+    for (const Case& c : cases) {
+        auto rows = Rows(c.records);
+        for (const auto& check : CheckInterchangeRows(rows))
+            ASSERT_TRUE(check.Passed) << rows[0].Byte(13);
+        const std::string before = Fingerprint();
+        const TInterchangeImport r = ImportInterchangeRows(rows, OperatorID);
+        EXPECT_EQ(r.Ok, c.written) << rows[0].Byte(13) << " " << r.Message;
+        if (!c.written) {
+            EXPECT_EQ(r.BadRow, 1);
+            EXPECT_EQ(r.Message.rfind("第1行的“总金额”（字段16）" + rows[0].Byte(15) + "与单据明细的合计", 0), 0u) << r.Message;
+            EXPECT_EQ(Fingerprint(), before) << rows[0].Byte(13);
+        }
+    }
+}
+
 TEST_F(BillInterchangeImportTest, ABillTheSetHoldsAlreadyIsNotImportedAgain)
 {
     const std::string cash = CashCode();
