@@ -451,6 +451,38 @@ TEST_F(CiteProcedures, ABillsVoucherIsReversedWithItsBillNeverAlone)
     ExpectBooks("reversed");
 }
 
+// A sale reversed before it was cited: the reversal alone is refused,
+// naming it, for its red voucher would take off the receivable a sale the
+// ledger never had (as when the sale's month closed uncited, so it can be
+// cited no more); cited after its sale it books, and the accounts keep
+// with their sub-ledgers throughout.
+TEST_F(CiteProcedures, AReversalIsCitedOnlyAfterItsBill)
+{
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4300}}, {}, &sale), 0);
+    TParams out;
+    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                   {Variant(Day("03-28")), Variant(sale), Variant("00001"), Variant("")}, &out),
+              0);
+    const long long red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(sale));
+    ASSERT_GT(red, 0);
+    ExpectAccountsMatchStockAndPartners("sale and reversal uncited");
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    std::string number;
+    EXPECT_EQ(CiteOne(red, &number), -1007);
+    EXPECT_EQ(number, Number(red));
+    number.clear();
+    EXPECT_EQ(CiteMany(std::to_string(red), Day("03-30"), 3, &number), -1007);
+    EXPECT_EQ(number, Number(red));
+    EXPECT_EQ(VoucherOf(red), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    ExpectAccountsMatchStockAndPartners("reversal alone refused");
+    ASSERT_EQ(CiteOne(sale), 0);
+    ASSERT_EQ(CiteOne(red), 0);
+    ExpectAccountsMatchStockAndPartners("sale, then its reversal");
+    ExpectBooks("cited in turn");
+}
+
 // A month of taxed business (13% value-added tax): purchases paid in part
 // and with 优惠, a purchase return, sales on credit and at the counter with
 // 优惠, a sales return, a receipt into two accounts and a payment.
