@@ -954,6 +954,14 @@ std::vector<std::string_view> CostColumnsOf(std::string_view key,
             return {};
         return {"Amount*", "TaxAmount*", "DiscountAmount*"};
     }
+    if (key == "D_ARAP_INVOICEMANAGE") {
+        // The list's bill and invoice amounts, which its window masks (of a
+        // purchase they are what the goods cost); recording an invoice
+        // ("U...") gives back no rows.
+        if (kindOf("@cMode").rfind('U', 0) == 0)
+            return {};
+        return {"TaxAmount", "invoceAmount"};
+    }
     if (key == "D_JXC_BILSTATISTIC") {
         // The statistics (and their list) of the bills that move stock at
         // cost.

@@ -23,6 +23,7 @@ using namespace karst::books;
 
 namespace {
 constexpr int InvoiceUnitTerm = 4;
+constexpr const char* MaskedAmountText = "***";
 } // namespace
 
 std::string InvoiceBillTypeFilter(const std::string& types)
@@ -135,16 +136,16 @@ bool TfrmInvoiceManage::ModifyClick()
     e.Amount = StrToAmount(RowCell(GrdMain, "invoceAmount"));
     if (!EditInvoice(RowCell(GrdMain, "NUMBER"), RowCell(GrdMain, "TaxAmount"), RowCell(GrdMain, "eFullName"), e))
         return false;
-    return SaveInvoice(e.Amount, e.Date, e.Number, e.IssuerId);
+    return SaveInvoice(e.KeepAmount ? std::nullopt : std::optional<double>(e.Amount), e.Date, e.Number, e.IssuerId);
 }
 
-bool TfrmInvoiceManage::SaveInvoice(double amount, const std::string& date, const std::string& number,
+bool TfrmInvoiceManage::SaveInvoice(std::optional<double> amount, const std::string& date, const std::string& number,
                                     const std::string& issuerId)
 {
     const std::string key = RowCell(GrdMain, Rows ? "BilCode" : "BILID");
     if (key.empty())
         return false;
-    if (amount < 0) {
+    if (amount && *amount < 0) {
         BookInfo(InvoiceNegativeMessage);
         return false;
     }
@@ -154,7 +155,7 @@ bool TfrmInvoiceManage::SaveInvoice(double amount, const std::string& date, cons
         {"@szBeginDate", "@szEndDate", "@szUID", "@cMode", "@BilID", "@dAmount", "@lMode", "@szEID", "@InvoceDate",
          "@InvoceNumber"},
         {Variant(BeginDate), Variant(EndDate), Variant(Uid), Variant(Rows ? "UROW" : "UBILL"), Variant(std::stoi(key)),
-         Variant(amount), Variant(RowCell(GrdMain, "BilType")), Variant(issuerId.empty() ? OperatorID : issuerId),
+         amount ? Variant(*amount) : Variant::null(), Variant(RowCell(GrdMain, "BilType")), Variant(issuerId.empty() ? OperatorID : issuerId),
          Variant(date), Variant(number)},
         &outs);
     if (rc < 0) {
@@ -213,10 +214,13 @@ bool EditInvoice(const std::string& billNumber, const std::string& amountText, c
 {
     auto dlg = std::make_unique<TfrmInvoiceModi>(nullptr);
     dlg->edtNumber->Text = billNumber;
-    dlg->edtAmount->Text = amountText;
+    // The list masks both amounts to an operator without 成本查看, and so
+    // does the dialog.
+    const bool masked = !CanViewCost;
+    dlg->edtAmount->Text = masked ? std::string(MaskedAmountText) : amountText;
     dlg->edtIssuer->Text = issuerName;
     dlg->IssuerId = entry.IssuerId;
-    dlg->edtInvoiceAmount->Text = FormatFloat(AmountFormat, entry.Amount);
+    dlg->edtInvoiceAmount->Text = masked ? std::string(MaskedAmountText) : FormatFloat(AmountFormat, entry.Amount);
     dlg->edtInvoiceDate->Text = entry.Date;
     dlg->edtInvoiceNumber->Text = entry.Number;
     if (dlg->ShowModal() != mrOk)
@@ -224,7 +228,9 @@ bool EditInvoice(const std::string& billNumber, const std::string& amountText, c
     entry.Number = dlg->edtInvoiceNumber->Text;
     entry.IssuerId = dlg->IssuerId;
     entry.Date = dlg->edtInvoiceDate->Text;
-    entry.Amount = StrToAmount(std::string(dlg->edtInvoiceAmount->Text));
+    const std::string typed = Trim(std::string(dlg->edtInvoiceAmount->Text));
+    entry.KeepAmount = masked && typed == MaskedAmountText;
+    entry.Amount = entry.KeepAmount ? 0 : StrToAmount(typed);
     return true;
 }
 

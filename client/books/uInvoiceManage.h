@@ -7,6 +7,8 @@
 
 #include "uDialogParent.h"
 
+#include <optional>
+
 class TSEdit;
 
 class TfrmInvoiceManage : public karst::books::TfrmTradeGrid {
@@ -25,8 +27,9 @@ public:
     bool ModifyClick();
     // A double click edits only with the right of 修改.
     bool GridDblClick();
-    // Records the current row's invoice; false (told) when refused.
-    bool SaveInvoice(double amount, const std::string& date, const std::string& number,
+    // Records the current row's invoice; false (told) when refused. No
+    // amount keeps the one recorded.
+    bool SaveInvoice(std::optional<double> amount, const std::string& date, const std::string& number,
                      const std::string& issuerId = {});
 };
 
@@ -52,6 +55,9 @@ public:
 struct TInvoiceEntry {
     std::string Number, IssuerId, Date;
     double Amount = 0;
+    // The amounts are not shown to an operator without 成本查看: left as
+    // shown, the recorded amount stays.
+    bool KeepAmount = false;
 };
 // True on OK with the entry filled from the dialog.
 bool EditInvoice(const std::string& billNumber, const std::string& amountText, const std::string& issuerName,

@@ -1459,6 +1459,13 @@ void TfrmBillParent::SelectSource(char mode)
         if (head.Active() && head.RecordCount() > 0) {
             head.First();
             const int found = head.FieldByName("BilId")->AsInteger();
+            // A bill another window shows is taken up there: two windows of
+            // one draft would each save over the other's change.
+            if (found != BilId)
+                if (TfrmBillParent* shown = WindowShowingBill(found, BilType, this)) {
+                    shown->BringToFront();
+                    return;
+                }
             // The bill found takes the window: lines keyed and not saved
             // are dropped only when the clerk says so (or saved first).
             if (found != BilId && !ConfirmUnsavedBill())
@@ -1647,4 +1654,16 @@ void TfrmBillParent::SetupForBillType()
         Kind = 'O';
     else
         Kind = ' ';
+}
+
+TfrmBillParent* WindowShowingBill(int bilId, int billType, const TForm* except)
+{
+    if (bilId <= 0)
+        return nullptr;
+    for (int i = 0; i < Screen->FormCount(); ++i) {
+        auto* open = dynamic_cast<TfrmBillParent*>(Screen->Forms(i));
+        if (open && open != except && open->Visible && open->BilId == bilId && open->BilType == billType)
+            return open;
+    }
+    return nullptr;
 }

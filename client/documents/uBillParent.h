@@ -288,6 +288,10 @@ private:
     TKarstTButton* toolButton(const char* name, const char* caption, int tag, TBtnType type = tbtNone);
 };
 
+// The window other than `except` that shows the stored bill of the type, or
+// null: a stored bill has one window.
+TfrmBillParent* WindowShowingBill(int bilId, int billType, const TForm* except = nullptr);
+
 // The window of a bill type opened by the dispatcher, or none when it was
 // refused. A stored bill has one window: one already open on it comes to
 // the front instead of a second.

@@ -46,6 +46,7 @@ std::string citeRefusal(int result, const std::string& number)
     case -1020: return "科目删除或分类!";
     case -1005: return "单据【" + number + "】合并引入凭证时会导致凭证无分录，请重新设置！";
     case -4: return "单据【" + number + "】已经引入至凭证，不能再次引入！";
+    case -1007: return "红冲单据【" + number + "】的原单据还没有引入凭证，不能单独引入！";
     default: return "数据操作失败!(错误编码：" + std::to_string(result) + ")";
     }
 }

@@ -22,6 +22,7 @@ constexpr int kCiteNoBill = -1001;   // no posted bill of a type that makes vouc
 constexpr int kCiteCited = -4;       // the bill is in a voucher already
 constexpr int kCiteNoLines = -1005;  // the voucher would have no line
 constexpr int kCiteBadDate = -1006;  // the date is no date or lies outside the period, or a bill lies in another period
+constexpr int kCiteRedAlone = -1007; // a red reversal whose original no voucher cites, cited without it
 
 // A whole decimal integer (an optional sign, digits only).
 bool citeParseId(const std::string& text, long long& out)
@@ -187,6 +188,26 @@ int citeMakeVoucher(Session& s, const std::vector<long long>& ids, const std::st
     if (kept.empty()) {
         number = bills.front().number;
         return kCiteNoLines;
+    }
+    // A red reversal books the red image of its original's voucher: cited
+    // while its original has none, the ledger would take back what it never
+    // booked (an original left in a month closed since can be cited no
+    // more, and its reversal then neither). With its original, or after it;
+    // an original whose voucher would have no line has none to take back.
+    for (const CiteBill& b : bills) {
+        if (!b.red)
+            continue;
+        const ResultSet o = s.query("select o.BilId, o.VchBilId from d_Bilndx r join d_Bilndx o on o.BilId = r.RedBilId"
+                                    " where r.BilId = ?",
+                                    {Variant(b.id)});
+        if (o.empty() || procInt(o.rows[0][1]) != 0 || seen.count(procInt(o.rows[0][0])))
+            continue;
+        std::vector<CiteLine> own;
+        CiteBillLines(s, procInt(o.rows[0][0]), own);
+        if (std::any_of(own.begin(), own.end(), [](const CiteLine& l) { return std::fabs(procRound2(l.net)) >= 0.005; })) {
+            number = b.number;
+            return kCiteRedAlone;
+        }
     }
     const CiteBill& first = bills.front();
     std::string summary = first.typeName + " " + first.number;

@@ -470,7 +470,10 @@ int tbInvoiceManage(ProcCall& c)
     Session& s = c.session();
     const std::string mode = procText(c["@cMode"]);
     if (mode == "UBILL" || mode == "UROW") {
-        const double amount = procFloat(c["@dAmount"]);
+        // No amount (from an operator who is not shown it) keeps the one
+        // recorded.
+        const bool keepAmount = c["@dAmount"].isEmptyOrNull();
+        double amount = keepAmount ? 0 : procFloat(c["@dAmount"]);
         if (amount < 0)
             return -1;
         const long long key = procInt(c["@BilID"]);
@@ -493,6 +496,8 @@ int tbInvoiceManage(ProcCall& c)
             uid = procText(l.rows[0][1]);
             due = procFloat(l.rows[0][2]);
         }
+        if (keepAmount)
+            amount = procFloat(s.scalar("select Amount from d_Invoice where BilId = ? and DlyRec = ?", {Variant(bil), Variant(rec)}));
         // An invoice covers no more than the bill (or line) it is for: more
         // left it invoiced beyond its amount, a negative 未开票余额.
         if (amount > std::fabs(due) + 0.005)

@@ -4921,6 +4921,49 @@ TEST_F(Rights, AnInvoiceIsRecordedOnlyWithTheModifyButtonOfInvoiceManagement)
 }
 
 
+// Invoice management masks the bills' and invoices' amounts to a clerk
+// without 成本查看 (a purchase's is what its goods cost), and so does the
+// server: his list has them Null. Recording an invoice without an amount
+// (his dialog shows none) keeps the one recorded; one he types is stored.
+TEST_F(Rights, InvoiceManagementGivesTheClerkNoAmountsAndKeepsTheRecordedOne)
+{
+    Exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) select BilId, 0, Uid, 'FP-1',"
+         " '2026-03-20', 100, '00000' from d_Bilndx where BilId = 16");
+    Exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) select b.BilId, 0, b.Uid, 'FP-2',"
+         " '2026-03-20', 10, '00000' from d_Bilndx b where b.Draft = 2 and b.BilType = 2 and b.Date >= '2026-03-01'"
+         " and b.Date <= '2026-03-31' order by b.BilId limit 1");
+    ASSERT_EQ(Scalar("select count(*) from d_Invoice").toInt(), 2);
+    const auto list = [](const char* mode, int bil, const Variant& amount) {
+        return std::vector<std::pair<std::string, Variant>>{
+            {"@szBeginDate", Variant("2026-03-01")}, {"@szEndDate", Variant("2026-03-31")}, {"@szUID", Variant("")},
+            {"@cMode", Variant(mode)},              {"@BilID", Variant(bil)},
+            {"@dAmount", amount},                   {"@lMode", Variant(bil ? "12" : "ALLOK")},
+            {"@szEID", Variant("00001")},           {"@InvoceDate", Variant("2026-03-21")},
+            {"@InvoceNumber", Variant("FP-9")}};
+    };
+    expectCostsHidden({{"D_ARAP_InvoiceManage;1", list("BILL", 0, Variant(0.0)), {"TaxAmount", "invoceAmount"},
+                        {"NUMBER", "InvoceNumber", "BilType"}},
+                       {"D_ARAP_InvoiceManage;1", list("ROW", 0, Variant(0.0)), {"TaxAmount"}, {"NUMBER", "Num"}}});
+    auto clerk = OpenWorkstation("00001");
+    const auto record = [&clerk](const std::vector<std::pair<std::string, Variant>>& args) {
+        auto active = clerk->Activate();
+        std::vector<std::string> names;
+        std::vector<Variant> values;
+        for (const auto& [n, v] : args) {
+            names.push_back(n);
+            values.push_back(v);
+        }
+        TParams out;
+        return DmExecuteProc("D_ARAP_InvoiceManage;1", names, values, &out);
+    };
+    EXPECT_EQ(record(list("UBILL", 16, Variant::null())), 0);
+    EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Invoice where BilId = 16 and DlyRec = 0").toDouble(), 100.0);
+    EXPECT_EQ(Scalar("select InvNumber || ' ' || Eid from d_Invoice where BilId = 16 and DlyRec = 0").toString(),
+              "FP-9 00001");
+    EXPECT_EQ(record(list("UBILL", 16, Variant(60.0))), 0);
+    EXPECT_DOUBLE_EQ(Scalar("select Amount from d_Invoice where BilId = 16").toDouble(), 60.0);
+}
+
 } // namespace rights_test
 
 namespace rights_test {

@@ -27,6 +27,7 @@
 #include "uMDIParent.h"
 #include "uSmallDialogs.h"
 #include "KarstLabelCtrls.h"
+#include "uClientDM.h"
 #include "uSysComn.h"
 #include "uSystemLog.h"
 #include "uSelectBase.h"
@@ -517,6 +518,50 @@ TEST_F(TradeWindows, BalancesAndInvoicesFromTheirWindows)
     inv->GrdMain->Row = 1;
     EXPECT_TRUE(inv->SaveInvoice(10, Date("03-31"), "FP-10"));
     EXPECT_EQ(Real("select count(*) from d_Invoice where DlyRec > 0"), 1);
+    inv->Close();
+}
+
+// A clerk without 成本查看 sees neither the bill's amount nor the invoice's
+// in 修改发票, as in the list: left as shown, the recorded amount stays
+// while the number he types is saved; an amount he types is saved.
+TEST_F(TradeWindows, TheInvoiceDialogShowsAClerkWithoutCostNoAmountAndKeepsTheRecordedOne)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    Exec("insert into d_Right (GroupId, ModuleNO, Detail) select 3, ModuleNO, Detail from d_Right r where GroupId = 1"
+         " and not exists (select 1 from d_Right o where o.GroupId = 3 and o.ModuleNO = r.ModuleNO)"
+         " and ModuleNO <> 9901");
+    LoginAs("00001");
+    CanViewCost = CheckRight("成本查看");
+    ASSERT_FALSE(CanViewCost);
+    auto* inv = new TfrmInvoiceManage(Application);
+    inv->Rows = false;
+    inv->BillTypes = "2";
+    March(inv, Date("03-01"), Date("03-31"));
+    ASSERT_GT(inv->RowCountOfData(), 0);
+    const std::string bil = Cell(inv->GrdMain, "BILID", 1);
+    Exec("insert into d_Invoice (BilId, DlyRec, Uid, InvNumber, InvDate, Amount, Eid) select BilId, 0, Uid, 'FP-1', '" +
+         Date("03-20") + "', 100, '00000' from d_Bilndx where BilId = " + bil);
+    inv->Refresh();
+    inv->GrdMain->Row = RowOf(inv->GrdMain, "BILID", bil);
+    ASSERT_GT(inv->GrdMain->Row, 0);
+    const auto edit = [&](const char* typedAmount, const char* number) {
+        Modal.ExpectForm("TfrmInvoiceModi", [typedAmount, number](TForm& f) {
+            auto& d = dynamic_cast<TfrmInvoiceModi&>(f);
+            EXPECT_EQ(std::string(d.edtAmount->Text), "***");
+            EXPECT_EQ(std::string(d.edtInvoiceAmount->Text), "***");
+            if (typedAmount)
+                d.edtInvoiceAmount->Text = typedAmount;
+            d.edtInvoiceNumber->Text = number;
+            Click(d.btnOk);
+        });
+        EXPECT_TRUE(inv->ModifyClick());
+        EXPECT_EQ(Modal.Pending(), 0);
+    };
+    edit(nullptr, "FP-5");
+    EXPECT_EQ(Real("select count(*) from d_Invoice where BilId = " + bil + " and Amount = 100 and InvNumber = 'FP-5'"), 1);
+    inv->GrdMain->Row = RowOf(inv->GrdMain, "BILID", bil);
+    edit("40", "FP-6");
+    EXPECT_EQ(Real("select count(*) from d_Invoice where BilId = " + bil + " and Amount = 40 and InvNumber = 'FP-6'"), 1);
     inv->Close();
 }
 

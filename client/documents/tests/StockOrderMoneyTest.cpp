@@ -4,6 +4,8 @@
 #include "uClientDataSet.h"
 #include "uPrintData.h"
 
+#include <set>
+
 using namespace documentstest;
 
 namespace {
@@ -811,6 +813,47 @@ TEST_F(StockOrderMoneyTest, BillFoundByTheFinderIsShown)
 } // namespace
 
 namespace {
+
+// A draft one window shows, found with 单据查找 in a second window, is
+// taken up in the first: the second keeps its own bill, so the two never
+// save over each other's change to the draft.
+TEST_F(StockOrderMoneyTest, ADraftFoundInASecondWindowIsTakenUpInItsOwn)
+{
+    auto* first = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+    ASSERT_NE(first, nullptr);
+    Type(first, "NUM", 1, "4");
+    Type(first, "PRICE", 1, "300");
+    ExpectMsgDlg("存为草稿成功");
+    first->tbtnSaveAs->OnClick(first->tbtnSaveAs);
+    Modal.Verify();
+    const int draft = LastBill(2, 3);
+    ASSERT_GT(draft, 0);
+    OpenFunctionByCaption(draft, 0, "");
+    auto* shown = WindowOf<TfrmBilBuySale>(draft);
+    ASSERT_NE(shown, nullptr);
+    auto* second = OpenFromMenu<TfrmBilBuySale>("进货单");
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, shown);
+    SourceBill = [draft](TSourceBillRequest& r) {
+        return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = " + std::to_string(draft), r.Header);
+    };
+    second->MLookBil->OnClick(second->MLookBil);
+    Modal.Verify();
+    EXPECT_EQ(second->BilId, 0);
+    int windows = 0;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* w = dynamic_cast<TfrmBillParent*>(Screen->Forms(i)); w && w->Visible && w->BilId == draft)
+            ++windows;
+    EXPECT_EQ(windows, 1);
+    // A posted bill found there is shown as before.
+    SourceBill = [](TSourceBillRequest& r) { return DmOpenSQL("select BilId, BilType from d_Bilndx where BilId = 17", r.Header); };
+    second->MLookBil->OnClick(second->MLookBil);
+    EXPECT_EQ(second->BilId, 17);
+    for (TfrmBillParent* w : std::set<TfrmBillParent*>{first, second, shown}) {
+        w->OnCloseQuery = nullptr;
+        delete w;
+    }
+}
 
 // A clerk half way through a purchase looks up another bill (单据查找):
 // the lines he keyed are not thrown away unasked. 取消 keeps them in the

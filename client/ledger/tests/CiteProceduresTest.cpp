@@ -58,6 +58,16 @@ protected:
             m[row[0].toString() + "|" + row[1].toString()] += row[2].toDouble();
         return m;
     }
+    // The red reversal of a posted bill dated `mmdd`: its id, or 0 when
+    // refused.
+    long long Reverse(long long bill, const char* mmdd)
+    {
+        TParams out;
+        if (Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
+                 {Variant(Day(mmdd)), Variant(bill), Variant("00001"), Variant("")}, &out) != 0)
+            return 0;
+        return Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(bill));
+    }
     long long VoucherOf(long long bill) { return Count("select VchBilId from d_Bilndx where BilId = " + std::to_string(bill)); }
     std::string Number(long long bill) { return Scalar("select Number from d_Bilndx where BilId = " + std::to_string(bill)).toString(); }
     double LineCost(long long bill) { return Real("select sum(CostAmount) from d_BilDetail where Kind = 1 and Bilid = " + std::to_string(bill)); }
@@ -429,11 +439,7 @@ TEST_F(CiteProcedures, ABillsVoucherIsReversedWithItsBillNeverAlone)
 
     // The bill is reversed instead; the reversal's voucher carries the
     // lines back and the accounts stay with their sub-ledgers.
-    TParams out;
-    ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                   {Variant(Day("03-30")), Variant(loss), Variant("00001"), Variant("")}, &out),
-              0);
-    const long long red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(loss));
+    const long long red = Reverse(loss, "03-30");
     ASSERT_GT(red, 0);
     ASSERT_EQ(CiteOne(red), 0);
     ExpectAccountsMatchStockAndPartners("bill reversed");
@@ -449,6 +455,34 @@ TEST_F(CiteProcedures, ABillsVoucherIsReversedWithItsBillNeverAlone)
                 -50, 0.005);
     ExpectAccountsMatchStockAndPartners("hand-made reversed");
     ExpectBooks("reversed");
+}
+
+// A sale reversed before it was cited: the reversal alone is refused,
+// naming it, for its red voucher would take off the receivable a sale the
+// ledger never had (as when the sale's month closed uncited, so it can be
+// cited no more); cited after its sale it books, and the accounts keep
+// with their sub-ledgers throughout.
+TEST_F(CiteProcedures, AReversalIsCitedOnlyAfterItsBill)
+{
+    int sale = 0;
+    ASSERT_EQ(PostCiteBill(12, "03-27", kClient1, {{kPc, 1, 4300}}, {}, &sale), 0);
+    const long long red = Reverse(sale, "03-28");
+    ASSERT_GT(red, 0);
+    ExpectAccountsMatchStockAndPartners("sale and reversal uncited");
+    const long long vouchers = Count("select count(*) from d_CW_Bilndx");
+    std::string number;
+    EXPECT_EQ(CiteOne(red, &number), -1007);
+    EXPECT_EQ(number, Number(red));
+    number.clear();
+    EXPECT_EQ(CiteMany(std::to_string(red), Day("03-30"), 3, &number), -1007);
+    EXPECT_EQ(number, Number(red));
+    EXPECT_EQ(VoucherOf(red), 0);
+    EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), vouchers);
+    ExpectAccountsMatchStockAndPartners("reversal alone refused");
+    ASSERT_EQ(CiteOne(sale), 0);
+    ASSERT_EQ(CiteOne(red), 0);
+    ExpectAccountsMatchStockAndPartners("sale, then its reversal");
+    ExpectBooks("cited in turn");
 }
 
 // A month of taxed business (13% value-added tax): purchases paid in part

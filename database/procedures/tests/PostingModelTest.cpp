@@ -1283,7 +1283,9 @@ void play(const ModelRun& run, int count)
             const int i = gen.pick(static_cast<int>(bills.size()));
             if (!bills[i].vouchered) {
                 const int rc = VoucherOf(books, bills[i].dbId);
-                ASSERT_TRUE(rc == 0 || rc == -1001 || rc == -1005) << "voucher of bill " << bills[i].dbId << ": " << rc;
+                // A reversal waits for its bill's voucher (-1007).
+                ASSERT_TRUE(rc == 0 || rc == -1001 || rc == -1005 || rc == -1007)
+                    << "voucher of bill " << bills[i].dbId << ": " << rc;
                 bills[i].vouchered = rc == 0;
                 for (MLine& l : bills[i].lines)
                     l.booked = l.cost;
