@@ -87,8 +87,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     mniMainCloseMDI = item(this, "退出系统");
     mniMainCloseMDI->Name = "mniMainCloseMDI";
     mniMainCloseMDI->OnClick = [this](TObject*) {
-        // A window holding unsaved work (a bill with lines) asks first.
-        if (DmClient && DmClient->scTillane.Connected() && MDIChildrenCloseQuery())
+        // The program closes as its window does: a window holding unsaved
+        // work (a bill with lines) asks first, then the automatic backup.
+        if (DmClient && DmClient->scTillane.Connected() && CloseQuery())
             terminate();
     };
     mmWindowView->Add(mniMainCloseMDI);
