@@ -479,6 +479,8 @@ int TKarstServer::BackUpDataBase(const std::string& ztName, const std::string& b
         return DatabaseErrorCode(ErrBackupFailed);
     }
     ownerOnly(backupIniFile(context_.home));
+    if (automaticBackupName(backupName))
+        automaticBackupOf_ = UpperCase(database);
     return 0;
 }
 

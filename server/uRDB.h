@@ -314,6 +314,11 @@ private:
     void needFunction(std::string_view function, const std::string& call);
     void needDetail(std::string_view function, int detail, const std::string& call);
     void checkMaintenanceRight(int dispId, const std::vector<Variant>& args);
+    // The set's BackDate, from which the clients tell whether the automatic
+    // backup is due: written by an operator holding a backup function, or
+    // once after the automatic backup made on this connection.
+    void checkAutomaticBackupDate(const std::string& call);
+    std::string automaticBackupOf_;   // the set (upper case) of that backup
     void checkProcedureNeed(const std::string& procedureName, const std::vector<std::pair<std::string, Variant>>& args,
                             bool fromText);
     void checkOperatorArg(const std::string& key, const std::string& procedureName,

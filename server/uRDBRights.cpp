@@ -156,6 +156,23 @@ void TKarstServer::checkMaintenanceRight(int dispId, const std::vector<Variant>&
     refuse(NoRightText(functions.front()), std::string());
 }
 
+void TKarstServer::checkAutomaticBackupDate(const std::string& call)
+{
+    const TOperatorRights* r = rightsNow();
+    if (!r)
+        return;
+    const auto& backup = MaintenanceFunctionsOf(DISPID_BackUpDataBase);
+    if (r->HoldsAny(backup))
+        return;
+    // The date of the automatic backup this connection has just made of the
+    // set, once.
+    if (!automaticBackupOf_.empty() && automaticBackupOf_ == UpperCase(CurrentDatabase())) {
+        automaticBackupOf_.clear();
+        return;
+    }
+    refuse(NoRightText(backup.front()), call);
+}
+
 namespace {
 // An integer argument as the procedure reads it (0 when not given);
 // nullopt when it is no integer, so that the call fails by itself.
@@ -449,6 +466,10 @@ void TKarstServer::checkTextProcedure(const std::string& procedureName,
                     name = p.value.isEmptyOrNull() ? std::string() : Trim(p.value.toString());
         if (name.empty())
             refuse(NoRightText(Trim(procedureName)), procedureName);
+        if (SameText(name, AutomaticBackupDateName)) {
+            checkAutomaticBackupDate(procedureName);
+            return;
+        }
         if (const std::string_view f = SystemValueFunctionOf(name); !f.empty())
             needFunction(f, procedureName);
         return;
@@ -560,6 +581,10 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
         return;
     }
     if (key == "D_SET_SYSTEMDATA") {
+        if (SameText(Trim(argText(args, "@szName")), AutomaticBackupDateName)) {
+            checkAutomaticBackupDate(procedureName);
+            return;
+        }
         const std::string_view f = SystemValueFunctionOf(argText(args, "@szName"));
         if (!f.empty())
             needFunction(f, procedureName);

@@ -799,7 +799,7 @@ std::string_view SystemValueFunctionOf(std::string_view name)
     };
     // The values windows of other functions keep; the rest are settings.
     static constexpr Value values[] = {
-        {"BackDate", ""},           {"bDateBegin", ""},        {"bDateEnd", ""},
+        {"bDateBegin", ""},        {"bDateEnd", ""},
         {"LoginWarn", ""},          {"StartAmount", "个人所得税设置"}, {"PayAllotSetup", "分配设置"},
         {"CloseAccountCN", "出纳轧账"}, {"CurrentYear", "设置会计期间"}, {"OpenPeriod", "设置会计期间"},
         {"Period", "设置会计期间"},  {"Brule1", "单据编号设置"},   {"Brule2", "单据编号设置"},

@@ -114,6 +114,9 @@ const TTableRule* TableRuleOf(std::string_view table);
 // The function that keeps an option value of d_Set_Systemdata (empty: every
 // operator keeps it, as the query dates of his windows).
 std::string_view SystemValueFunctionOf(std::string_view name);
+// The option value of the automatic backup's date, which the server decides
+// by the backup itself (TKarstServer::checkAutomaticBackupDate).
+inline constexpr std::string_view AutomaticBackupDateName = "BackDate";
 
 // The result columns and output parameters ("@name") of a call of a
 // procedure that hold costs: Null for an operator without 成本查看. arg

@@ -25,10 +25,12 @@ namespace fs = std::filesystem;
 const char* const KarstUpdateScript =
     "-- Repairs an account set: builds every index again from its table (an\r\n"
     "-- index that lost rows or kept old ones finds wrong rows) and brings the\r\n"
-    "-- data version up to date.\r\n"
+    "-- data version up to date. A set of a later version keeps its own: it is\r\n"
+    "-- not brought down to this one.\r\n"
     "REINDEX\r\n"
     "GO\r\n"
-    "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
+    "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'"
+    " and not (upper(trim(SValue)) like 'KTXST%' and upper(trim(SValue)) > 'KTXST200000')\r\n"
     "GO\r\n"
     "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
     " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
@@ -38,6 +40,16 @@ namespace {
 // The repair scripts earlier programs wrote: a home that holds one of them
 // unchanged gets the program's own instead.
 const char* const EarlierKarstUpdateScripts[] = {
+    "-- Repairs an account set: builds every index again from its table (an\r\n"
+    "-- index that lost rows or kept old ones finds wrong rows) and brings the\r\n"
+    "-- data version up to date.\r\n"
+    "REINDEX\r\n"
+    "GO\r\n"
+    "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
+    "GO\r\n"
+    "insert into d_SystemData (SName, SValue, Memo) select 'Versionno', 'KTXST200000', 'data version after upgrades'"
+    " where not exists (select SName from d_SystemData where SName = 'Versionno')\r\n"
+    "GO\r\n",
     "-- Repairs an account set: brings its data version up to date.\r\n"
     "update d_SystemData set SValue = 'KTXST200000' where SName = 'Versionno'\r\n"
     "GO\r\n"

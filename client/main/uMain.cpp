@@ -87,9 +87,14 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner)
     mniMainCloseMDI = item(this, "退出系统");
     mniMainCloseMDI->Name = "mniMainCloseMDI";
     mniMainCloseMDI->OnClick = [this](TObject*) {
-        // A window holding unsaved work (a bill with lines) asks first.
-        if (DmClient && DmClient->scTillane.Connected() && MDIChildrenCloseQuery())
+        // The program closes as its window does, asking once: a window
+        // holding unsaved work (a bill with lines) first, then the automatic
+        // backup. Hidden, the window is not closed (and asked) again as the
+        // program ends.
+        if (DmClient && DmClient->scTillane.Connected() && CloseQuery()) {
+            Hide();
             terminate();
+        }
     };
     mmWindowView->Add(mniMainCloseMDI);
 

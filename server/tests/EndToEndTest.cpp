@@ -372,6 +372,17 @@ TEST(RealTemplate, CreateFromTheSchemaAndRepairWithTheShippedScript)
     p = s.GetRecords(PV_QryOpenName);
     ASSERT_EQ(p.RowCount(), 1);
     EXPECT_EQ(p.Rows[0][0], Variant("KTXST200000"));
+    // A set of a later version (restored from a later program's backup) was
+    // marked as this version and the repair said "数据库升级成功！": it keeps
+    // its own, and the repair window shows the two versions.
+    for (const char* later : {"KTXST300000", "ktxst200001"}) {
+        s.DbSession()->exec(std::string("update d_SystemData set SValue = '") + later + "' where SName = 'Versionno'");
+        s.UpdateData("KarstUpdate", rc, err);
+        EXPECT_EQ(rc, 0) << err;
+        p = s.GetRecords(PV_QryOpenName);
+        ASSERT_EQ(p.RowCount(), 1);
+        EXPECT_EQ(p.Rows[0][0].toString(), later);
+    }
 }
 
 namespace {

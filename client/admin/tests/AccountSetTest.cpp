@@ -295,12 +295,20 @@ TEST_F(AccountSetTest, AutomaticBackupOnlyWhenDue)
 // refused her backup as one made without 备份, the window closed without a
 // word, BackDate stayed empty and the set was never backed up at a clerk's
 // close. The automatic backup goes through (once it is due), a backup of
-// her own choosing does not.
+// her own choosing does not. Nor does she write the date of the last
+// automatic backup, from which every close tells whether one is due, but
+// once after her own: written at will, it kept the closes of everybody
+// from backing up.
 TEST_F(AccountSetTest, AClerksCloseMakesTheAutomaticBackupAndNoOtherBackup)
 {
     Exec("update d_SystemData set SValue = '7' where SName = 'BackDays'");
     Exec("update d_SystemData set SValue = '' where SName = 'BackDate'");
     LoginAs("00002");
+    auto backDate = [this] { return Scalar("select SValue from d_SystemData where SName = 'BackDate'").toString(); };
+    EXPECT_THROW(SetSystemData("BackDate", LoginDateText), std::exception);
+    EXPECT_THROW(DmExecuteSQL("EXEC d_Set_Systemdata @szName='BackDate', @szValue='" + LoginDateText + "'"),
+                 std::exception);
+    EXPECT_EQ(backDate(), "");
     auto listed = [this] {
         std::vector<std::string> names;
         for (const auto& e : TKarstServer::ReadBackupList(SharedServer::Get().home))
@@ -311,7 +319,9 @@ TEST_F(AccountSetTest, AClerksCloseMakesTheAutomaticBackupAndNoOtherBackup)
     Modal.ExpectForm("TFrmAutobackup", [](TForm& f) { static_cast<TFrmAutobackup&>(f).Timer1->Trigger(); });
     EXPECT_TRUE(AutoBackupOnExit());
     Modal.Verify();
-    EXPECT_EQ(Scalar("select SValue from d_SystemData where SName = 'BackDate'").toString(), LoginDateText);
+    EXPECT_EQ(backDate(), LoginDateText);
+    EXPECT_THROW(SetSystemData("BackDate", "2099-12-31"), std::exception);   // once for each backup
+    EXPECT_EQ(backDate(), LoginDateText);
     const auto names = listed();
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0].rfind(CurrentZtName + LoginDateText + "@", 0), 0u) << names[0];

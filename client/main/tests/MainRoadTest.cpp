@@ -775,9 +775,18 @@ TEST_F(MainRoad, EnterAfterThePasswordLogsIn)
 // 窗口→退出系统 with a window holding unsaved work (a bill whose operator
 // answers Cancel to its question) leaves the program running; once every
 // window agrees the program ends.
-TEST_F(MainRoad, ExitAsksEveryWindowWithUnsavedWorkFirst)
+// 退出系统 closes the program as closing its window does: the windows with
+// unsaved work are asked first, then the automatic backup runs as the
+// set's BackDays ask (it was left out, so an office that always left by
+// the menu never had one).
+TEST_F(MainRoad, ExitAsksEveryWindowWithUnsavedWorkFirstAndMakesTheAutomaticBackup)
 {
     logIn();
+    int backups = 0;
+    TOpenerTable::Instance().Register("AutoBackupOnExit", [&backups](const TOpenerArgs&) {
+        ++backups;
+        return true;
+    });
     int asked = 0;
     bool agrees = false;
     auto* bill = new TForm(main);
@@ -789,12 +798,15 @@ TEST_F(MainRoad, ExitAsksEveryWindowWithUnsavedWorkFirst)
 
     Click(main->mniMainCloseMDI);
     EXPECT_EQ(asked, 1);
+    EXPECT_EQ(backups, 0);
     EXPECT_FALSE(terminated);
 
     agrees = true;
     Click(main->mniMainCloseMDI);
     EXPECT_EQ(asked, 2);
+    EXPECT_EQ(backups, 1);
     EXPECT_TRUE(terminated);
+    TOpenerTable::Instance().Unregister("AutoBackupOnExit");
     delete bill;
     ProcessEvents();
 }
