@@ -356,8 +356,13 @@ void TfrmInputCapital::FormShow(TObject* Sender)
                       : Kind == 'J' ? static_cast<TControl*>(edtLessFix)
                       : Kind == 'A' || Kind == 'I' ? static_cast<TControl*>(edtPerSonCode)
                                                    : nullptr;
-    if (first && first->Enabled && first->Visible)
+    if (first && first->Enabled && first->Visible) {
         first->SetFocus();
+        // What it shows (the impairment's "0") is typed over, as in a field
+        // tabbed into, not typed after ("0500").
+        if (auto* e = dynamic_cast<TSLabelBtnEdit*>(first))
+            e->InnerEdit()->SelectAll();
+    }
 }
 
 bool TfrmInputCapital::RecalcValues(char mode)

@@ -190,6 +190,7 @@ TEST_F(AssetOperatorTest, ImpairmentAndChangeStartAtTheirOwnField)
         TControl* typed = form.ActiveControl;
         karst::uitest::Focus(typed);   // the dialog is the active window
         karst::uitest::TypeText(typed, "800");
+        EXPECT_EQ(Trim(std::string(c.edtLessFix->Text)), "800");   // over the "0" shown, not after it
         karst::uitest::PressKey(typed, VK_TAB);
         // Net value and the month follow: (60000 - 14000 - 800) / (72 - 26).
         EXPECT_EQ(Trim(std::string(c.edtNetValue->Text)), "45200");
