@@ -510,20 +510,30 @@ bool TfrmInputCapital::ValidateCard()
 
 bool TfrmInputCapital::SaveCard()
 {
-    // Accessory names are checked before anything is written, so that a
-    // duplicate never leaves the card saved and its lines half replaced.
+    // Accessory lines are checked before anything is written, so that a
+    // duplicate never leaves the card saved and its lines half replaced. A
+    // line the store still refuses fails the save all the same: the card
+    // stays open on that line instead of saying it saved what it did not.
+    const auto refuseLine = [this](int row, const char* message) {
+        AssetInfo(message);
+        PageControl->ActivePageIndex = 1;
+        if (row > 0)
+            grdRelate->Row = row;
+        grdRelate->SetFocus();
+        return false;
+    };
     std::set<std::string> names;
     for (int r = 1; r < grdRelate->RowCount; ++r) {
         const std::string name = Trim(grdRelate->GetCellByName("FullName", r));
         if (name.empty())
             continue;
-        if (!names.insert(name).second) {
-            AssetInfo("附属设备名称重复！");
-            PageControl->ActivePageIndex = 1;
-            grdRelate->Row = r;
-            grdRelate->SetFocus();
-            return false;
-        }
+        if (!names.insert(name).second)
+            return refuseLine(r, "附属设备名称重复！");
+        // The store takes no quantity or amount past the system's range.
+        for (const double v : {StrToQty(grdRelate->GetCellByName("Num", r)),
+                               StrToAmount(grdRelate->GetCellByName("Amount", r))})
+            if (!(v >= -kCapitalLimit && v <= kCapitalLimit))
+                return refuseLine(r, "运算结果太大, 超出系统允许范围!");
     }
     const std::string method = Trim(std::string(cobDisKind->Text));
     int rc = 0;
@@ -581,9 +591,10 @@ bool TfrmInputCapital::SaveCard()
     if (rc < 0)
         return false;
     const TProcNames relate = {"@cType", "@ID", "@Fullname", "@Stand", "@unit", "@Num", "@Amount", "@Userdate", "@Memo"};
-    DmExecuteProc("d_GD_AddFixRelate;1", relate,
-                  {Variant("D"), Variant(CardId), Variant(""), Variant(""), Variant(""), Variant(0.0), Variant(0.0),
-                   Variant(""), Variant("")});
+    if (DmExecuteProc("d_GD_AddFixRelate;1", relate,
+                      {Variant("D"), Variant(CardId), Variant(""), Variant(""), Variant(""), Variant(0.0),
+                       Variant(0.0), Variant(""), Variant("")}) < 0)
+        return refuseLine(0, "附属设备保存失败！");
     for (int r = 1; r < grdRelate->RowCount; ++r) {
         const std::string name = Trim(grdRelate->GetCellByName("FullName", r));
         if (name.empty())
@@ -594,12 +605,10 @@ bool TfrmInputCapital::SaveCard()
              Variant(grdRelate->GetCellByName("Unit", r)), Variant(StrToQty(grdRelate->GetCellByName("Num", r))),
              Variant(StrToAmount(grdRelate->GetCellByName("Amount", r))),
              Variant(grdRelate->GetCellByName("userdate", r)), Variant(grdRelate->GetCellByName("Memo", r))});
-        if (code == -2) {
-            AssetInfo("附属设备名称重复！");
-            grdRelate->Row = r;
-            grdRelate->SetFocus();
-            return false;
-        }
+        if (code == -2)
+            return refuseLine(r, "附属设备名称重复！");
+        if (code < 0)
+            return refuseLine(r, "附属设备保存失败！");
     }
     AssetInfo("保存成功！");
     return true;

@@ -285,6 +285,54 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
     ExpectBooksHold("card through the window");
 }
 
+TEST_F(AssetWindowTest, AccessoryLineOutOfRangeFailsTheSaveBeforeAnythingIsWritten)
+{
+    TfrmCapitalList* f = OpenList('A');
+    ASSERT_NE(f, nullptr);
+    const auto cards = [this] { return Scalar("select count(*) from d_GD_Captial").toInt(); };
+    const int before = cards();
+    Modal.ExpectForm("TfrmInputCapital", [&](TForm& form) {
+        auto& c = dynamic_cast<TfrmInputCapital&>(form);
+        FillCard(c, "GD302", "叉车", "24000", "0", "48", "0");
+        c.RecalcValues('P');
+        c.RecalcDepreciation();
+        c.PageControl->ActivePageIndex = 1;
+        karst::uitest::ProcessEvents();
+        const auto type = [&c](const char* field, int row, const std::string& text) {
+            return karst::testing::TypeIntoCell(c.grdRelate, c.grdRelate->Columns->ColumnIndex(field), row, text);
+        };
+        ASSERT_TRUE(type("FullName", 1, "充电器"));
+        ASSERT_TRUE(type("Amount", 1, "800"));
+        // The second line's figure is past what the store keeps.
+        struct Case {
+            const char* field;
+            const char* text;
+        } cases[] = {{"Amount", "10000000000"}, {"Num", "-10000000000"}};
+        ASSERT_TRUE(type("FullName", 2, "备用电池"));
+        for (const Case& k : cases) {
+            ASSERT_TRUE(type("Amount", 2, "1200"));
+            ASSERT_TRUE(type("Num", 2, "1"));
+            ASSERT_TRUE(type(k.field, 2, k.text));
+            c.grdRelate->Row = 1;
+            ExpectMsg("运算结果太大, 超出系统允许范围!");
+            Click(c.btnOk);
+            EXPECT_EQ(cards(), before) << k.field;
+            EXPECT_EQ(c.grdRelate->Row, 2) << k.field;
+        }
+        ASSERT_TRUE(type("Num", 2, "1"));
+        ASSERT_TRUE(type("Amount", 2, "1200"));
+        ExpectMsg("保存成功！");
+        Click(c.btnOk);
+    });
+    Click(f->btnAdd);
+    ASSERT_EQ(cards(), before + 1);
+    const std::string id = std::to_string(CardId("GD302"));
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + id), 2);
+    EXPECT_EQ(Num("select count(*) from d_GD_FixRelate where Cid = " + id + " and FullName = '备用电池' and Amount = 1200"),
+              1);
+    ExpectBooksHold("card with accessory lines");
+}
+
 TEST_F(AssetWindowTest, RunAndReversalThroughTheDepreciationList)
 {
     TfrmCapitalList* f = OpenList('Z');
