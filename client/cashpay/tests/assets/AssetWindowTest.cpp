@@ -97,6 +97,11 @@ protected:
         c.edtBid->Text = "管理费用";
         c.edtBid->Typeid = "0000400007";
     }
+    // Types into a cell of the card's accessory page, as the operator does.
+    static bool TypeAccessory(TfrmInputCapital& c, const char* field, int row, const std::string& text)
+    {
+        return karst::testing::TypeIntoCell(c.grdRelate, c.grdRelate->Columns->ColumnIndex(field), row, text);
+    }
     static std::vector<std::string> Column(TVibGrid* g, const char* name)
     {
         std::vector<std::string> out;
@@ -256,7 +261,7 @@ TEST_F(AssetWindowTest, CardIsCheckedBeforeItIsSavedAndBooksItsVoucher)
         c.PageControl->ActivePageIndex = 1;
         karst::uitest::ProcessEvents();
         const auto type = [&c](const char* field, int row, const std::string& text) {
-            return karst::testing::TypeIntoCell(c.grdRelate, c.grdRelate->Columns->ColumnIndex(field), row, text);
+            return TypeAccessory(c, field, row, text);
         };
         ASSERT_TRUE(type("FullName", 1, "货架隔板"));
         ASSERT_TRUE(type("Num", 1, "4"));
@@ -299,7 +304,7 @@ TEST_F(AssetWindowTest, AccessoryLineOutOfRangeFailsTheSaveBeforeAnythingIsWritt
         c.PageControl->ActivePageIndex = 1;
         karst::uitest::ProcessEvents();
         const auto type = [&c](const char* field, int row, const std::string& text) {
-            return karst::testing::TypeIntoCell(c.grdRelate, c.grdRelate->Columns->ColumnIndex(field), row, text);
+            return TypeAccessory(c, field, row, text);
         };
         ASSERT_TRUE(type("FullName", 1, "充电器"));
         ASSERT_TRUE(type("Amount", 1, "800"));
