@@ -40,6 +40,19 @@ TfrmIniCashCN::TfrmIniCashCN(TComponent* AOwner) : TfrmDialogParent(AOwner)
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
 }
 
+void TfrmIniCashCN::FormShow(TObject* Sender)
+{
+    TfrmDialogParent::FormShow(Sender);
+    // The account's name beside it takes no typing: a dialog opened on it
+    // lost what the cashier keyed until she moved over by hand.
+    TStringKarstGrid* g = GrdMain->Grid();
+    if (!Started && Data->RecordCount() > 0) {
+        g->Row = 1;
+        g->Col = GrdMain->Columns->ColumnIndex("Balance");
+    }
+    GrdMain->FocusGrid();
+}
+
 bool TfrmIniCashCN::SaveAll()
 {
     bool stored = false;

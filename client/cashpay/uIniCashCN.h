@@ -17,6 +17,8 @@ public:
     TSClientDataSet* Data = nullptr;
     // Stores every row; true when the dialog may close.
     bool SaveAll();
+    // Opens on the first account's figure, ready for typing.
+    void FormShow(TObject* Sender) override;
 };
 
 bool OpenIniCashCN();

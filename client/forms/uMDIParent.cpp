@@ -347,6 +347,17 @@ TfrmCondBox::TfrmCondBox(TComponent* AOwner, const TParamsList* AList) : TfrmDia
     tbtAdvance->OnClick = [this](TObject* s) { tbtAdvanceClick(s); };
 
     SetClientSize(351, ClientHeight());
+    // The box opens on its first condition: the buttons stand first in tab
+    // order, and a box left to the window's first control took Enter as
+    // 确定 before anything was filled in.
+    OnShow = [this](TObject* s) {
+        FormShow(s);
+        for (const Editor& e : Editors)
+            if (e.Control && e.Control->Visible && e.Control->Enabled) {
+                e.Control->SetFocus();
+                break;
+            }
+    };
     const std::string title = Params->Title.empty() ? std::string("查询条件") : Params->Title;
     Caption = title;
     Title = title;

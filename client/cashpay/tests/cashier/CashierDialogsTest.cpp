@@ -16,6 +16,7 @@
 #include "uIniCashCN.h"
 #include "uInterface.h"
 #include "uOpeners.h"
+#include "uSelectBaseDlg.h"
 #include "uMDIParent.h"
 #include "ParamsList.h"
 
@@ -276,6 +277,75 @@ TEST_F(CashierDialogs, CashOpeningsRefusedOnceStartedSaySo)
     });
     ASSERT_TRUE(OpenBy("OpenIniCashCN"));
     EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 0"), 100, 1e-6);
+}
+
+// The cash openings are keyed at once: the dialog opens on the first
+// account's figure, so what the cashier types there is the opening.
+TEST_F(CashierDialogs, CashOpeningsOpenOnTheFigure)
+{
+    Modal.ExpectForm("TfrmIniCashCN", [this](TForm& f) {
+        auto& d = dynamic_cast<TfrmIniCashCN&>(f);
+        TStringKarstGrid* g = d.GrdMain->Grid();
+        EXPECT_EQ(f.ActiveControl, static_cast<TControl*>(g));
+        EXPECT_EQ(g->GetRow(), 1);
+        ASSERT_EQ(g->GetCol(), d.GrdMain->Columns->ColumnIndex("Balance"));
+        karst::uitest::Focus(g);   // the dialog is the active window
+        karst::uitest::TypeText(g, "5");
+        karst::uitest::ProcessEvents();
+        auto* editor = dynamic_cast<TNewInplaceEdit*>(g->InplaceEditor());
+        ASSERT_NE(editor, nullptr);
+        karst::uitest::TypeText(editor, "00");
+        karst::uitest::PressKey(editor, VK_RETURN);
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(Trim(d.GrdMain->GetCellByName("Balance", 1)), "500");
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenIniCashCN"));
+    Modal.Verify();
+    EXPECT_NEAR(Real("select Debit from d_cn_CashInit where Type = 0"), 500, 1e-6);
+}
+
+// 会计对账's condition box from the keyboard: it opens on the account, Enter
+// there asks the picker and then moves on to the dates, as in the other
+// condition boxes; 确定 is not pressed on an empty account.
+TEST_F(CashierDialogs, LedgerCheckConditionsAreKeyedFieldByField)
+{
+    StartInMarch();
+    int picks = 0;
+    ReplaceOpener("SelectBase", [&picks](const TOpenerArgs& a) {
+        auto* request = static_cast<TSelectBaseRequest*>(a.Params);
+        TCRecord r;
+        r.ID = kCash;
+        r.FullName = "现金";
+        request->Result.push_back(r);
+        ++picks;
+        return true;
+    });
+    Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+        auto& box = dynamic_cast<TfrmCondBox&>(f);
+        auto* account = dynamic_cast<TSLabelBtnEdit*>(box.Editors.at(0).Control);
+        ASSERT_NE(account, nullptr);
+        QWidget* at = f.Widget()->window()->focusWidget();
+        ASSERT_NE(at, nullptr);
+        EXPECT_TRUE(at == account->Widget() || account->Widget()->isAncestorOf(at));
+        karst::uitest::PressKey(&f, VK_RETURN);
+        karst::uitest::ProcessEvents();
+        EXPECT_EQ(picks, 1);
+        EXPECT_EQ(Trim(std::string(account->Typeid)), kCash);
+        QWidget* next = f.Widget()->window()->focusWidget();
+        TControl* begin = box.Editors.at(1).Control;
+        EXPECT_TRUE(next && (next == begin->Widget() || begin->Widget()->isAncestorOf(next)));
+        karst::uitest::PressKey(&f, VK_RETURN);   // 开始时间
+        karst::uitest::PressKey(&f, VK_RETURN);   // 结束时间
+        karst::uitest::ProcessEvents();
+        if (f.Visible)
+            Click(box.btnOk);
+    });
+    ASSERT_TRUE(OpenBy("OpenBursaryCheck"));
+    Modal.Verify();
+    auto* w = Child<TfrmBursaryCheck>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Params->GetParamValue(1), kCash);
 }
 
 TEST_F(CashierDialogs, BadOpeningsNotesAndChequesAreRefusedAndWriteNothing)
