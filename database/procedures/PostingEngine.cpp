@@ -1546,7 +1546,7 @@ public:
                     off += l.amount;
             }
         }
-        return (tax > 0 ? tax : discounted > 0 ? discounted : entered) - off;
+        return (std::fabs(tax) >= 0.005 ? tax : std::fabs(discounted) >= 0.005 ? discounted : entered) - off;
     }
 
     void partnerEffects(const Bill& b)
