@@ -102,6 +102,7 @@ std::string TfrmBillParent::ResultMessage(int result, int billType, const std::s
     case -1216: return "原单不是该往来单位的单据，不能过账！";
     case -1217: return "原单日期晚于退货日期，不能过账！";
     case -1218: return "收付款账户不是现金银行科目，不能过账！";
+    case -1219: return "单据金额与明细金额不符，不能过账！";
     default:
         if (result == 0 || (result >= 1 && result <= 1000) || result == -5)
             return {};

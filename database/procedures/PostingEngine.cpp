@@ -40,7 +40,7 @@ struct Line {
     int kind = 1;
     std::string gid, sid, sid2, bid, block, proDate;
     int blockNo = 0, largess = 0;
-    double num = 0, price = 0, amount = 0, discountAmount = 0, costPrice = 0, costAmount = 0;
+    double num = 0, price = 0, amount = 0, discountAmount = 0, taxAmount = 0, costPrice = 0, costAmount = 0;
     double discount = 0;        // the discount factor dealt at (1 = none)
     double entryCost = 0;       // the cost price typed on the line
     long long sourceCode = 0;
@@ -180,8 +180,8 @@ public:
     {
         const std::string entry = std::string(table) == "d_BilDetail" ? "EntryCostPrice" : "CostPrice";
         const ResultSet r = s_.query("select Rec, Kind, Gid, Sid, Sid2, Bid, Block, ProDate, BlockNo, largess,"
-                                     " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, Discount, " +
-                                         entry + " from " + table + " where Bilid = ? order by Rec",
+                                      " Num, Price, Amount, DiscountAmount, CostPrice, CostAmount, SourceBilCode, Discount, " +
+                                         entry + ", TaxAmount from " + table + " where Bilid = ? order by Rec",
                                      {Variant(b.id)});
         b.lines.clear();
         for (const auto& row : r.rows) {
@@ -205,6 +205,7 @@ public:
             l.sourceCode = procInt(row[16]);
             l.discount = procDouble(row[17]);
             l.entryCost = procDouble(row[18]);
+            l.taxAmount = procDouble(row[19]);
             b.lines.push_back(std::move(l));
         }
     }
@@ -1523,6 +1524,31 @@ public:
     // --- partner, settlement, sources, prices ---------------------------------
     std::string discountPattern() { return DiscountAccountPattern(s_); }
 
+    // What a purchase's or sale's lines come to, as its window totals them:
+    // the goods with tax (else discounted, else as entered) less the
+    // discount line.
+    double owedByLines(const Bill& b)
+    {
+        double tax = 0, discounted = 0, entered = 0, off = 0;
+        std::string disc;
+        bool discRead = false;
+        for (const Line& l : b.lines) {
+            if (!l.gid.empty()) {
+                tax += l.taxAmount;
+                discounted += l.discountAmount;
+                entered += l.amount;
+            } else if (!l.bid.empty()) {
+                if (!discRead) {
+                    disc = discountPattern();
+                    discRead = true;
+                }
+                if (IsDiscountAccount(l.bid, disc))
+                    off += l.amount;
+            }
+        }
+        return (std::fabs(tax) >= 0.005 ? tax : std::fabs(discounted) >= 0.005 ? discounted : entered) - off;
+    }
+
     void partnerEffects(const Bill& b)
     {
         if (b.uid.empty())
@@ -1739,8 +1765,14 @@ public:
             if (l.sid2.empty())
                 l.sid2 = b.sid2;
         }
+        const double owed = owedByLines(b);
         if (int rc = stockWithReplay(b, true))
             return rc;
+        // The partner is owed or owes what the lines come to: a total saying
+        // otherwise would move his balance by one figure and the goods and
+        // the revenue by another.
+        if ((b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13) && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
+            return kBillTotalNotLines;
         partnerEffects(b);
         sourceEffects(b, 1);
         priceEffects(b);

@@ -370,6 +370,7 @@ TEST_F(BillHelperWindowsTest, BillsMadeFromOrdersAndBillsCarryTheSourceLinesAmou
         Exec("update " + lines + " set Price = 0.86, Amount = 858.41, DiscountPrice = 0.86, DiscountAmount = 858.41,"
              " Tax = 13, TaxPrice = 0.97, TaxAmount = 970, taxtotal = 111.59 where BilId = " + std::to_string(source));
         if (!order) {
+            Exec("update d_Bilndx set Amount = 1940 where BilId = " + std::to_string(source));
             ASSERT_EQ(PostDraftAsIs(source), 0);
             source = Scalar("select max(BilId) from d_Bilndx where Draft = 2 and Number = '" + number + "'").toInt();
         }

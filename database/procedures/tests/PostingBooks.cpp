@@ -1,5 +1,6 @@
 #include "PostingBooks.h"
 
+#include "database/procedures/BillValueCheck.h"
 #include "database/tests/TemplateFixture.h"
 #include "platform/core/Format.h"
 
@@ -92,6 +93,13 @@ long long Books::stage(const BillHead& h, const std::vector<BillLine>& lines)
                 Variant(l.costPrice), Variant(std::round(l.costPrice * l.num * 100) / 100), Variant(amount),
                 Variant(l.kind), Variant(l.source), Variant(l.largess)});
     }
+    // A purchase or sale left without a total takes the one its window
+    // writes: its goods lines with tax less the discount line.
+    if (h.amount == 0 && (h.type == 2 || h.type == 3 || h.type == 12 || h.type == 13))
+        x.exec("update d_Bilndx set Amount = round(max(0, (select coalesce(sum(TaxAmount), 0) from d_BakDly where Bilid = ?1"
+               " and Gid <> '') - (select coalesce(sum(Amount), 0) from d_BakDly where Bilid = ?1 and Gid = ''"
+               " and Bid <> '' and Bid like ?2)), 2) where BilId = ?1",
+               {Variant(bil), Variant(karst::database::DiscountAccountPattern(x))});
     return bil;
 }
 

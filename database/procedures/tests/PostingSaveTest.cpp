@@ -102,7 +102,7 @@ TEST_F(PostingSave, UniqueNumbersAreCheckedInsideTheSave)
     EXPECT_EQ(count("select count(*) from d_Bilndx"), bills);
     // A draft may keep a taken number; another bill type may use it.
     EXPECT_EQ(server->SaveBil(title(2, d("01-06"), "JH-7", "S1", 100), line("#Bilid#", 2, d("01-06"), "G1", 1, 10), "D", 0, out), 1);
-    EXPECT_EQ(server->SaveBil(title(12, d("01-06"), "JH-7", "C1", 100), line("#Bilid#", 12, d("01-06"), "G1", 1, 10), "S", 0, out),
+    EXPECT_EQ(server->SaveBil(title(12, d("01-06"), "JH-7", "C1", 10), line("#Bilid#", 12, d("01-06"), "G1", 1, 10), "S", 0, out),
               0);
     // Orders: a second order of the type with the same number is refused.
     const std::string order = "Insert InTo  d_Order([BilType], [Date], [Number], [Uid], [Sid], [period], [draft], [orderover],"
@@ -145,6 +145,59 @@ TEST_F(PostingSave, UniqueNumbersIgnoreBlanksAroundThem)
                   -1);
         EXPECT_EQ(count("select count(*) from d_Bilndx"), bills);
     }
+    EXPECT_EQ(Invariants(db()), "");
+}
+
+// What the partner owes or is owed is what the bill's lines come to: a
+// stored draft whose total says otherwise, posted from the window or by
+// calling the posting itself, is refused and leaves the books as they were.
+TEST_F(PostingSave, APurchaseOrSaleIsPostedOnlyAtTheTotalOfItsLines)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    const std::string sold = line("#Bilid#", 12, d("01-06"), "G1", 5, 20);
+    const std::string discount = line("#Bilid#", 12, d("01-06"), "", 1, 10, "", "0000400003");
+    const std::string received = line("#Bilid#", 12, d("01-06"), "", 1, 30, "", "0000100003");
+    struct Case {
+        const char* what;
+        int type;
+        double total;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"a sale of 100 for 50", 12, 50, sold},
+        {"a sale of 100 owing nothing", 12, 0, sold},
+        {"a sale of 100 for 150, 120 of it received", 12, 150,
+         sold + line("#Bilid#", 12, d("01-06"), "", 1, 120, "", "0000100003")},
+        {"a sale of 100 less 10 for 100", 12, 100, sold + discount + received},
+        {"a purchase of 40 for 400", 2, 400, line("#Bilid#", 2, d("01-06"), "G1", 4, 10)},
+        {"a return of 20 for 200", 3, 200, line("#Bilid#", 3, d("01-06"), "G1", 2, 10)},
+        {"a sales return of 20 for 2", 13, 2, line("#Bilid#", 13, d("01-06"), "G1", 1, 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(server->SaveBil(title(c.type, d("01-06"), "D-1", c.type < 10 ? "S1" : "C1", c.total), c.lines, "D", 0, out), 0);
+        const long long draft = count("select max(BilId) from d_Bilndx");
+        const std::string before = Fingerprint(db());
+        EXPECT_EQ(server->SaveBil(title(c.type, d("01-06"), "D-1", c.type < 10 ? "S1" : "C1", c.total), c.lines, "S",
+                                  static_cast<int>(draft), out),
+                  -1219);
+        Variant direct;
+        EXPECT_EQ(server->ExecuteProc("D_createbill;1",
+                                      ProcParams({{"@nBilID", Variant(draft)}, {"@szGIDo", Variant("")}, {"@szUIDo", Variant("")},
+                                                  {"@szBIDo", Variant("")}, {"@szSIDo", Variant("")}, {"@szMsg", Variant("")}}),
+                                      direct),
+                  -1219);
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
+        db().exec("delete from d_BakDly");
+        db().exec("delete from d_Bilndx where Draft = 3");
+    }
+    // At the total its window gives it, the discounted sale posts: 90 due,
+    // 30 of it received.
+    ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 90), sold + discount + received, "S", 0, out), 0);
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 60, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S1'"), 100, 1e-9);
     EXPECT_EQ(Invariants(db()), "");
 }
 

@@ -786,9 +786,9 @@ TEST(Posting, ReversalNetsToZeroOnce)
     Books b;
     long long buy = 0, sale = 0;
     BillHead p = billHead(2, "01-02", "S1");
-    p.amount = 113;
+    p.amount = 100;
     ASSERT_EQ(b.post(p, {{"G2", 10, 10}, {"", 0, 0, 30, "", 1, 0, 0, "", 0, "0000100003"}}, &buy), 0);
-    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 83, 1e-9);
+    EXPECT_NEAR(b.real("select YFamount from d_Utype where Id = 'S1'"), 70, 1e-9);
     BillHead s = billHead(12, "01-03", "C1");
     s.amount = 60;
     ASSERT_EQ(b.post(s, {{"G2", 3, 20}}, &sale), 0);
