@@ -106,8 +106,8 @@ void BM_BillSaveOverTheWire(benchmark::State& state)
     TDispatch d = c->AppServer();
     long n = 0;
     for (auto _ : state) {
-        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'N-" +
-                                 std::to_string(++n) + "', 3)";
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Draft, Amount) values (12, '2026-12-14', 'N-" +
+                                 std::to_string(++n) + "', 3, 70)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
             lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "

@@ -148,8 +148,9 @@ void clientLoop(int port, int index, Window& window, Totals& t, const BillNames&
         const bool post = n % 2 == 1;
         const bool refuse = names.refusals && post && n % 20 == 1;
         const std::string number = (refuse ? "F-" : "K-") + std::to_string(index) + "-" + std::to_string(n);
-        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft) values (" + type + ", '" +
-                                 names.date + "', '" + number + "', '" + names.uid + "', '" + names.sid + "', 3)";
+        // The total is what the ten lines come to (2 x 3.5 each), or the post is refused.
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Uid, Sid, Draft, Amount) values (" + type +
+                                 ", '" + names.date + "', '" + number + "', '" + names.uid + "', '" + names.sid + "', 3, 70)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
             lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount) values (#Bilid#, " +
@@ -428,8 +429,8 @@ void BM_SaveBilDirect(benchmark::State& state)
     s.ChangeDB("Load");
     long n = 0;
     for (auto _ : state) {
-        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Draft) values (12, '2026-12-14', 'N-" +
-                                 std::to_string(++n) + "', 3)";
+        const std::string head = "insert into d_Bilndx (BilType, Date, Number, Draft, Amount) values (12, '2026-12-14', 'N-" +
+                                 std::to_string(++n) + "', 3, 70)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
             lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
