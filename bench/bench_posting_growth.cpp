@@ -124,9 +124,10 @@ public:
         lines_.clear();
         for (int l = 0; l < LinesPerBill; ++l) {
             const std::string& gid = goods_[static_cast<std::size_t>((n / 2) * LinesPerBill + l) % goods_.size()];
-            lines_ += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount) values (#Bilid#, " +
+            lines_ += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount, TaxAmount) values (#Bilid#, " +
                       type + ", '" + date_ + "', '" + gid + "', '" + sid_ + "', " + std::to_string(num) + ", " +
-                      std::to_string(price) + ", " + std::to_string(num * price) + ", " + std::to_string(num * price) + ") ";
+                      std::to_string(price) + ", " + std::to_string(num * price) + ", " + std::to_string(num * price) + ", " +
+                      std::to_string(num * price) + ") ";
         }
         Variant out;
         const auto t0 = std::chrono::steady_clock::now();

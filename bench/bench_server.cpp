@@ -153,9 +153,9 @@ void clientLoop(int port, int index, Window& window, Totals& t, const BillNames&
                                  ", '" + names.date + "', '" + number + "', '" + names.uid + "', '" + names.sid + "', 3, 70)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
-            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount) values (#Bilid#, " +
+            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount, TaxAmount) values (#Bilid#, " +
                      type + ", '" + names.date + "', '" + names.goods[static_cast<std::size_t>(index + i) % names.goods.size()] +
-                     "', '" + names.sid + "', " + (refuse && i == 9 ? "-1" : "2") + ", 3.5, 7, 7) ";
+                     "', '" + names.sid + "', " + (refuse && i == 9 ? "-1" : "2") + ", 3.5, 7, 7, 7) ";
         Variant out;
         try {
             const auto t0 = std::chrono::steady_clock::now();
@@ -433,8 +433,8 @@ void BM_SaveBilDirect(benchmark::State& state)
                                  std::to_string(++n) + "', 3, 70)";
         std::string lines;
         for (int i = 0; i < 10; ++i)
-            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount) values (#Bilid#, 12, "
-                     "'2026-12-14', 'G" + std::to_string(i) + "', '00001', 2, 3.5, 7) ";
+            lines += "insert into d_BakDly (Bilid, BilType, Date, Gid, Sid, Num, Price, Amount, DiscountAmount, TaxAmount)"
+                     " values (#Bilid#, 12, '2026-12-14', 'G" + std::to_string(i) + "', '00001', 2, 3.5, 7, 7, 7) ";
         Variant out;
         benchmark::DoNotOptimize(s.SaveBil(head, lines, post ? "S" : "D", 0, out));
     }
