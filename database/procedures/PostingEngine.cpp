@@ -1524,46 +1524,53 @@ public:
     // --- partner, settlement, sources, prices ---------------------------------
     std::string discountPattern() { return DiscountAccountPattern(s_); }
 
-    // What a purchase's or sale's lines come to, as its window totals them:
-    // the goods with tax (else discounted, else as entered) less the
-    // discount line.
-    double owedByLines(const Bill& b)
+    // A bill's account lines (those naming no goods): what they pay, and the
+    // discount (销售优惠) among them. The discount account is looked up only
+    // for a bill that has such lines.
+    struct AccountLines {
+        double paid = 0, discount = 0;
+    };
+    AccountLines accountLines(const Bill& b)
     {
-        double tax = 0, discounted = 0, entered = 0, off = 0;
+        AccountLines a;
         std::string disc;
         bool discRead = false;
         for (const Line& l : b.lines) {
-            if (!l.gid.empty()) {
-                tax += l.taxAmount;
-                discounted += l.discountAmount;
-                entered += l.amount;
-            } else if (!l.bid.empty()) {
-                if (!discRead) {
-                    disc = discountPattern();
-                    discRead = true;
-                }
-                if (IsDiscountAccount(l.bid, disc))
-                    off += l.amount;
+            if (!l.gid.empty() || l.bid.empty())
+                continue;
+            if (!discRead) {
+                disc = discountPattern();
+                discRead = true;
             }
+            if (IsDiscountAccount(l.bid, disc))
+                a.discount += l.amount;
+            else
+                a.paid += l.amount;
         }
-        return (std::fabs(tax) >= 0.005 ? tax : std::fabs(discounted) >= 0.005 ? discounted : entered) - off;
+        return a;
     }
 
-    void partnerEffects(const Bill& b)
+    // What a purchase's or sale's lines come to, as its window totals them:
+    // the goods with tax (else discounted, else as entered) less the
+    // discount line.
+    static double owedByLines(const Bill& b, const AccountLines& money)
+    {
+        double tax = 0, discounted = 0, entered = 0;
+        for (const Line& l : b.lines) {
+            if (l.gid.empty())
+                continue;
+            tax += l.taxAmount;
+            discounted += l.discountAmount;
+            entered += l.amount;
+        }
+        return (std::fabs(tax) >= 0.005 ? tax : std::fabs(discounted) >= 0.005 ? discounted : entered) - money.discount;
+    }
+
+    void partnerEffects(const Bill& b, const AccountLines& money)
     {
         if (b.uid.empty())
             return;
-        const std::string disc = discountPattern();
-        double paid = 0, discount = 0;
-        for (const Line& l : b.lines) {
-            if (!l.gid.empty() || l.bid.empty())
-                continue;
-            if (IsDiscountAccount(l.bid, disc))
-                discount += l.amount;
-            else
-                paid += l.amount;
-        }
-        paid = rnd(paid);
+        const double paid = rnd(money.paid), discount = money.discount;
         double ys = 0, yf = 0, settled = 0;
         switch (b.type) {
         case 2: case 43: yf = b.amount - paid; settled = paid; break;
@@ -1765,7 +1772,8 @@ public:
             if (l.sid2.empty())
                 l.sid2 = b.sid2;
         }
-        const double owed = owedByLines(b);
+        const AccountLines money = accountLines(b);
+        const double owed = owedByLines(b, money);
         if (int rc = stockWithReplay(b, true))
             return rc;
         // The partner is owed or owes what the lines come to: a total saying
@@ -1773,7 +1781,7 @@ public:
         // the revenue by another.
         if ((b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13) && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
             return kBillTotalNotLines;
-        partnerEffects(b);
+        partnerEffects(b, money);
         sourceEffects(b, 1);
         priceEffects(b);
         s_.exec("update d_Bilndx set Draft = 2, Period = ?, Red = 'F', RedOld = 'F', PostTime = ? where BilId = ?",
