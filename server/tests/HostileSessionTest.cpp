@@ -15,6 +15,7 @@
 #include "testing/ProcParams.h"
 #include <algorithm>
 #include <climits>
+#include <ctime>
 #include <spdlog/spdlog.h>
 #include <gtest/gtest.h>
 #include <atomic>
@@ -123,21 +124,29 @@ TEST_F(HostileSession, AnUnknownOperatorCostsAsLongAsAKnownOne)
     setter->ExecuteSQL("update d_LoginUser set Password = '" + karst::database::HashPassword("secret") +
                        "' where eid = '00000'");
     karst::sql::Session& session = *setter->DbSession();
+    // The work a check does is measured as this thread's processor time: the
+    // hash runs here, and what other processes of a busy machine take does
+    // not count, as it would on the clock.
+    const auto threadMicros = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+    };
     const auto timeOf = [&](const char* eid) {
-        const auto t = Clock::now();
+        const long long t = threadMicros();
         const auto r = session.callProcedure("d_CheckPassword", {{"@szOperatorID", Variant(eid)},
                                                                  {"@szPassword", Variant("wrong")}});
         EXPECT_EQ(r.returnValue, 0) << eid;
-        return msSince(t);
+        return threadMicros() - t;
     };
     timeOf("nobody");   // the first one makes the stand-in hash
-    // The fastest of a few tries of each: a busy machine only adds time.
+    // The least of a few tries of each.
     long long known = LLONG_MAX, unknown = LLONG_MAX;
     for (int i = 0; i < 3; ++i) {
         known = std::min(known, timeOf("00000"));
         unknown = std::min(unknown, timeOf("nobody-else"));
     }
-    EXPECT_GT(unknown * 2, known) << unknown << " ms against " << known << " ms";
+    EXPECT_GT(unknown * 2, known) << unknown << " us against " << known << " us";
     // The check reads only: it holds no transaction, so no write lock.
     EXPECT_FALSE(session.inTransaction());
 }
