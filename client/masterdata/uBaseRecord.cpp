@@ -153,6 +153,12 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     // Binding the labelled controls may take the form's key handler; the
     // dialog keeps its own.
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    // Enter in a box goes on to the next box also where the boxes are not
+    // bound to conditions (the account dialog): the binding is what gave
+    // them their next-control step.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<TSLabelBtnEdit*>(Components(i)); e && !e->OnSelectNextC)
+            e->OnSelectNextC = [this](TObject*) { FocusNextControl(); };
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
