@@ -403,8 +403,15 @@ void TfrmBaseRecord::edtCanCleClick(TObject*) { Close(); }
 void TfrmBaseRecord::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
 {
     if (EscQuestion.empty()) return;
+    // A key that saves leaves the box being typed in first, as a click on
+    // 确定 does: the box's own check on leaving (a negative amount becomes 0,
+    // a number is read as the box shows it) runs before its text is sent.
+    auto leaveBox = [this] {
+        if (Kind != 'R' && btnOk->Visible && btnOk->Enabled) btnOk->SetFocus();
+    };
     if (Key == 'S' && Shift.Contains(ssCtrl)) {
         Key = 0;
+        leaveBox();
         btnOkClick(Sender);
         return;
     }
@@ -414,6 +421,7 @@ void TfrmBaseRecord::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
         Close();
         return;
     }
+    leaveBox();
     if (ShowMsgDlg(EscQuestion, "提示", mkInformation, {mbOK, mbCancel}) != mrOk) {
         Close();
         return;

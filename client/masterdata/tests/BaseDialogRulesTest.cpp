@@ -483,6 +483,38 @@ TEST_F(BaseDialogTest, ASubAccountIsTypedFromTheKeyboardAlone)
               "专利权/180103/专利/ZLQ/D");
 }
 
+TEST_F(BaseDialogTest, CtrlSInABoxSavesWhatLeavingTheBoxWouldLeaveInIt)
+{
+    // Ctrl+S (and Esc answered with OK) pressed while still in a box saves
+    // the box as 确定 does after the box was left: a credit limit typed
+    // negative is held at 0 by its box, whichever key saves.
+    struct Case {
+        const char* how;
+        const char* id;
+    } cases[] = {{"ctrl+s", "0000100002"}, {"esc", "0000100003"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Modal.ExpectForm("TfrmBaseU", [&](TForm& f) {
+            TSLabelBtnEdit* limit = Edit(f, "edtYFlimit");
+            ASSERT_NE(limit, nullptr);
+            limit->Text = "";
+            karst::uitest::Focus(limit);
+            karst::uitest::TypeText(&f, "-500");
+            if (std::string(c.how) == "esc") {
+                ExpectMsgDlg("是否保存才编辑的基本信息", "OK");
+                PressKey(&f, VK_ESCAPE);
+            } else {
+                PressKey(&f, 'S', TShiftState(ssCtrl));
+            }
+            EXPECT_EQ(std::string(limit->Text), "0");
+            EXPECT_NE(int(f.ModalResult), mrNone);
+        });
+        OpenBaseU(c.id, "00001", 'E');
+        Modal.Verify();
+        EXPECT_EQ(Text(std::string("select YFlimit from d_Utype where Id = '") + c.id + "'"), "0");
+    }
+}
+
 TEST_F(BaseDialogTest, ViewModeSavesNothing)
 {
     const int calls = SaveCalls();
