@@ -153,6 +153,12 @@ void TfrmBaseRecord::FormShow(TObject* Sender)
     // Binding the labelled controls may take the form's key handler; the
     // dialog keeps its own.
     OnKeyDown = [this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); };
+    // Enter in a box goes on to the next box also where the boxes are not
+    // bound to conditions (the account dialog): the binding is what gave
+    // them their next-control step.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* e = dynamic_cast<TSLabelBtnEdit*>(Components(i)); e && !e->OnSelectNextC)
+            e->OnSelectNextC = [this](TObject*) { FocusNextControl(); };
     if (edtFullName && edtFullName->Visible) edtFullName->SetFocus();
 }
 
@@ -397,8 +403,15 @@ void TfrmBaseRecord::edtCanCleClick(TObject*) { Close(); }
 void TfrmBaseRecord::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
 {
     if (EscQuestion.empty()) return;
+    // A key that saves leaves the box being typed in first, as a click on
+    // 确定 does: the box's own check on leaving (a negative amount becomes 0,
+    // a number is read as the box shows it) runs before its text is sent.
+    auto leaveBox = [this] {
+        if (Kind != 'R' && btnOk->Visible && btnOk->Enabled) btnOk->SetFocus();
+    };
     if (Key == 'S' && Shift.Contains(ssCtrl)) {
         Key = 0;
+        leaveBox();
         btnOkClick(Sender);
         return;
     }
@@ -408,6 +421,7 @@ void TfrmBaseRecord::FormKeyDown(TObject* Sender, WORD& Key, TShiftState Shift)
         Close();
         return;
     }
+    leaveBox();
     if (ShowMsgDlg(EscQuestion, "提示", mkInformation, {mbOK, mbCancel}) != mrOk) {
         Close();
         return;

@@ -432,6 +432,89 @@ TEST_F(BaseDialogTest, SavesRefreshTheListsOfTheirKindAlsoOnTheWayOutWithEsc)
     EXPECT_EQ(Int("select count(*) from d_Utype where FullName in ('客户一', '客户二') and IsClient = 1"), 2);
 }
 
+TEST_F(BaseDialogTest, EnterGoesOnFromTheFullNameInEveryDialog)
+{
+    // Each dialog opens in its full name; Enter there goes on to the next
+    // box, as in every other box of the dialog.
+    for (const DialogCase& d : AllDialogs) {
+        SCOPED_TRACE(d.dialog);
+        Modal.ExpectForm(d.dialog, [&](TForm& f) {
+            TSLabelBtnEdit* full = Edit(f, "edtFullName");
+            ASSERT_NE(full, nullptr);
+            karst::uitest::Focus(full);
+            ASSERT_EQ(QApplication::focusWidget(), full->InnerEdit()->Widget());
+            karst::uitest::PressKey(&f, VK_RETURN);
+            karst::uitest::ProcessEvents();
+            EXPECT_NE(QApplication::focusWidget(), full->InnerEdit()->Widget());
+            EXPECT_TRUE(f.isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(int(f.ModalResult), mrNone);
+            ClickButton(f, "edtCanCle");
+        });
+        d.open("", d.parent, 'A');
+        Modal.Verify();
+    }
+}
+
+TEST_F(BaseDialogTest, ASubAccountIsTypedFromTheKeyboardAlone)
+{
+    // 无形资产 (1801) is used nowhere: the operator adds 专利权 under it with
+    // the keys only, Enter from box to box, Ctrl+S to save.
+    Modal.ExpectForm("TfrmuBaseB", [&](TForm& f) {
+        struct Box {
+            const char* name;
+            const char* typed;
+        } boxes[] = {{"edtFullName", "专利权"}, {"edtPersonCode", "180103"}, {"edtName", "专利"}, {"edtPy", "ZLQ"}};
+        for (const Box& b : boxes) Put(f, b.name, "");
+        karst::uitest::Focus(Edit(f, "edtFullName"));
+        for (const Box& b : boxes) {
+            SCOPED_TRACE(b.name);
+            ASSERT_EQ(QApplication::focusWidget(), Edit(f, b.name)->InnerEdit()->Widget());
+            karst::uitest::TypeText(&f, b.typed);
+            karst::uitest::PressKey(&f, VK_RETURN);
+            karst::uitest::ProcessEvents();
+        }
+        PressKey(&f, 'S', TShiftState(ssCtrl));
+        ClickButton(f, "edtCanCle");
+    });
+    OpenBaseB("", "0000100016", 'A');
+    Modal.Verify();
+    EXPECT_EQ(Text("select FullName || '/' || PersonCode || '/' || Name || '/' || Py || '/' || DC from d_Bursary"
+                   " where ParId = '0000100016'"),
+              "专利权/180103/专利/ZLQ/D");
+}
+
+TEST_F(BaseDialogTest, CtrlSInABoxSavesWhatLeavingTheBoxWouldLeaveInIt)
+{
+    // Ctrl+S (and Esc answered with OK) pressed while still in a box saves
+    // the box as 确定 does after the box was left: a credit limit typed
+    // negative is held at 0 by its box, whichever key saves.
+    struct Case {
+        const char* how;
+        const char* id;
+    } cases[] = {{"ctrl+s", "0000100002"}, {"esc", "0000100003"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Modal.ExpectForm("TfrmBaseU", [&](TForm& f) {
+            TSLabelBtnEdit* limit = Edit(f, "edtYFlimit");
+            ASSERT_NE(limit, nullptr);
+            limit->Text = "";
+            karst::uitest::Focus(limit);
+            karst::uitest::TypeText(&f, "-500");
+            if (std::string(c.how) == "esc") {
+                ExpectMsgDlg("是否保存才编辑的基本信息", "OK");
+                PressKey(&f, VK_ESCAPE);
+            } else {
+                PressKey(&f, 'S', TShiftState(ssCtrl));
+            }
+            EXPECT_EQ(std::string(limit->Text), "0");
+            EXPECT_NE(int(f.ModalResult), mrNone);
+        });
+        OpenBaseU(c.id, "00001", 'E');
+        Modal.Verify();
+        EXPECT_EQ(Text(std::string("select YFlimit from d_Utype where Id = '") + c.id + "'"), "0");
+    }
+}
+
 TEST_F(BaseDialogTest, ViewModeSavesNothing)
 {
     const int calls = SaveCalls();
