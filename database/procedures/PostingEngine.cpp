@@ -1550,9 +1550,9 @@ public:
         return a;
     }
 
-    // What a purchase's or sale's lines come to, as its window totals them:
-    // the goods with tax (else discounted, else as entered) less the
-    // discount line.
+    // What a purchase's, sale's or settlement's lines come to, as its window
+    // totals them: the goods with tax (else discounted, else as entered)
+    // less the discount line.
     static double owedByLines(const Bill& b, const AccountLines& money)
     {
         double tax = 0, discounted = 0, entered = 0;
@@ -1778,8 +1778,11 @@ public:
             return rc;
         // The partner is owed or owes what the lines come to: a total saying
         // otherwise would move his balance by one figure and the goods and
-        // the revenue by another.
-        if ((b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13) && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
+        // the revenue by another. A consignment settlement is dealt the same
+        // way: its total is what the consignee owes or the consignor is owed
+        // for the goods settled.
+        const bool owesByTotal = b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13 || b.type == 43 || b.type == 53;
+        if (owesByTotal && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
             return kBillTotalNotLines;
         partnerEffects(b, money);
         sourceEffects(b, 1);

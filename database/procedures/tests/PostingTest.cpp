@@ -1047,9 +1047,10 @@ TEST(Posting, ConsignmentHoldings)
     settle.amount = 90;
     EXPECT_EQ(b.post(settle, {{"G1", 5, 18}}), -111);
     long long st = 0;
+    settle.amount = 72;
     ASSERT_EQ(b.post(settle, {{"G1", 4, 18}}, &st), 0);
     EXPECT_NEAR(lineCost(b, st), 40, 1e-9);
-    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 90, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 72, 1e-9);
     EXPECT_NEAR(b.real("select Num from d_Commission where Type = 2 and Uid = 'C1'"), 0, 1e-9);
     // Goods received on consignment never enter own stock.
     ASSERT_EQ(b.post(billHead(41, "01-05", "S2"), {{"G3", 5, 8}}), 0);
