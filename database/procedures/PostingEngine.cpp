@@ -1755,7 +1755,12 @@ public:
             // Goods taken in at the value the line names (a transfer at a
             // changed price, a gain, a gift received) never arrive valued
             // below nothing: every issue of them would be refused after.
-            if ((b.type == 22 || b.type == 24 || b.type == 27) && rnd(l.amount) < 0)
+            // Nor do goods held on consignment at the value the line names
+            // (received from a consignor, revalued on either side): the
+            // holding and its account in the ledger would stand below
+            // nothing with goods in them.
+            const bool valuedByLine = b.type == 22 || b.type == 24 || b.type == 27 || b.type == 41 || b.type == 44 || b.type == 54;
+            if (valuedByLine && rnd(l.amount) < 0)
                 return refuse(kBillValueNumber, l.gid, l.sid);
         }
         if (isStockType(b.type) && !anyGoods)
