@@ -27,7 +27,7 @@ inline constexpr int kBillReturnOverSource = -1215; // a return above what is le
 inline constexpr int kBillReturnOtherPartner = -1216; // a return or bill made from another partner's bill or order
 inline constexpr int kBillReturnBeforeSource = -1217; // a return dated before the bill it is made from
 inline constexpr int kBillPaidNotMoney = -1218;  // money paid with the bill through an account that is no cash or bank
-inline constexpr int kBillTotalNotLines = -1219; // a purchase's or sale's total other than its lines come to
+inline constexpr int kBillTotalNotLines = -1219; // a purchase's, sale's or consignment settlement's total other than its lines come to
 
 // Whether x may stand in a bill: finite and |x| < kBillValueLimit.
 bool BillNumberFits(double x);

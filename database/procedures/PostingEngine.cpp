@@ -1550,9 +1550,9 @@ public:
         return a;
     }
 
-    // What a purchase's or sale's lines come to, as its window totals them:
-    // the goods with tax (else discounted, else as entered) less the
-    // discount line.
+    // What a purchase's, sale's or settlement's lines come to, as its window
+    // totals them: the goods with tax (else discounted, else as entered)
+    // less the discount line.
     static double owedByLines(const Bill& b, const AccountLines& money)
     {
         double tax = 0, discounted = 0, entered = 0;
@@ -1755,7 +1755,12 @@ public:
             // Goods taken in at the value the line names (a transfer at a
             // changed price, a gain, a gift received) never arrive valued
             // below nothing: every issue of them would be refused after.
-            if ((b.type == 22 || b.type == 24 || b.type == 27) && rnd(l.amount) < 0)
+            // Nor do goods held on consignment at the value the line names
+            // (received from a consignor, revalued on either side): the
+            // holding and its account in the ledger would stand below
+            // nothing with goods in them.
+            const bool valuedByLine = b.type == 22 || b.type == 24 || b.type == 27 || b.type == 41 || b.type == 44 || b.type == 54;
+            if (valuedByLine && rnd(l.amount) < 0)
                 return refuse(kBillValueNumber, l.gid, l.sid);
         }
         if (isStockType(b.type) && !anyGoods)
@@ -1778,8 +1783,11 @@ public:
             return rc;
         // The partner is owed or owes what the lines come to: a total saying
         // otherwise would move his balance by one figure and the goods and
-        // the revenue by another.
-        if ((b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13) && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
+        // the revenue by another. A consignment settlement is dealt the same
+        // way: its total is what the consignee owes or the consignor is owed
+        // for the goods settled.
+        const bool owesByTotal = b.type == 2 || b.type == 3 || b.type == 12 || b.type == 13 || b.type == 43 || b.type == 53;
+        if (owesByTotal && std::fabs(rnd(owed) - rnd(b.amount)) >= half_)
             return kBillTotalNotLines;
         partnerEffects(b, money);
         sourceEffects(b, 1);

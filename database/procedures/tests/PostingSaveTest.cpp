@@ -201,6 +201,69 @@ TEST_F(PostingSave, APurchaseOrSaleIsPostedOnlyAtTheTotalOfItsLines)
     EXPECT_EQ(Invariants(db()), "");
 }
 
+// A consignment settlement is what the consignee owes for the goods it sold
+// or what the consignor is owed for them: a total other than its lines
+// moved the partner's balance and the revenue of its voucher by the total
+// while the settlement books showed the lines.
+TEST_F(PostingSave, AConsignmentSettlementIsPostedOnlyAtTheTotalOfItsLines)
+{
+    Variant out;
+    ASSERT_EQ(server->SaveBil(title(2, d("01-05"), "JH-1", "S1", 100), line("#Bilid#", 2, d("01-05"), "G1", 10, 10), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(51, d("01-05"), "WF-1", "C1", 72), line("#Bilid#", 51, d("01-05"), "G1", 4, 18), "S", 0, out), 0);
+    ASSERT_EQ(server->SaveBil(title(41, d("01-05"), "ST-1", "S2", 40), line("#Bilid#", 41, d("01-05"), "G1", 5, 8), "S", 0, out), 0);
+    const std::string sold = line("#Bilid#", 53, d("01-06"), "G1", 2, 18, "", "0000100001");
+    const std::string bought = line("#Bilid#", 43, d("01-06"), "G1", 2, 8);
+    const std::string cash = "0000100003";
+    struct Case {
+        const char* what;
+        int type;
+        double total;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"2 settled for 36 at 360", 53, 360, sold},
+        {"2 settled for 36 owing nothing", 53, 0, sold},
+        {"2 settled for 36 at 100, 80 of it received", 53, 100, sold + line("#Bilid#", 53, d("01-06"), "", 1, 80, "", cash)},
+        {"2 settled for 16 at 12, 10 of it paid", 43, 12, bought + line("#Bilid#", 43, d("01-06"), "", 1, 10, "", cash)},
+        {"2 settled for 16 at 1,600", 43, 1600, bought},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string uid = c.type == 53 ? "C1" : "S2";
+        ASSERT_GT(server->SaveBil(title(c.type, d("01-06"), "JS-1", uid, c.total), c.lines, "D", 0, out), 0);
+        const long long draft = count("select max(BilId) from d_Bilndx");
+        const std::string before = Fingerprint(db());
+        EXPECT_EQ(server->SaveBil(title(c.type, d("01-06"), "JS-1", uid, c.total), c.lines, "S", static_cast<int>(draft), out),
+                  -1219);
+        Variant direct;
+        EXPECT_EQ(server->ExecuteProc("D_createbill;1",
+                                      ProcParams({{"@nBilID", Variant(draft)}, {"@szGIDo", Variant("")}, {"@szUIDo", Variant("")},
+                                                  {"@szBIDo", Variant("")}, {"@szSIDo", Variant("")}, {"@szMsg", Variant("")}}),
+                                      direct),
+                  -1219);
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
+        db().exec("delete from d_BakDly");
+        db().exec("delete from d_Bilndx where Draft = 3");
+    }
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
+    EXPECT_NEAR(real("select Num from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 4, 1e-9);
+    // At the totals their windows give them they post: C1 owes 36 less the
+    // 20 received, S2 is owed 16 less the 10 paid.
+    ASSERT_EQ(server->SaveBil(title(53, d("01-06"), "WJ-1", "C1", 36), sold + line("#Bilid#", 53, d("01-06"), "", 1, 20, "", cash),
+                              "S", 0, out),
+              0);
+    ASSERT_EQ(server->SaveBil(title(43, d("01-06"), "SJ-1", "S2", 16), bought + line("#Bilid#", 43, d("01-06"), "", 1, 10, "", cash),
+                              "S", 0, out),
+              0);
+    EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 16, 1e-9);
+    EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 6, 1e-9);
+    EXPECT_NEAR(real("select Num from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 2, 1e-9);
+    EXPECT_NEAR(real("select Num from d_Commission where Type = 1 and Uid = 'S2' and Gid = 'G1'"), 3, 1e-9);
+    EXPECT_EQ(Invariants(db()), "");
+}
+
 TEST_F(PostingSave, PartPaidPurchaseSettlesItselfOnce)
 {
     Variant out;

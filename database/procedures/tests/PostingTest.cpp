@@ -606,6 +606,44 @@ TEST(Posting, GoodsReceivedAtTheirLinesValueNeverArriveBelowNothing)
     }
 }
 
+// Goods held on consignment at the value their line names - received from
+// a consignor, or revalued on either side - never stand below nothing: 5
+// received at -8 were held valued -40, and the consigned-in account of the
+// ledger went negative with them. Such a line is refused and nothing is
+// written; at nothing or at a price the holding takes the line's value.
+TEST(Posting, GoodsHeldOnConsignmentAtTheirLinesValueNeverStandBelowNothing)
+{
+    struct Case {
+        int type;
+        double price;
+        int code;
+        double heldNum, heldAmount, heldCost;   // by hand, after the bill
+    };
+    // Before each bill 5 are held from S2 at 8 (40) and 4 sent to C1 at 15
+    // (60, costing 40).
+    for (const Case& c : {Case{41, -8, -1210, 5, 40, 40}, Case{44, -2, -1210, 5, 40, 40}, Case{54, -3, -1210, 4, 60, 40},
+                          Case{41, 0, 0, 10, 40, 40}, Case{44, 0, 0, 5, 0, 0}, Case{44, 9, 0, 5, 45, 45},
+                          Case{54, 0, 0, 4, 0, 40}, Case{54, 16, 0, 4, 64, 40}}) {
+        SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.price));
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {{"G1", 10, 10}}), 0);
+        ASSERT_EQ(b.post(billHead(41, "01-02", "S2"), {{"G1", 5, 8}}), 0);
+        ASSERT_EQ(b.post(billHead(51, "01-02", "C1"), {{"G1", 4, 15}}), 0);
+        const std::string before = b.fingerprint();
+        const bool out = c.type == 54;
+        const double num = c.type == 41 ? 5 : out ? 4 : 5;
+        EXPECT_EQ(b.post(billHead(c.type, "01-03", out ? "C1" : "S2"), {{"G1", num, c.price}}), c.code);
+        if (c.code != 0)
+            EXPECT_EQ(b.fingerprint(), before);
+        const std::string held = std::string(" from d_Commission where Type = ") + (out ? "2 and Uid = 'C1'" : "1 and Uid = 'S2'") +
+                                 " and Gid = 'G1'";
+        EXPECT_NEAR(b.real("select Num" + held), c.heldNum, 1e-9);
+        EXPECT_NEAR(b.real("select Amount" + held), c.heldAmount, 1e-9);
+        EXPECT_NEAR(b.real("select CostAmount" + held), c.heldCost, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
 // A loss, a gift given or a transfer at cost entered at the window's
 // estimate (the average of the day it was typed) and dated back: the posted
 // bill carries the cost it really moved, in its line's amounts after any
@@ -1047,9 +1085,10 @@ TEST(Posting, ConsignmentHoldings)
     settle.amount = 90;
     EXPECT_EQ(b.post(settle, {{"G1", 5, 18}}), -111);
     long long st = 0;
+    settle.amount = 72;
     ASSERT_EQ(b.post(settle, {{"G1", 4, 18}}, &st), 0);
     EXPECT_NEAR(lineCost(b, st), 40, 1e-9);
-    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 90, 1e-9);
+    EXPECT_NEAR(b.real("select YSamount from d_Utype where Id = 'C1'"), 72, 1e-9);
     EXPECT_NEAR(b.real("select Num from d_Commission where Type = 2 and Uid = 'C1'"), 0, 1e-9);
     // Goods received on consignment never enter own stock.
     ASSERT_EQ(b.post(billHead(41, "01-05", "S2"), {{"G3", 5, 8}}), 0);
