@@ -31,9 +31,13 @@ std::unique_ptr<Session> OpenStore(const std::filesystem::path& file) {
     return s;
 }
 
+// A description handed back in its list form ("3:说明") is stored without
+// the style number; a colon the operator typed inside a description
+// ("月报:A4横向") is part of it and stays.
 std::string StripMemo(const std::string& memo) {
-    const auto p = memo.find(':');
-    return p == std::string::npos ? memo : memo.substr(p + 1);
+    std::size_t digits = 0;
+    while (digits < memo.size() && memo[digits] >= '0' && memo[digits] <= '9') ++digits;
+    return digits > 0 && digits < memo.size() && memo[digits] == ':' ? memo.substr(digits + 1) : memo;
 }
 
 Bytes Compress(TMemoryStream& stream) {

@@ -59,6 +59,10 @@ TEST(PaperTable, BuiltInTableAndNames)
     EXPECT_EQ(got, expect);
 
     EXPECT_EQ(StandardPaperName(9), "A4 210 x 297 mm");
+    // Every name reads as the size list shows it: no escape left standing
+    // in it (code 22 showed "Envelope #12 4 \\276 x 11").
+    EXPECT_EQ(StandardPaperName(22), "Envelope #12 4 3/4 x 11");
+    for (const auto& e : t) EXPECT_EQ(e.Name.find('\\'), std::string::npos) << e.Code << " " << e.Name;
     EXPECT_EQ(StandardPaperName(256), "自定义纸张");
     EXPECT_EQ(StandardPaperName(1000), "Unknown");
     int w, h;

@@ -104,6 +104,39 @@ TEST(TemplateStore, StylesAndPrintingChoice) {
     EXPECT_EQ(sess->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("销售单.KTX"))}).asString(), "无冒号");
 }
 
+// A description goes back to the store without the style number of its
+// list form, and with every colon the operator typed in it: "月报:A4横向"
+// was kept as "A4横向".
+TEST(TemplateStore, DescriptionsKeepTheColonsTypedInThem) {
+    PrintHome home;
+    TRptModeFile store;
+    auto b = Blob("basic");
+    ASSERT_TRUE(store.WriteRPTMode(0, "月报.KTX", "基本:A4纵向", b));
+    const struct {
+        int style;
+        const char* memo;
+        const char* listed;
+    } cases[] = {
+        {1, "2:横向", "2:横向"},
+        {2, "月报:A4横向", "3:月报:A4横向"},
+        {3, "4:宽行:连续纸", "4:宽行:连续纸"},
+        {4, "12:窄行", "5:窄行"},
+        {5, ":无号", "6::无号"},
+    };
+    for (const auto& c : cases) {
+        auto s = Blob(c.memo);
+        ASSERT_TRUE(store.WriteRPTMode(c.style, "月报.KTX", c.memo, s)) << c.memo;
+    }
+    std::vector<std::string> items;
+    ASSERT_TRUE(store.GetBriefList("月报.KTX", items));
+    std::vector<std::string> want{"1:基本样式"};
+    for (const auto& c : cases) want.push_back(c.listed);
+    EXPECT_EQ(items, want);
+    auto sess = karst::sql::Session::openFile(store.DatabaseFile());
+    EXPECT_EQ(sess->scalar("SELECT FMemo FROM printqxv WHERE FNames = ?", {Variant(std::string("月报.KTX"))}).asString(),
+              "基本:A4纵向");
+}
+
 TEST(TemplateStore, StyleGapsNeverGiveAnEmptyTemplate) {
     PrintHome home;
     TRptModeFile store;
