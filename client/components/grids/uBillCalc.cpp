@@ -65,6 +65,22 @@ struct Line {
 
 double WithTax(double dp, double t) { return dp * (1 + t / 100); }
 
+// The discounted price of a line whose quantity or tax rate changes. It is
+// the price times the discount, unless the line shows a discounted price
+// that was typed: the discount was then worked out from it and kept to its
+// few places (19.99 on a price of 21.60 gives 0.93), so the discount times
+// the price (20.088) is not the price the line shows. A shown price that the
+// discount does not stand for (left from before) is no typed price.
+double DiscountedPrice(const Line& L, double p, double d)
+{
+    const double worked = d * p;
+    const double shown = L.Price("DISCOUNTPRICE");
+    if (shown == 0 || p == 0) return worked;
+    auto asShown = [](const std::string& format, double x) { return ReadLoose(Figure(format, x), format); };
+    if (asShown(PriceFormat, worked) == shown) return worked;
+    return asShown(DiscountFormat, shown / p) == d ? shown : worked;
+}
+
 }  // namespace
 
 bool CalcBillLine(TBillLineCells& cells, std::string_view n)
@@ -96,7 +112,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
-        const double dp = d * p;
+        const double dp = DiscountedPrice(L, p, d);
         const double tp = WithTax(dp, L.Tax());
         L.SetAmount("DISCOUNTAMOUNT", dp * q);
         L.SetAmount("TAXAMOUNT", q * tp);
@@ -165,7 +181,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double t = L.Tax();
         const double q = L.Qty("NUM");
         const double p = L.Price("PRICE");
-        const double dp = L.Discount() * p;
+        const double dp = DiscountedPrice(L, p, L.Discount());
         const double tp = WithTax(dp, t);
         L.SetPrice("TAXPRICE", tp);
         L.SetAmount("DISCOUNTAMOUNT", q * dp);

@@ -64,6 +64,14 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
     const Case cases[] = {
         {"quantity keeps the prices", {"10", "5", "", "0.9", "9", "", "17", "9", "", ""}, "NUM", "10",
          {"10", "5", "50", "0.9", "9", "45", "17", "9", "52.65", "7.65"}},
+        // 99.99 typed on a price of 108 gave the discount 0.93, which times
+        // 108 is 100.44: the typed price stands, not 0.93 x 108.
+        {"a discounted price typed stays when the quantity changes",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "13", "112.99", "2259.77", "259.97"}, "NUM", "100",
+         {"100", "108", "10800", "0.93", "99.99", "9999", "13", "112.99", "11298.87", "1299.87"}},
+        {"a discounted price typed stays when the tax rate changes",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "13", "112.99", "2259.77", "259.97"}, "TAX", "17",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "17", "116.99", "2339.77", "339.97"}},
         {"price uses the unrounded tax price", base, "PRICE", "6",
          {"10", "6", "60", "0.9", "5.4", "54", "17", "6.32", "63.18", "9.18"}},
         {"negative quantity is made positive", base, "NUM", "-3",
