@@ -83,12 +83,24 @@ double DiscountedPrice(const Line& L, double p, double d)
 
 }  // namespace
 
+// The quantity in the goods' second unit follows the quantity whenever the
+// line is worked out: a line whose goods were changed for goods of another
+// pack size, or whose quantity went to 0, showed (and printed) the packs of
+// before.
+static void SecondUnitQty(TBillLineCells& cells, const Line& L)
+{
+    const double q = L.Qty("NUM");
+    const double u = L.Qty("UNITRATE1");
+    cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
+}
+
 bool CalcBillLine(TBillLineCells& cells, std::string_view n)
 {
     Line L{cells};
     const double q0 = L.Loose("NUM");
     if (q0 == 0 && n == "NUM") {
         for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL"}) L.Zero(f);
+        SecondUnitQty(cells, L);
         return true;
     }
     const bool zeroLine = (n == "PRICE" && L.Loose("PRICE") == 0) ||
@@ -101,6 +113,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL", "PRICE",
                               "DISCOUNTPRICE", "TAXPRICE"})
             L.Zero(f);
+        SecondUnitQty(cells, L);
         return true;
     }
 
@@ -108,8 +121,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double q = std::fabs(L.Qty("NUM"));
         L.SetQty("NUM", q);
         const double p = L.Price("PRICE");
-        const double u = L.Qty("UNITRATE1");
-        cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
+        SecondUnitQty(cells, L);
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
         const double dp = DiscountedPrice(L, p, d);
@@ -214,6 +226,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
     } else {
         return false;
     }
+    if (n != "NUM") SecondUnitQty(cells, L);
     L.SetAmount("TAXTOTAL", L.Amount("TAXAMOUNT") - L.Amount("DISCOUNTAMOUNT"));
     return true;
 }

@@ -191,6 +191,27 @@ TEST_F(LineFiguresTest, ADiscountedPriceTypedBeforeTheQuantityIsWhatThePurchaseC
                 0.001);
 }
 
+// The goods of a line changed for goods of another box size: the line
+// keeps its quantity, and its boxes (辅助数量, printed with the bill) are
+// those of the goods now on it.
+TEST_F(LineFiguresTest, GoodsChangedOnALineShowTheirOwnBoxes)
+{
+    TCRecord paper = Goods(Paper, "0302", "复印纸");
+    paper.UnitRate1 = 5;
+    TCRecord toner = Goods("0000300003", "0303", "硒鼓");
+    toner.UnitRate1 = 10;
+    auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "南方办公设备公司", {paper});
+    ASSERT_NE(f, nullptr);
+    Type(f, "NUM", 1, "20");
+    ASSERT_EQ(Cell(f, "FZNUM"), "4");
+    Pick(f, 1, {toner});
+    ASSERT_EQ(Cell(f, "GID"), "0000300003");
+    EXPECT_EQ(Cell(f, "NUM"), "20");
+    EXPECT_EQ(Cell(f, "FZNUM"), "2");
+    Type(f, "NUM", 1, "0");
+    EXPECT_EQ(Cell(f, "FZNUM"), "0");
+}
+
 // Paper kept in packs (包) and sold in boxes of five (箱), with a bar code:
 // the scanned code finds the goods, a purchase at a discount with tax and a
 // sale at the client's preset wholesale level with a discount, tax, a 优惠

@@ -180,6 +180,20 @@ TEST_F(BillCalc, SecondUnitQuantityAndUnknownFields)
     CalcBillLine(l, "NUM");
     EXPECT_EQ(l.Get("FZNUM"), "");
 
+    // The packs follow the quantity whatever cell the line is worked out
+    // from: other goods of another pack size placed on the line (their
+    // price set), or the quantity taken to 0.
+    struct Step { const char* field; const char* rate; const char* entered; const char* packs; };
+    TBillLineMap k = MakeLine({"20", "1", "", "1", "", "", "0", "", "", ""});
+    for (const Step& s : {Step{"NUM", "5", "20", "4"}, Step{"PRICE", "10", "3", "2"}, Step{"TAX", "4", "13", "5"},
+                          Step{"NUM", "4", "0", "0"}}) {
+        k.Set("UNITRATE1", s.rate);
+        k.Set(s.field, s.entered);
+        CalcBillLine(k, s.field);
+        EXPECT_EQ(std::atof(k.Get("FZNUM").c_str()), std::atof(s.packs)) << s.field << " " << s.entered;
+        EXPECT_FALSE(k.Get("FZNUM").empty()) << s.field << " " << s.entered;
+    }
+
     // Other fields, and names not in upper case, take part in no rule.
     TBillLineMap m = MakeLine({"10", "5", "50", "1", "5", "50", "0", "5", "50", "0"});
     EXPECT_FALSE(CalcBillLine(m, "GID"));
