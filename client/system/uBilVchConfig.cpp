@@ -68,11 +68,7 @@ TfrmBilVchConfig::TfrmBilVchConfig(TComponent* AOwner) : TfrmDialogParent(AOwner
     tvBillTypes->OnChange = [this](TObject*, TTreeNode* node) {
         if (!node)
             return;
-        const int i = node->Index();
-        if (i >= 0 && i < static_cast<int>(BillTypes.size())) {
-            ReadColumns();
-            ShowBillType(BillTypes[static_cast<std::size_t>(i)]);
-        }
+        ChooseBillType(node->Index());
     };
     pcGrids = new TPageControl(this);
     pcGrids->Name = "pcGrids";
@@ -172,6 +168,20 @@ void TfrmBilVchConfig::ShowBillType(int billType)
         g->SetColorRow(row, cdsColumns.FieldByName("canset")->AsString() == "False" ? FixedRowColor : clWhite);
     }
     cdsColumns.SetFiltered(false);
+}
+
+void TfrmBilVchConfig::ChooseBillType(int index)
+{
+    if (index < 0 || index >= static_cast<int>(BillTypes.size()))
+        return;
+    ReadColumns();
+    ShowBillType(BillTypes[static_cast<std::size_t>(index)]);
+    // The row clicked before belongs to the bill type shown before: leaving
+    // the edit wrote its width into whatever column stood at that row of the
+    // bill type now shown. A row is clicked anew.
+    WidthRow = 0;
+    edtWidth->Text = "";
+    edtWidth->Caption = "列宽";
 }
 
 TStringKarstGrid* TfrmBilVchConfig::ActiveGrid() const { return DetailActive() ? sgDetail : sgTitle; }

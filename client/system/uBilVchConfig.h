@@ -44,6 +44,9 @@ public:
     void LoadBillTypes();
     void ReadColumns();
     void ShowBillType(int billType);
+    // The bill type at this index of the tree is chosen: its columns are
+    // read and shown, and the width edit no longer holds a row.
+    void ChooseBillType(int index);
     TStringKarstGrid* ActiveGrid() const;
     bool DetailActive() const;
     // Shows or hides the row (and its group); nothing for a fixed row.

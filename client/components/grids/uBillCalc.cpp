@@ -65,7 +65,34 @@ struct Line {
 
 double WithTax(double dp, double t) { return dp * (1 + t / 100); }
 
+// The discounted price of a line whose quantity or tax rate changes. It is
+// the price times the discount, unless the line shows a discounted price
+// that was typed: the discount was then worked out from it and kept to its
+// few places (19.99 on a price of 21.60 gives 0.93), so the discount times
+// the price (20.088) is not the price the line shows. A shown price that the
+// discount does not stand for (left from before) is no typed price.
+double DiscountedPrice(const Line& L, double p, double d)
+{
+    const double worked = d * p;
+    const double shown = L.Price("DISCOUNTPRICE");
+    if (shown == 0 || p == 0) return worked;
+    auto asShown = [](const std::string& format, double x) { return ReadLoose(Figure(format, x), format); };
+    if (asShown(PriceFormat, worked) == shown) return worked;
+    return asShown(DiscountFormat, shown / p) == d ? shown : worked;
+}
+
 }  // namespace
+
+// The quantity in the goods' second unit follows the quantity whenever the
+// line is worked out: a line whose goods were changed for goods of another
+// pack size, or whose quantity went to 0, showed (and printed) the packs of
+// before.
+static void SecondUnitQty(TBillLineCells& cells, const Line& L)
+{
+    const double q = L.Qty("NUM");
+    const double u = L.Qty("UNITRATE1");
+    cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
+}
 
 bool CalcBillLine(TBillLineCells& cells, std::string_view n)
 {
@@ -73,6 +100,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
     const double q0 = L.Loose("NUM");
     if (q0 == 0 && n == "NUM") {
         for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL"}) L.Zero(f);
+        SecondUnitQty(cells, L);
         return true;
     }
     const bool zeroLine = (n == "PRICE" && L.Loose("PRICE") == 0) ||
@@ -85,6 +113,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL", "PRICE",
                               "DISCOUNTPRICE", "TAXPRICE"})
             L.Zero(f);
+        SecondUnitQty(cells, L);
         return true;
     }
 
@@ -92,11 +121,10 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double q = std::fabs(L.Qty("NUM"));
         L.SetQty("NUM", q);
         const double p = L.Price("PRICE");
-        const double u = L.Qty("UNITRATE1");
-        cells.Set("FZNUM", u == 0.0 ? std::string() : Figure(QtyFormat, q / u));
+        SecondUnitQty(cells, L);
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
-        const double dp = d * p;
+        const double dp = DiscountedPrice(L, p, d);
         const double tp = WithTax(dp, L.Tax());
         L.SetAmount("DISCOUNTAMOUNT", dp * q);
         L.SetAmount("TAXAMOUNT", q * tp);
@@ -165,7 +193,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double t = L.Tax();
         const double q = L.Qty("NUM");
         const double p = L.Price("PRICE");
-        const double dp = L.Discount() * p;
+        const double dp = DiscountedPrice(L, p, L.Discount());
         const double tp = WithTax(dp, t);
         L.SetPrice("TAXPRICE", tp);
         L.SetAmount("DISCOUNTAMOUNT", q * dp);
@@ -198,6 +226,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
     } else {
         return false;
     }
+    if (n != "NUM") SecondUnitQty(cells, L);
     L.SetAmount("TAXTOTAL", L.Amount("TAXAMOUNT") - L.Amount("DISCOUNTAMOUNT"));
     return true;
 }

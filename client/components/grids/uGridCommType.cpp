@@ -355,12 +355,26 @@ void TColumns::LocateNext(bool next)
 std::string TColumns::EncodeColumn(const TGridColumn& c)
 {
     auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
-    std::string r = c.FieldName + "~" + c.Caption + "~" + c.Title + "~" + std::to_string(c.Width) +
-                    "~" + flag(c.Fixed) + "~" + flag(c.Visible) + "~" + std::to_string(c.Order) +
-                    "~" + std::to_string(c.Group) + "~" + std::to_string(int(c.Kind)) + "~" +
-                    std::to_string(c.GetDecimals()) + "~" + std::to_string(int(c.Alignment)) +
-                    "~" + flag(c.SpareFlag) + "~" + flag(c.Sum);
-    return gbk::leftBytes(r, 255);
+    const std::string after = "~" + std::to_string(c.Width) + "~" + flag(c.Fixed) + "~" + flag(c.Visible) + "~" +
+                              std::to_string(c.Order) + "~" + std::to_string(c.Group) + "~" +
+                              std::to_string(int(c.Kind)) + "~" + std::to_string(c.GetDecimals()) + "~" +
+                              std::to_string(int(c.Alignment)) + "~" + flag(c.SpareFlag) + "~" + flag(c.Sum);
+    // A caption or title is written so that the record still reads: a "~"
+    // in it (a column renamed "1~30天") would be taken for a separator, and a
+    // record cut at 255 bytes would lose its last fields; either way the
+    // grid's whole saved layout was ignored at the next load. The "~" is
+    // kept as the full-width "～", and long texts are shortened, the title
+    // keeping at least half of the room.
+    auto text = [](const std::string& s) { return StringReplace(s, "~", "～", true, false); };
+    std::string caption = text(c.Caption), title = text(c.Title);
+    const std::size_t fixed = gbk::byteLength(c.FieldName) + 2 + gbk::byteLength(after);
+    const std::size_t room = fixed < 255 ? 255 - fixed : 0;
+    if (gbk::byteLength(caption) + gbk::byteLength(title) > room) {
+        const std::size_t cap = gbk::byteLength(caption);
+        title = gbk::leftBytes(title, std::max(cap < room ? room - cap : 0, room / 2));
+        caption = gbk::leftBytes(caption, room - gbk::byteLength(title));
+    }
+    return gbk::leftBytes(c.FieldName + "~" + caption + "~" + title + after, 255);
 }
 
 std::unique_ptr<TGridColumn> TColumns::DecodeColumn(std::string_view record, bool& ok) const

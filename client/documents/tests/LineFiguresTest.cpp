@@ -153,6 +153,65 @@ TEST_F(LineFiguresTest, APriceTypedOverDoesNotHoldBackTheNextGoodsPlaced)
     EXPECT_EQ(Cell(f, "TAXPRICE", 2), "21.6");
 }
 
+// A discounted price agreed with the supplier is typed over the one the
+// discount gave, and the quantity is then raised: the line goes on at the
+// price typed, and the stock and the payable take what it comes to.
+TEST_F(LineFiguresTest, ADiscountedPriceTypedBeforeTheQuantityIsWhatThePurchaseComesTo)
+{
+    auto* f = EnterPurchase();
+    ASSERT_NE(f, nullptr);
+    const double stockBefore = StockAmount(Paper, Store);
+    const double owedBefore = Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'");
+    // 19.99 of 21.6 is a discount of 0.9255, kept as 0.93.
+    Type(f, "DISCOUNTPRICE", 1, "19.99");
+    ASSERT_EQ(Cell(f, "DISCOUNT"), "0.93");
+    EXPECT_EQ(Cell(f, "DISCOUNTAMOUNT"), "399.8");
+    // 100 packs at 19.99: 1,999.00; with 13 %: 22.5887 a pack, 2,258.87.
+    Type(f, "NUM", 1, "100");
+    EXPECT_EQ(Cell(f, "AMOUNT"), "2160");
+    EXPECT_EQ(Cell(f, "DISCOUNTPRICE"), "19.99");
+    EXPECT_EQ(Cell(f, "DISCOUNTAMOUNT"), "1999");
+    EXPECT_EQ(Cell(f, "TAXPRICE"), "22.59");
+    EXPECT_EQ(Cell(f, "TAXAMOUNT"), "2258.87");
+    EXPECT_EQ(Cell(f, "TAXTOTAL"), "259.87");
+    // The tax rate changed last: 19.99 x 1.17 = 23.3883 a pack, 2,338.83.
+    Type(f, "TAX", 1, "17");
+    EXPECT_EQ(Cell(f, "DISCOUNTAMOUNT"), "1999");
+    EXPECT_EQ(Cell(f, "TAXPRICE"), "23.39");
+    EXPECT_EQ(Cell(f, "TAXAMOUNT"), "2338.83");
+
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    const std::string id = std::to_string(LastBill(2));
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + id), 2338.83, 0.001);
+    EXPECT_NEAR(Num("select DiscountAmount from d_BilDetail where Bilid = " + id + " and Gid <> ''"), 1999, 0.001);
+    EXPECT_NEAR(StockAmount(Paper, Store), stockBefore + 1999, 0.001);
+    EXPECT_NEAR(Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'"), owedBefore + 2338.83,
+                0.001);
+}
+
+// The goods of a line changed for goods of another box size: the line
+// keeps its quantity, and its boxes (辅助数量, printed with the bill) are
+// those of the goods now on it.
+TEST_F(LineFiguresTest, GoodsChangedOnALineShowTheirOwnBoxes)
+{
+    TCRecord paper = Goods(Paper, "0302", "复印纸");
+    paper.UnitRate1 = 5;
+    TCRecord toner = Goods("0000300003", "0303", "硒鼓");
+    toner.UnitRate1 = 10;
+    auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "南方办公设备公司", {paper});
+    ASSERT_NE(f, nullptr);
+    Type(f, "NUM", 1, "20");
+    ASSERT_EQ(Cell(f, "FZNUM"), "4");
+    Pick(f, 1, {toner});
+    ASSERT_EQ(Cell(f, "GID"), "0000300003");
+    EXPECT_EQ(Cell(f, "NUM"), "20");
+    EXPECT_EQ(Cell(f, "FZNUM"), "2");
+    Type(f, "NUM", 1, "0");
+    EXPECT_EQ(Cell(f, "FZNUM"), "0");
+}
+
 // Paper kept in packs (包) and sold in boxes of five (箱), with a bar code:
 // the scanned code finds the goods, a purchase at a discount with tax and a
 // sale at the client's preset wholesale level with a discount, tax, a 优惠

@@ -18,6 +18,7 @@
 #include "uSelectBase.h"
 #include "uSysComn.h"
 #include "uSystemSet.h"
+#include <algorithm>
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
@@ -369,6 +370,49 @@ TEST_F(SystemTest, BillFormatGroupsFixedRowsMovesAndWidths)
     });
     ExpectMsg("单据字段名称不能为空，请重新修改单据字段名称!");
     d.RenameCurrent();
+}
+
+// A width is typed for the line column clicked in the bill type shown. The
+// clerk sets 单价 of 进货单, then looks at 同价调拨单 and types a width
+// again without clicking a column: nothing of 同价调拨单 changes until she
+// clicks the column she means.
+TEST_F(SystemTest, BillFormatWidthGoesOnlyToAColumnClickedInTheBillTypeShown)
+{
+    TfrmBilVchConfig d(nullptr);
+    d.LoadBillTypes();
+    auto indexOf = [&](int type) {
+        const auto it = std::find(d.BillTypes.begin(), d.BillTypes.end(), type);
+        return it == d.BillTypes.end() ? -1 : int(it - d.BillTypes.begin());
+    };
+    auto rowOf = [&](const char* column) {
+        for (int r = 1; r < d.sgDetail->RowCount; ++r)
+            if (d.sgDetail->Cells(TfrmBilVchConfig::ColColumnName, r).str() == column)
+                return r;
+        return 0;
+    };
+    auto widths = [&](int type) {
+        const std::string where = " from d_BilColumn where Biltype = " + std::to_string(type);
+        return std::make_pair(Scalar("select sum(ColWidth)" + where).toInt(),
+                              Scalar("select sum(ColWidth * ColumnNo)" + where).toInt());
+    };
+    d.pcGrids->ActivePage = d.tsDetail;
+    d.ChooseBillType(indexOf(2));
+    d.DetailRowClicked(rowOf("PRICE"));
+    d.edtWidth->Text = "100";
+    d.WidthExit();
+    EXPECT_EQ(Scalar("select ColWidth from d_BilColumn where Biltype=2 and ColumnNo=23").toInt(), 100);
+
+    const auto transfer = widths(21);
+    d.ChooseBillType(indexOf(21));
+    d.edtWidth->Text = "90";
+    d.WidthExit();
+    EXPECT_EQ(widths(21), transfer);
+    d.DetailRowClicked(rowOf("PRICE"));
+    EXPECT_EQ(std::string(d.edtWidth->Caption), "成本单价 列宽");
+    d.edtWidth->Text = "90";
+    d.WidthExit();
+    EXPECT_EQ(Scalar("select ColWidth from d_BilColumn where Biltype=21 and columnname='PRICE'").toInt(), 90);
+    EXPECT_EQ(Scalar("select count(*) from d_BilColumn where Biltype=21 and ColWidth=90").toInt(), 1);
 }
 
 TEST_F(SystemTest, BillNumberSettingsSampleSaveAndReset)

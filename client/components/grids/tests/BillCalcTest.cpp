@@ -64,6 +64,14 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
     const Case cases[] = {
         {"quantity keeps the prices", {"10", "5", "", "0.9", "9", "", "17", "9", "", ""}, "NUM", "10",
          {"10", "5", "50", "0.9", "9", "45", "17", "9", "52.65", "7.65"}},
+        // 99.99 typed on a price of 108 gave the discount 0.93, which times
+        // 108 is 100.44: the typed price stands, not 0.93 x 108.
+        {"a discounted price typed stays when the quantity changes",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "13", "112.99", "2259.77", "259.97"}, "NUM", "100",
+         {"100", "108", "10800", "0.93", "99.99", "9999", "13", "112.99", "11298.87", "1299.87"}},
+        {"a discounted price typed stays when the tax rate changes",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "13", "112.99", "2259.77", "259.97"}, "TAX", "17",
+         {"20", "108", "2160", "0.93", "99.99", "1999.8", "17", "116.99", "2339.77", "339.97"}},
         {"price uses the unrounded tax price", base, "PRICE", "6",
          {"10", "6", "60", "0.9", "5.4", "54", "17", "6.32", "63.18", "9.18"}},
         {"negative quantity is made positive", base, "NUM", "-3",
@@ -171,6 +179,20 @@ TEST_F(BillCalc, SecondUnitQuantityAndUnknownFields)
     l.Set("UNITRATE1", "0");
     CalcBillLine(l, "NUM");
     EXPECT_EQ(l.Get("FZNUM"), "");
+
+    // The packs follow the quantity whatever cell the line is worked out
+    // from: other goods of another pack size placed on the line (their
+    // price set), or the quantity taken to 0.
+    struct Step { const char* field; const char* rate; const char* entered; const char* packs; };
+    TBillLineMap k = MakeLine({"20", "1", "", "1", "", "", "0", "", "", ""});
+    for (const Step& s : {Step{"NUM", "5", "20", "4"}, Step{"PRICE", "10", "3", "2"}, Step{"TAX", "4", "13", "5"},
+                          Step{"NUM", "4", "0", "0"}}) {
+        k.Set("UNITRATE1", s.rate);
+        k.Set(s.field, s.entered);
+        CalcBillLine(k, s.field);
+        EXPECT_EQ(std::atof(k.Get("FZNUM").c_str()), std::atof(s.packs)) << s.field << " " << s.entered;
+        EXPECT_FALSE(k.Get("FZNUM").empty()) << s.field << " " << s.entered;
+    }
 
     // Other fields, and names not in upper case, take part in no rule.
     TBillLineMap m = MakeLine({"10", "5", "50", "1", "5", "50", "0", "5", "50", "0"});

@@ -167,6 +167,44 @@ TEST_F(Layout, RoundTripKeepsOperatorFieldsAndProgramFields)
     EXPECT_EQ(fs::file_size(File), size);
 }
 
+// Titles the operator gives in the column dialog are kept with the rest of
+// the layout: a "~" in one, or one too long for its record, used to make the
+// record unreadable, and the grid's whole saved layout was then ignored.
+TEST_F(Layout, TitlesWithTheSeparatorOrTooLongStillKeepTheLayout)
+{
+    std::string longTitle;
+    for (int i = 0; i < 100; ++i) longTitle += "长";
+    struct Case {
+        const char* why;
+        std::string title;
+        std::string loaded;   // the start of the title after the load
+    };
+    const Case cases[] = {
+        {"a separator in the title", "1~30天", "1～30天"},
+        {"a title of 200 bytes", longTitle, "长长长长长长长长长长"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(File);
+        TColumns saved;
+        Declare(saved, "k1", 3);
+        saved.Exchange(0, 2);
+        saved.GetGridColumn(0)->Title = c.title;
+        saved.GetGridColumn(0)->Width = 123;
+        saved.GetGridColumn(1)->Width = -1;
+        saved.SaveColumnLayout(File.string());
+
+        TColumns m;
+        Declare(m, "k1", 3);
+        m.LoadColumnLayout(File.string());
+        ASSERT_EQ(m.Count(), 3) << c.why;
+        EXPECT_EQ(m.Strings(0), "F2") << c.why;
+        EXPECT_EQ(m.GetGridColumn(0)->Width, 123) << c.why;
+        EXPECT_EQ(m.GetGridColumn(1)->Width, -1) << c.why;
+        EXPECT_EQ(m.GetGridColumn(0)->Title.rfind(c.loaded, 0), 0u) << c.why << ": " << m.GetGridColumn(0)->Title;
+        EXPECT_EQ(m.GetGridColumn(0)->Caption, "列2") << c.why;
+    }
+}
+
 TEST_F(Layout, SaveTrimsTheStoredKeyButLoadComparesExactly)
 {
     WriteFile(File, Slot(OldBlock("k1 ", {"x"})));
