@@ -272,6 +272,14 @@ TfrmBalance::TfrmBalance(TComponent* AOwner, const TOpeningTrialBalance& sums) :
     group("期初数据", sums.OpeningLines());
     group("年初数据", sums.YearStartLines());
     group("本年累计发生数据", sums.YearLines());
+    // The sums have no button of their own: Esc puts them away, as it
+    // does every other dialog.
+    OnKeyPress = [this](TObject*, char32_t& key) {
+        if (key == 27) {
+            key = 0;
+            ModalResult = mrCancel;
+        }
+    };
 }
 
 void ShowOpeningTrialBalance(const TOpeningTrialBalance& sums)

@@ -345,6 +345,18 @@ const char* kAssetCardSelect =
     " left join d_Bursary b on b.Id = c.BId left join d_Employee e on e.Id = c.Eid and c.Eid <> ''"
     " where c.deleted = 0";
 
+// The opening list holds the cards the year opened with: the opening cards
+// and the additions of earlier years, less those decreased before the year
+// began; the additions list holds the year's own additions. A year close
+// leaves a card's period number as it was, so the year is told by the
+// dates.
+const char* kAssetOpeningList =
+    " and (c.Period = 0 or substr(c.InDate, 1, 10) < (select substr(StartDate, 1, 10) from d_MonthProc where period = 1))"
+    " and (c.kind <> 1 or exists (select 1 from d_GD_Change x where x.Cid = c.Id and x.Kind = 'D'"
+    " and substr(x.Date, 1, 10) >= (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)))";
+const char* kAssetAddedList =
+    " and c.Period > 0 and substr(c.InDate, 1, 10) >= (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)";
+
 // Whether a card takes part in the run of `period`: marked for
 // depreciation, entered before the period, in the books or decreased in
 // the period, and not fully depreciated (its life or work used up, or its
@@ -390,7 +402,7 @@ int capitalList(ProcCall& c)
             return 0;
         }
         c.setResult(s.query(std::string(kAssetCardSelect) +
-                            (kind == 'I' ? " and c.Period = 0" : kind == 'A' ? " and c.Period > 0" : " and c.kind <> 1") +
+                            (kind == 'I' ? kAssetOpeningList : kind == 'A' ? kAssetAddedList : " and c.kind <> 1") +
                             " order by c.PersonCode, c.Id"));
         return 0;
     case 'D':

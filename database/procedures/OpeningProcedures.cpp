@@ -701,9 +701,12 @@ int rebuild(ProcCall& c)
             s.exec("update d_CN_MoneyType set " + flows);
             RewindAssetCardsToOpening(s);
             s.exec("delete from d_GD_CapitalDisCount");
-            s.exec("delete from d_GD_Change");
+            // The year's changes go; those of earlier years stay, as the
+            // cards stay as those years left them: a card sold last year
+            // is out of the books by its decrease record.
+            s.exec("delete from d_GD_Change where substr(Date, 1, 10) >= ?", {yearStart});
             s.exec("delete from d_GD_Work");
-            s.exec("delete from d_GD_ChangeSnap");
+            s.exec("delete from d_GD_ChangeSnap where Rec not in (select Rec from d_GD_Change)");
             s.exec("delete from d_GZ_BaseSalary where Eid in ('-1', '-4')");
 
             // Openings of stock, partners and accounts by choice.
@@ -973,9 +976,9 @@ const std::vector<RebuildTable>& RebuildTables()
         {"d_GD_FixKind", T::Kept, "asset kinds"},
         {"d_GD_Captial", T::Reset, "cards back to the opening of the year; cards added in the year removed"},
         {"d_GD_CapitalDisCount", T::Cleared, "depreciation of the periods"},
-        {"d_GD_Change", T::Cleared, "asset changes of the periods"},
+        {"d_GD_Change", T::Reset, "asset changes of the year removed; those of earlier years kept"},
         {"d_GD_Work", T::Cleared, "workload of the periods"},
-        {"d_GD_ChangeSnap", T::Cleared, "the cards as they were before their changes"},
+        {"d_GD_ChangeSnap", T::Reset, "the cards as they were before their changes, of the changes kept"},
         {"d_GD_FixRelate", T::Kept, "accessory equipment of the cards (of the cards kept)"},
         {"d_GZ_PayItem", T::Kept, "pay items"},
         {"d_GZ_BaseSalary", T::Reset, "allocation and payment marks cleared; entered pay kept"},

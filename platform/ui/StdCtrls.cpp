@@ -6,6 +6,7 @@
 #include "QtText.h"
 #include <QButtonGroup>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -950,6 +951,15 @@ protected:
         auto* k = static_cast<QKeyEvent*>(e);
         const QString text = k->text();
         const QChar c = text.size() == 1 ? text.at(0) : QChar();
+        // A date selected whole (Ctrl+A) and typed over is typed from its
+        // first part: the field took the digits only into the parts after
+        // the first separator, so 2027-01-15 typed over 2026-12-18 was kept
+        // as 2026-01-15.
+        if (c.isDigit()) {
+            const auto* line = edit_->findChild<QLineEdit*>();
+            if (line && line->hasSelectedText() && line->selectedText() == line->text() && edit_->sectionCount() > 1)
+                edit_->setSelectedSection(edit_->sectionAt(0));
+        }
         const bool movedOn = lastDigit_ && edit_->currentSectionIndex() != sectionBefore_;
         lastDigit_ = c.isDigit();
         sectionBefore_ = edit_->currentSectionIndex();

@@ -1479,6 +1479,26 @@ TEST_F(LedgerBookWindow, OpeningsEnteredUntilBalanced)
     EXPECT_EQ(Scalar("select sum(DebitYe0 - LendYe0) from d_Bursary where SonNum = 0").toDouble(), 0);
 }
 
+// The trial balance of the openings has no button: Esc puts it away, as in
+// every other dialog (it stayed on screen until the mouse found its title
+// bar).
+TEST_F(LedgerBookWindow, TheOpeningsTrialBalanceClosesWithEsc)
+{
+    auto* f = OpenIniBursary();
+    ASSERT_NE(f, nullptr);
+    bool closed = false;
+    Modal.ExpectForm("TfrmBalance", [&](TForm& d) {
+        karst::uitest::ProcessEvents();
+        karst::uitest::PressKey(&d, VK_ESCAPE);
+        closed = d.ModalResult != mrNone;
+        if (!closed)
+            d.ModalResult = mrOk;
+    });
+    f->BalanceClick();
+    Modal.Verify();
+    EXPECT_TRUE(closed);
+}
+
 // An opening typed over the one the edit box shows replaces it, in the
 // field that has the keyboard when the box opens and in those tabbed to:
 // 2500 typed over a cash opening of 3,000 stored 30,002,500.

@@ -2,6 +2,7 @@
 #include "Exceptions.h"
 #include "UiTesting.h"
 #include <gtest/gtest-spi.h>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
 #include <filesystem>
@@ -507,6 +508,17 @@ TEST_F(ControlsTest, DatePickerTakesADateTypedWithItsSeparators)
         dp->Date = 36526.0;   // 2000-01-01
         Focus(dp);
         dp->setSelectedSection(QDateTimeEdit::YearSection);
+        type(dp, c.typed);
+        EXPECT_EQ(dp->DateText(), c.want);
+    }
+    // Selected whole and typed over, the date typed replaces the one shown,
+    // its year too.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("over the whole date: ") + c.typed);
+        dp->Date = 36526.0;   // 2000-01-01
+        Focus(dp);
+        dp->setSelectedSection(QDateTimeEdit::DaySection);
+        dp->findChild<QLineEdit*>()->selectAll();
         type(dp, c.typed);
         EXPECT_EQ(dp->DateText(), c.want);
     }

@@ -33,8 +33,13 @@ protected:
         ASSERT_EQ(DmExecuteProc("D_initRebuild;1", {"@Delebase", "@DeleGoods", "@DeleDraft", "@DeleOrder", "@DelCn"},
                                 {Variant(0), Variant(0), Variant(0), Variant(0), Variant(0)}),
                   0);
-        for (const char* t : {"d_GD_CapitalDisCount", "d_GD_Change", "d_GD_ChangeSnap", "d_GD_Work"})
+        for (const char* t : {"d_GD_CapitalDisCount", "d_GD_Work"})
             EXPECT_EQ(Num(std::string("select count(*) from ") + t), 0) << t;
+        // The year's changes go with their snapshots; earlier years' stay.
+        EXPECT_EQ(Num("select count(*) from d_GD_Change where substr(Date, 1, 10) >="
+                      " (select substr(StartDate, 1, 10) from d_MonthProc where period = 1)"),
+                  0);
+        EXPECT_EQ(Num("select count(*) from d_GD_ChangeSnap where Rec not in (select Rec from d_GD_Change)"), 0);
     }
     // Compares each card with its expected row; amounts compared as money.
     void ExpectCards(const std::map<std::string, std::map<std::string, std::string>>& expected)
@@ -157,6 +162,49 @@ TEST_F(AssetRebuildTest, WorkIsTakenOffAndRecordsOfEarlierYearsStay)
 
     Rebuild();
     ExpectCards(expected);
+    // Last June's change stays with its snapshot.
+    EXPECT_EQ(Num("select count(*) from d_GD_Change x join d_GD_ChangeSnap n on n.Rec = x.Rec where x.Cid = " +
+                  std::to_string(old)),
+              1);
+}
+
+// A card sold last year stays out of the books when this year is rebuilt:
+// its decrease record is last year's, not one of the year thrown away, so
+// the asset list, the depreciation table and the decreases list read as
+// before the rebuild, and the new start books the cards still held.
+TEST_F(AssetRebuildTest, ACardSoldLastYearStaysSoldWhenTheNextYearIsRebuilt)
+{
+    const long long gd1 = CardId("GD001"), gd2 = CardId("GD002");
+    ASSERT_EQ(Decrease('A', gd2, 10, "报废").rc, 0);
+    while (Period() <= 12)
+        CloseMonth();
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    LoadCurrentPeriod();
+    const auto listed = [this](const char* proc, const char* kind, int period) {
+        TSClientDataSet ds;
+        if (std::string(proc) == "d_GD_QueryTotal;1")
+            DmOpenProc(proc, {"@cKind", "@Period", "@Did"}, {Variant(kind), Variant(period), Variant("")}, &ds);
+        else
+            DmOpenProc(proc, {"@cKind", "@nId"}, {Variant(kind), Variant(0)}, &ds);
+        std::set<std::string> codes;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            codes.insert(Trim(ds.FieldByName("PerSonCode")->AsString()));
+        return codes;
+    };
+    const std::set<std::string> held{"GD001"}, sold{"GD002"};
+    ASSERT_EQ(listed("d_GD_QueryTotal;1", "L", 1), held);
+    ASSERT_EQ(listed("d_GD_CapitalList;1", "D", 0), sold);
+
+    Rebuild();
+    EXPECT_EQ(Card(gd2, "kind"), 1);
+    EXPECT_EQ(listed("d_GD_QueryTotal;1", "L", 1), held);
+    EXPECT_EQ(listed("d_GD_QueryTotal;1", "D", 1), held);
+    EXPECT_EQ(listed("d_GD_CapitalList;1", "D", 0), sold);
+
+    ASSERT_EQ(DmExecuteProc("D_initover;1", {"@nOver", "@Msg"}, {Variant(1), Variant("")}), 0);
+    ASSERT_EQ(Run({gd1}).rc, 0);
+    EXPECT_EQ(listed("d_GD_QueryTotal;1", "L", 1), held);
+    ExpectBooksHold("January after rebuilding the year");
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <map>
 
+#include <algorithm>
 #include <functional>
 
 using karst::uitest::Click;
@@ -1077,4 +1078,74 @@ TEST_F(AssetWindowTest, WorkUnitIsShownOnlyForTheWorkMethod)
     });
     Click(additions->btnAdd);
     Modal.Verify();
+}
+
+// Over the year close the opening list becomes the list of the cards the new
+// year opened with, and the additions list starts afresh: a card bought last
+// March is part of this year's opening (the ledger opens 固定资产 and 累计折旧
+// on it), a card sold last year is in neither list, and only the new year's
+// purchase is an addition.
+TEST_F(AssetWindowTest, TheNewYearsOpeningListIsWhatTheYearOpenedWith)
+{
+    const auto codes = [this](char kind) {
+        TfrmCapitalList* f = OpenList(kind);
+        EXPECT_NE(f, nullptr);
+        std::vector<std::string> out = f ? Column(f->GrdMain, "PerSoncode") : std::vector<std::string>();
+        out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
+        delete f;
+        return out;
+    };
+    assettest::CardInput c;
+    c.code = "GD101";
+    c.name = "货车";
+    c.ori = 120000;
+    c.addup = 20000;
+    c.preValue = 6000;
+    c.used = 10;
+    ASSERT_EQ(SaveCard(c).rc, 0);
+    c.code = "GD102";
+    c.name = "打印机";
+    c.ori = 3000;
+    c.addup = 0;
+    c.preValue = 0;
+    c.used = 0;
+    ASSERT_EQ(SaveCard(c).rc, 0);
+    ASSERT_EQ(Decrease('A', CardId("GD102"), 10, "报废").rc, 0);
+    EXPECT_EQ(codes('I'), (std::vector<std::string>{"GD001", "GD002"}));
+    EXPECT_EQ(codes('A'), (std::vector<std::string>{"GD101", "GD102"}));
+
+    while (Period() <= 12)
+        CloseMonth();
+    ASSERT_EQ(DmExecuteProc("D_JXC_YearClose", {"@nMode"}, {Variant(0)}), 0);
+    LoadCurrentPeriod();
+    ExpectBooksHold("the new year's opening");
+
+    const std::vector<std::string> opening = codes('I');
+    EXPECT_EQ(opening, (std::vector<std::string>{"GD001", "GD002", "GD101"}));
+    EXPECT_TRUE(codes('A').empty());
+    // The opening list adds up to what the ledger opened the year with.
+    TfrmCapitalList* f = OpenList('I');
+    ASSERT_NE(f, nullptr);
+    double ori = 0, addup = 0;
+    for (const std::string& v : Column(f->GrdMain, "OriAmount"))
+        ori += StrToFloatDef(v, 0);
+    for (const std::string& v : Column(f->GrdMain, "AddUpAmount"))
+        addup += StrToFloatDef(v, 0);
+    delete f;
+    EXPECT_NEAR(ori, Num(std::string("select DebitYe0 - LendYe0 from d_Bursary where Id = '") + assettest::kFixedAccount + "'"),
+                0.005);
+    EXPECT_NEAR(addup, Num(std::string("select LendYe0 - DebitYe0 from d_Bursary where Id = '") + assettest::kDeprAccount + "'"),
+                0.005);
+    EXPECT_NEAR(ori, 60000 + 40000 + 120000, 0.005);
+
+    // A purchase of the new year is its one addition.
+    c.code = "GD201";
+    c.name = "叉车";
+    c.ori = 12000;
+    c.date = PeriodDate(1);
+    const assettest::ProcAnswer added = SaveCard(c);
+    ASSERT_EQ(added.rc, 0) << added.msg;
+    EXPECT_EQ(codes('A'), (std::vector<std::string>{"GD201"}));
+    EXPECT_EQ(codes('I'), opening);
+    ExpectBooksHold("an addition of the new year");
 }
