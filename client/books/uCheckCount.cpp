@@ -395,6 +395,11 @@ void TfrmCheckCountDetail::FormShow(TObject* Sender)
     options << goEditing;
     options >> goRowSelect;
     g->Options = options;
+    // Counts are keyed one line after another: Enter takes the cursor to
+    // the next line's 盘点数量 (and stays on the last line), so that the
+    // next figure typed is not written over the one just entered.
+    g->AutoEditNextCell = true;
+    g->AfterLastCellEdit = lc_stop;
     for (int c = 0; c < GrdMain->Columns->Count(); ++c)
         g->SetEditCol(c, GrdMain->Columns->Strings(c) == "CNum");
 }
@@ -406,8 +411,14 @@ void TfrmCheckCountDetail::CellEdited(int col, int row)
     TCountLine* line = LineOfRow(row);
     if (!line)
         return;
-    line->CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
-    Modified = true;
+    // A cell left as it was (the editor Enter opens on the next line, then
+    // left for another window) changes nothing: the count is not modified
+    // by it.
+    const double counted = StrToQty(GrdMain->GetCellByName("CNum", row));
+    if (counted != line->CNum) {
+        line->CNum = counted;
+        Modified = true;
+    }
     ShowLine(row, *line);
 }
 

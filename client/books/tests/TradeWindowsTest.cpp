@@ -1512,6 +1512,65 @@ TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
     EXPECT_EQ(Real(tag), 0);
 }
 
+// The keeper keys the counts line after line, each figure ended with
+// Enter: the cursor walks down the 盘点数量 column, so each figure lands on
+// its own goods. Enter left the cursor where it was, and the next figures
+// were written over the first line's count (云杉商用台式机 20, then 6, then 9:
+// a loss of 9 machines where one more had been found). On the last line
+// Enter stays there and adds no empty line.
+TEST_F(TradeWindows, CountsKeyedWithEnterGoDownTheLines)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    ASSERT_GE(f->Lines.size(), 3u);
+    TVibGrid* g = f->GrdMain;
+    TStringKarstGrid* grid = g->Grid();
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    // Each figure goes where the keyboard is: the editor Enter opened, or
+    // the grid, which opens one with the first key.
+    auto key = [&](const std::string& figure) {
+        TControl* at = grid->InplaceEditor() && grid->InplaceEditor()->isVisible()
+                           ? static_cast<TControl*>(grid->InplaceEditor())
+                           : static_cast<TControl*>(grid);
+        karst::uitest::TypeText(at, figure);
+        karst::uitest::ProcessEvents();
+        karst::uitest::PressKey(grid->InplaceEditor(), VK_RETURN);
+        karst::uitest::ProcessEvents();
+    };
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, 1, "20"));
+    key("6");
+    key("9");
+    const double counted[] = {20, 6, 9};
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        const auto* line = f->LineOfRow(row);
+        ASSERT_NE(line, nullptr);
+        EXPECT_DOUBLE_EQ(line->CNum, counted[row - 1]);
+        EXPECT_NEAR(Number(g, "YKNum", row), counted[row - 1] - line->Num, 1e-9);
+    }
+    EXPECT_EQ(grid->GetRow(), 4);
+    EXPECT_EQ(grid->GetCol(), cnum);
+
+    // The last line: its figure is taken and no line is added after it.
+    const int last = static_cast<int>(f->Lines.size());
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, last, "3"));
+    EXPECT_DOUBLE_EQ(f->LineOfRow(last)->CNum, 3);
+    EXPECT_EQ(g->RowCount, last + 1);
+    EXPECT_EQ(grid->GetRow(), last);
+    // Saved, the count closes without a question: the editor left open on
+    // a line whose figure was not typed over changes nothing.
+    ASSERT_TRUE(f->Save());
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, 1, "20"));
+    EXPECT_FALSE(f->Modified);
+    const std::string second = "select CNum from d_checkCountDetail where Mid = " + std::to_string(f->Mid) +
+                               " and Gid = '" + f->Lines.at(1).Gid + "'";
+    f->Close();
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(Real(second), 6);
+}
+
 // A counted quantity typed as it is often written, with a thousands
 // separator or a stray letter, is keyed as the number it means: the grid
 // read 1,200 as 1 and showed a loss of the whole stock at once. The saved
