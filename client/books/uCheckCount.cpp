@@ -267,13 +267,16 @@ bool TfrmCheckCountDetail::Save()
         return false;
     }
     const bool isNew = Mid <= 0;
+    // A saved count keeps the name it has in the list (renamed there while
+    // this window is open): only a new one is named here.
     if (isNew && FullName.empty())
         FullName = OperatorName + "盘点数据(" + CountDate + ")";
     TParams outs;
     const std::vector<std::string> names{"@MID", "@FullName", "@Sid", "@Date", "@EId", "@ModiDate", "@ModiEId",
                                          "@Memo", "@Tag", "@cKind"};
     int rc = DmExecuteProc("d_Jxc_SaveCheckCount", names,
-                           {Variant(Mid), Variant(FullName), Variant(Sid), Variant(CountDate), Variant(OperatorId),
+                           {Variant(Mid), Variant(isNew ? FullName : std::string()), Variant(Sid), Variant(CountDate),
+                            Variant(OperatorId),
                             Variant(LoginDateText), Variant(OperatorId), Variant(""), Variant(0),
                             Variant(isNew ? "A" : "E")},
                            &outs);

@@ -1512,6 +1512,38 @@ TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
     EXPECT_EQ(Real(tag), 0);
 }
 
+// A count renamed in the list while its window is open keeps the new name
+// and memo when the window saves the counted figures again: the save put
+// back the name the window was opened with.
+TEST_F(TradeWindows, ACountRenamedWhileOpenKeepsItsNewNameWhenSaved)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    f->FullName = "一季度盘点";
+    ASSERT_TRUE(f->AddGoods(Ram));
+    ASSERT_TRUE(f->Save());
+    const std::string row = "select FullName || '|' || Memo from d_CheckCount where Mid = " + std::to_string(f->Mid);
+    EXPECT_EQ(Scalar(row).toString(), "一季度盘点|");
+
+    auto* list = OpenCheckCountList();
+    SelectRow(list->GrdMain, "FullName", "一季度盘点");
+    Modal.ExpectForm("TfrmModifyCheckCount", [](TForm& dlg) {
+        auto& m = dynamic_cast<TfrmModifyCheckCount&>(dlg);
+        m.edtFullName->Text = "总仓一季度盘点";
+        m.edtMemo->Text = "复盘";
+        Click(m.btnOk);
+    });
+    EXPECT_EQ(list->RenameClick(), 0);
+    list->Close();
+
+    f->SetCounted(Ram, f->Lines.at(0).Num + 1);
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Scalar(row).toString(), "总仓一季度盘点|复盘");
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
 // The keeper keys the counts line after line, each figure ended with
 // Enter: the cursor walks down the 盘点数量 column, so each figure lands on
 // its own goods. Enter left the cursor where it was, and the next figures
