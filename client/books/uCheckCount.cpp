@@ -30,6 +30,19 @@ namespace {
 std::string countQty(double x) { return FormatFloat(QtyFormat, RoundWithFormat(QtyFormat, x)); }
 std::string countAmount(double x) { return FormatFloat(AmountFormat, RoundWithFormat(AmountFormat, x)); }
 
+// The operator as the drafts' employee (经手人), when he is one: the
+// administrator is no employee, and a bill naming none is still posted.
+std::string countEmployee(const std::string& operatorId)
+{
+    if (operatorId.empty())
+        return {};
+    std::string quoted;
+    QuotedSQL(operatorId, quoted);
+    TSClientDataSet ds;
+    DmOpenSQL("select Id from d_Employee where deleted = 0 and SonNum <= 0 and Id = " + quoted, &ds);
+    return ds.Active() && !ds.Eof() ? operatorId : std::string();
+}
+
 double countCostPrice(double qty, double amount)
 {
     if (std::abs(qty) < 1e-12 || std::abs(amount) < 1e-12)
@@ -374,10 +387,16 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
     const std::string date = !start.empty() && start <= CountDate && CountDate <= end ? CountDate : LoginDateText;
     TBookLines overage, loss;
     SplitCountLines(Lines, Sid, date, CurrentPeriod, overage, loss);
+    // The keeper who counted is the drafts' employee, on the header and on
+    // each line (the books that ask for an employee read the lines).
+    const std::string eid = countEmployee(OperatorId);
     for (TBookLines* lines : {&overage, &loss}) {
         if (lines->Rows.empty())
             continue;
+        for (TBookLine& l : lines->Rows)
+            l.Eid = eid;
         TBookTitle t = CountDraftTitle(lines->Rows[0].BilType, Sid, date, CurrentPeriod, OperatorId, *lines);
+        t.Eid = eid;
         // Numbered as a bill entered by hand, so that it can be posted.
         t.Number = NewDraftNumber(t.BilType, t.Date);
         const int rc = DmSaveBilSimple(t, *lines, 'D');

@@ -1512,6 +1512,66 @@ TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
     EXPECT_EQ(Real(tag), 0);
 }
 
+// The drafts of a count name the keeper who counted as their employee
+// (经手人), on the header and on the lines, so that posted they are found
+// under him: the quarter's 报溢/报损 statistics asked for 王 (00003) found
+// none of his count's bills, and the drafts showed no employee. Made by the
+// administrator, who is no employee, they name none and still post.
+TEST_F(TradeWindows, CountDraftsNameTheKeeperAsTheirEmployee)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string desktop = "0000100001";
+    auto statistic = [&](int type, const std::string& eid) {
+        auto ds = Proc("D_jxc_BilStatistic;1",
+                       {"@isLie", "@BilType", "@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID",
+                        "@szBeginDate", "@szEndDate"},
+                       {Variant(1), Variant(type), Variant(""), Variant("00000"), Variant(""), Variant(eid), Variant(""),
+                        Variant(""), Variant(""), Variant(Date("01-01")), Variant(Date("03-31"))});
+        double n = 0;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            n += ds->FieldByName("num")->AsFloat();
+        return n;
+    };
+    const struct {
+        const char* op;
+        const char* eid;   // the drafts' employee
+    } cases[] = {{"00003", "00003"}, {"00000", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        LoginAs(c.op);
+        const double gainedBefore = statistic(27, "00003"), lostBefore = statistic(28, "00003");
+        auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->AddGoods(Ram));
+        ASSERT_TRUE(f->AddGoods(desktop));
+        f->SetCounted(Ram, f->Lines.at(0).Num + 2);
+        f->SetCounted(desktop, f->Lines.at(1).Num - 1);
+        const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+        ASSERT_EQ(f->MakeDrafts().size(), 2u);
+        const auto drafts = Query("select BilId, BilType, Eid from d_Bilndx where Draft = 3 and BilId >= " +
+                                  std::to_string(firstNew) + " order by BilId");
+        ASSERT_EQ(drafts.rowCount(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const long long id = drafts.value(i, "BilId").toInt64();
+            EXPECT_EQ(drafts.value(i, "Eid").toString(), c.eid);
+            EXPECT_EQ(Real("select count(*) from d_BakDly where Bilid = " + std::to_string(id) + " and Gid <> '' and Eid <> '" +
+                           c.eid + "'"),
+                      0);
+            if (Modal.Pending() == 0)
+                ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            EXPECT_TRUE(AutoPostBilStock(static_cast<int>(drafts.value(i, "BilType").toInt64()), static_cast<int>(id)));
+            karst::uitest::ProcessEvents();
+        }
+        Modal.Verify();
+        const bool keeper = std::string(c.eid) == "00003";
+        EXPECT_NEAR(statistic(27, "00003") - gainedBefore, keeper ? 2 : 0, 1e-9);
+        EXPECT_NEAR(statistic(28, "00003") - lostBefore, keeper ? 1 : 0, 1e-9);
+        f->Modified = false;
+        f->Close();
+        karst::uitest::ProcessEvents();
+    }
+}
+
 // A count renamed in the list while its window is open keeps the new name
 // and memo when the window saves the counted figures again: the save put
 // back the name the window was opened with.
