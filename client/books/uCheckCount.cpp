@@ -30,6 +30,19 @@ namespace {
 std::string countQty(double x) { return FormatFloat(QtyFormat, RoundWithFormat(QtyFormat, x)); }
 std::string countAmount(double x) { return FormatFloat(AmountFormat, RoundWithFormat(AmountFormat, x)); }
 
+// The operator as the drafts' employee (经手人), when he is one: the
+// administrator is no employee, and a bill naming none is still posted.
+std::string countEmployee(const std::string& operatorId)
+{
+    if (operatorId.empty())
+        return {};
+    std::string quoted;
+    QuotedSQL(operatorId, quoted);
+    TSClientDataSet ds;
+    DmOpenSQL("select Id from d_Employee where deleted = 0 and SonNum <= 0 and Id = " + quoted, &ds);
+    return ds.Active() && !ds.Eof() ? operatorId : std::string();
+}
+
 double countCostPrice(double qty, double amount)
 {
     if (std::abs(qty) < 1e-12 || std::abs(amount) < 1e-12)
@@ -267,13 +280,16 @@ bool TfrmCheckCountDetail::Save()
         return false;
     }
     const bool isNew = Mid <= 0;
+    // A saved count keeps the name it has in the list (renamed there while
+    // this window is open): only a new one is named here.
     if (isNew && FullName.empty())
         FullName = OperatorName + "盘点数据(" + CountDate + ")";
     TParams outs;
     const std::vector<std::string> names{"@MID", "@FullName", "@Sid", "@Date", "@EId", "@ModiDate", "@ModiEId",
                                          "@Memo", "@Tag", "@cKind"};
     int rc = DmExecuteProc("d_Jxc_SaveCheckCount", names,
-                           {Variant(Mid), Variant(FullName), Variant(Sid), Variant(CountDate), Variant(OperatorId),
+                           {Variant(Mid), Variant(isNew ? FullName : std::string()), Variant(Sid), Variant(CountDate),
+                            Variant(OperatorId),
                             Variant(LoginDateText), Variant(OperatorId), Variant(""), Variant(0),
                             Variant(isNew ? "A" : "E")},
                            &outs);
@@ -371,10 +387,16 @@ std::vector<std::string> TfrmCheckCountDetail::MakeDrafts()
     const std::string date = !start.empty() && start <= CountDate && CountDate <= end ? CountDate : LoginDateText;
     TBookLines overage, loss;
     SplitCountLines(Lines, Sid, date, CurrentPeriod, overage, loss);
+    // The keeper who counted is the drafts' employee, on the header and on
+    // each line (the books that ask for an employee read the lines).
+    const std::string eid = countEmployee(OperatorId);
     for (TBookLines* lines : {&overage, &loss}) {
         if (lines->Rows.empty())
             continue;
+        for (TBookLine& l : lines->Rows)
+            l.Eid = eid;
         TBookTitle t = CountDraftTitle(lines->Rows[0].BilType, Sid, date, CurrentPeriod, OperatorId, *lines);
+        t.Eid = eid;
         // Numbered as a bill entered by hand, so that it can be posted.
         t.Number = NewDraftNumber(t.BilType, t.Date);
         const int rc = DmSaveBilSimple(t, *lines, 'D');
@@ -395,6 +417,11 @@ void TfrmCheckCountDetail::FormShow(TObject* Sender)
     options << goEditing;
     options >> goRowSelect;
     g->Options = options;
+    // Counts are keyed one line after another: Enter takes the cursor to
+    // the next line's 盘点数量 (and stays on the last line), so that the
+    // next figure typed is not written over the one just entered.
+    g->AutoEditNextCell = true;
+    g->AfterLastCellEdit = lc_stop;
     for (int c = 0; c < GrdMain->Columns->Count(); ++c)
         g->SetEditCol(c, GrdMain->Columns->Strings(c) == "CNum");
 }
@@ -406,8 +433,14 @@ void TfrmCheckCountDetail::CellEdited(int col, int row)
     TCountLine* line = LineOfRow(row);
     if (!line)
         return;
-    line->CNum = StrToQty(GrdMain->GetCellByName("CNum", row));
-    Modified = true;
+    // A cell left as it was (the editor Enter opens on the next line, then
+    // left for another window) changes nothing: the count is not modified
+    // by it.
+    const double counted = StrToQty(GrdMain->GetCellByName("CNum", row));
+    if (counted != line->CNum) {
+        line->CNum = counted;
+        Modified = true;
+    }
     ShowLine(row, *line);
 }
 

@@ -1512,6 +1512,157 @@ TEST_F(TradeWindows, ACountOpenedTwiceIsOneWindow)
     EXPECT_EQ(Real(tag), 0);
 }
 
+// The drafts of a count name the keeper who counted as their employee
+// (经手人), on the header and on the lines, so that posted they are found
+// under him: the quarter's 报溢/报损 statistics asked for 王 (00003) found
+// none of his count's bills, and the drafts showed no employee. Made by the
+// administrator, who is no employee, they name none and still post.
+TEST_F(TradeWindows, CountDraftsNameTheKeeperAsTheirEmployee)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    const std::string desktop = "0000100001";
+    auto statistic = [&](int type, const std::string& eid) {
+        auto ds = Proc("D_jxc_BilStatistic;1",
+                       {"@isLie", "@BilType", "@szBId", "@szGID", "@szUID", "@szEID", "@szSID", "@szSId2", "@szDID",
+                        "@szBeginDate", "@szEndDate"},
+                       {Variant(1), Variant(type), Variant(""), Variant("00000"), Variant(""), Variant(eid), Variant(""),
+                        Variant(""), Variant(""), Variant(Date("01-01")), Variant(Date("03-31"))});
+        double n = 0;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            n += ds->FieldByName("num")->AsFloat();
+        return n;
+    };
+    const struct {
+        const char* op;
+        const char* eid;   // the drafts' employee
+    } cases[] = {{"00003", "00003"}, {"00000", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op);
+        LoginAs(c.op);
+        const double gainedBefore = statistic(27, "00003"), lostBefore = statistic(28, "00003");
+        auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+        ASSERT_NE(f, nullptr);
+        ASSERT_TRUE(f->AddGoods(Ram));
+        ASSERT_TRUE(f->AddGoods(desktop));
+        f->SetCounted(Ram, f->Lines.at(0).Num + 2);
+        f->SetCounted(desktop, f->Lines.at(1).Num - 1);
+        const long long firstNew = Scalar("select coalesce(max(BilId), 0) from d_Bilndx").toInt64() + 1;
+        ASSERT_EQ(f->MakeDrafts().size(), 2u);
+        const auto drafts = Query("select BilId, BilType, Eid from d_Bilndx where Draft = 3 and BilId >= " +
+                                  std::to_string(firstNew) + " order by BilId");
+        ASSERT_EQ(drafts.rowCount(), 2u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const long long id = drafts.value(i, "BilId").toInt64();
+            EXPECT_EQ(drafts.value(i, "Eid").toString(), c.eid);
+            EXPECT_EQ(Real("select count(*) from d_BakDly where Bilid = " + std::to_string(id) + " and Gid <> '' and Eid <> '" +
+                           c.eid + "'"),
+                      0);
+            if (Modal.Pending() == 0)
+                ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+            EXPECT_TRUE(AutoPostBilStock(static_cast<int>(drafts.value(i, "BilType").toInt64()), static_cast<int>(id)));
+            karst::uitest::ProcessEvents();
+        }
+        Modal.Verify();
+        const bool keeper = std::string(c.eid) == "00003";
+        EXPECT_NEAR(statistic(27, "00003") - gainedBefore, keeper ? 2 : 0, 1e-9);
+        EXPECT_NEAR(statistic(28, "00003") - lostBefore, keeper ? 1 : 0, 1e-9);
+        f->Modified = false;
+        f->Close();
+        karst::uitest::ProcessEvents();
+    }
+}
+
+// A count renamed in the list while its window is open keeps the new name
+// and memo when the window saves the counted figures again: the save put
+// back the name the window was opened with.
+TEST_F(TradeWindows, ACountRenamedWhileOpenKeepsItsNewNameWhenSaved)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    f->FullName = "一季度盘点";
+    ASSERT_TRUE(f->AddGoods(Ram));
+    ASSERT_TRUE(f->Save());
+    const std::string row = "select FullName || '|' || Memo from d_CheckCount where Mid = " + std::to_string(f->Mid);
+    EXPECT_EQ(Scalar(row).toString(), "一季度盘点|");
+
+    auto* list = OpenCheckCountList();
+    SelectRow(list->GrdMain, "FullName", "一季度盘点");
+    Modal.ExpectForm("TfrmModifyCheckCount", [](TForm& dlg) {
+        auto& m = dynamic_cast<TfrmModifyCheckCount&>(dlg);
+        m.edtFullName->Text = "总仓一季度盘点";
+        m.edtMemo->Text = "复盘";
+        Click(m.btnOk);
+    });
+    EXPECT_EQ(list->RenameClick(), 0);
+    list->Close();
+
+    f->SetCounted(Ram, f->Lines.at(0).Num + 1);
+    ASSERT_TRUE(f->Save());
+    EXPECT_EQ(Scalar(row).toString(), "总仓一季度盘点|复盘");
+    f->Close();
+    karst::uitest::ProcessEvents();
+}
+
+// The keeper keys the counts line after line, each figure ended with
+// Enter: the cursor walks down the 盘点数量 column, so each figure lands on
+// its own goods. Enter left the cursor where it was, and the next figures
+// were written over the first line's count (云杉商用台式机 20, then 6, then 9:
+// a loss of 9 machines where one more had been found). On the last line
+// Enter stays there and adds no empty line.
+TEST_F(TradeWindows, CountsKeyedWithEnterGoDownTheLines)
+{
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    auto* f = OpenCheckCountDetail(0, MainStock, "总仓", Date("03-31"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->AddGoods());
+    ASSERT_GE(f->Lines.size(), 3u);
+    TVibGrid* g = f->GrdMain;
+    TStringKarstGrid* grid = g->Grid();
+    const int cnum = g->Columns->ColumnIndex("CNum");
+    // Each figure goes where the keyboard is: the editor Enter opened, or
+    // the grid, which opens one with the first key.
+    auto key = [&](const std::string& figure) {
+        TControl* at = grid->InplaceEditor() && grid->InplaceEditor()->isVisible()
+                           ? static_cast<TControl*>(grid->InplaceEditor())
+                           : static_cast<TControl*>(grid);
+        karst::uitest::TypeText(at, figure);
+        karst::uitest::ProcessEvents();
+        karst::uitest::PressKey(grid->InplaceEditor(), VK_RETURN);
+        karst::uitest::ProcessEvents();
+    };
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, 1, "20"));
+    key("6");
+    key("9");
+    const double counted[] = {20, 6, 9};
+    for (int row = 1; row <= 3; ++row) {
+        SCOPED_TRACE(row);
+        const auto* line = f->LineOfRow(row);
+        ASSERT_NE(line, nullptr);
+        EXPECT_DOUBLE_EQ(line->CNum, counted[row - 1]);
+        EXPECT_NEAR(Number(g, "YKNum", row), counted[row - 1] - line->Num, 1e-9);
+    }
+    EXPECT_EQ(grid->GetRow(), 4);
+    EXPECT_EQ(grid->GetCol(), cnum);
+
+    // The last line: its figure is taken and no line is added after it.
+    const int last = static_cast<int>(f->Lines.size());
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, last, "3"));
+    EXPECT_DOUBLE_EQ(f->LineOfRow(last)->CNum, 3);
+    EXPECT_EQ(g->RowCount, last + 1);
+    EXPECT_EQ(grid->GetRow(), last);
+    // Saved, the count closes without a question: the editor left open on
+    // a line whose figure was not typed over changes nothing.
+    ASSERT_TRUE(f->Save());
+    ASSERT_TRUE(karst::testing::TypeIntoCell(grid, cnum, 1, "20"));
+    EXPECT_FALSE(f->Modified);
+    const std::string second = "select CNum from d_checkCountDetail where Mid = " + std::to_string(f->Mid) +
+                               " and Gid = '" + f->Lines.at(1).Gid + "'";
+    f->Close();
+    karst::uitest::ProcessEvents();
+    EXPECT_EQ(Real(second), 6);
+}
+
 // A counted quantity typed as it is often written, with a thousands
 // separator or a stray letter, is keyed as the number it means: the grid
 // read 1,200 as 1 and showed a loss of the whole stock at once. The saved
