@@ -173,24 +173,42 @@ std::vector<TGeneralLedgerRow> BuildGeneralLedgerRows(const std::vector<TLedgerA
     return rows;
 }
 
+namespace {
+
+// A start date before the books' year: the year close has folded the lines
+// before it into the year's openings, so a book from that date would show
+// the year's openings as its opening and none of the movements since.
+bool beforeBooksYear(const std::string& begin, const std::string& yearStart)
+{
+    return !yearStart.empty() && begin.substr(0, 10) < yearStart.substr(0, 10);
+}
+
+const char* const BeforeBooksYearText = "开始时间不在本年内！";
+
+} // namespace
+
 std::string CheckLedgerCondition(const std::string& accountId, const std::string& accountCaption,
-                                 const std::string& begin, const std::string& end)
+                                 const std::string& begin, const std::string& end, const std::string& yearStart)
 {
     if (accountId.empty())
         return "\"" + accountCaption + "\"不能为空！";
     if (begin > end)
         return "开始时间不能小于结束时间！";
+    if (beforeBooksYear(begin, yearStart))
+        return BeforeBooksYearText;
     return std::string();
 }
 
 std::string CheckRangeCondition(int startLevel, int endLevel, const std::string& begin, const std::string& end,
                                 const std::string& firstAccount, const std::string& lastAccount,
-                                const std::string& firstCode, const std::string& lastCode)
+                                const std::string& firstCode, const std::string& lastCode, const std::string& yearStart)
 {
     if (startLevel > endLevel)
         return "开始科目级次不能大于结束科目级次！";
     if (begin > end)
         return "开始时间不能大于结束时间！";
+    if (beforeBooksYear(begin, yearStart))
+        return BeforeBooksYearText;
     if (firstAccount.empty())
         return "请选择开始科目！";
     if (lastAccount.empty())
@@ -217,12 +235,15 @@ std::string CheckMultiBookAccount(int sons)
 }
 
 std::string CheckMultiBookCondition(const std::string& accountId, bool byDate, const std::string& begin,
-                                    const std::string& end, int firstPeriod, int lastPeriod)
+                                    const std::string& end, int firstPeriod, int lastPeriod,
+                                    const std::string& yearStart)
 {
     if (accountId.empty())
         return "请选择会计科目!";
     if (byDate && begin > end)
         return "开始时间不能大于结束时间!";
+    if (byDate && beforeBooksYear(begin, yearStart))
+        return BeforeBooksYearText;
     if (!byDate && firstPeriod > lastPeriod)
         return "开始会计期间不能大于结束会计期间!";
     return std::string();

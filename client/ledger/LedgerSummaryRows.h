@@ -56,20 +56,25 @@ std::vector<TGeneralLedgerRow> BuildGeneralLedgerRows(const std::vector<TLedgerA
                                                       const TLedgerLevelFilter& filter, int startPeriod, int endPeriod,
                                                       std::string (*indent)(const std::string& id) = nullptr);
 
-// The boxes' refusals, in the order the boxes check them.
+// The boxes' refusals, in the order the boxes check them. `yearStart`, when
+// given, is the first day of the books' year: a book cannot start before it,
+// as the lines before it are no longer there to read (only the year's
+// openings stand for them).
 std::string CheckLedgerCondition(const std::string& accountId, const std::string& accountCaption,
-                                 const std::string& begin, const std::string& end);
+                                 const std::string& begin, const std::string& end, const std::string& yearStart = {});
 // The accounts are ids; their codes, when given, refuse a start account
 // after the end account (the books list a range by code) unless it is one
 // of the end account's sub-accounts.
 std::string CheckRangeCondition(int startLevel, int endLevel, const std::string& begin, const std::string& end,
                                 const std::string& firstAccount, const std::string& lastAccount,
-                                const std::string& firstCode = {}, const std::string& lastCode = {});
+                                const std::string& firstCode = {}, const std::string& lastCode = {},
+                                const std::string& yearStart = {});
 std::string CheckSearchCondition(const std::string& firstNo, const std::string& lastNo, const std::string& begin,
                                  const std::string& end);
 // The multi-column box: `sons` the chosen account's sub-account count.
 std::string CheckMultiBookAccount(int sons);
 std::string CheckMultiBookCondition(const std::string& accountId, bool byDate, const std::string& begin,
-                                    const std::string& end, int firstPeriod, int lastPeriod);
+                                    const std::string& end, int firstPeriod, int lastPeriod,
+                                    const std::string& yearStart = {});
 
 } // namespace karst::ledger

@@ -250,7 +250,8 @@ TfrmCWConBox::TfrmCWConBox(const TParamsList* list, char kind)
     : TfrmLedgerConBoxParent(list, "请选择查询条件",
                              [](const TParamsList& p) {
                                  return CheckLedgerCondition(ledgerPicked(p, kBoxAccountPick), p.GetParamCaption(kBoxAccountPick),
-                                                             p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd));
+                                                             p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd),
+                                                             BooksYearStart());
                              }),
       BoxKind(kind)
 {
@@ -455,7 +456,8 @@ TfrmZConbox::TfrmZConbox(const TParamsList* list, char kind)
                                  const std::string first = ledgerPicked(p, kBoxAccountPick), last = ledgerPicked(p, kBoxLast);
                                  return CheckRangeCondition(static_cast<int>(StrToIntLoose(p.GetParamValue(kBoxLevelFrom))), to,
                                                             p.GetParamText(kBoxBegin), p.GetParamText(kBoxEnd), first, last,
-                                                            ledgerAccountCode(first), ledgerAccountCode(last));
+                                                            ledgerAccountCode(first), ledgerAccountCode(last),
+                                                            BooksYearStart());
                              }),
       BoxKind(kind)
 {

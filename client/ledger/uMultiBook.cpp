@@ -421,7 +421,8 @@ void TfrmMultiBookCond::OkClick()
         return;
     const std::string refusal =
         CheckMultiBookCondition(Trim(std::string(edtAccount->Typeid)), !ByPeriod(), edtStartDate->DateText(),
-                                edtEndDate->DateText(), cobPeriodStart->ItemIndex, cobPeriodEnd->ItemIndex);
+                                edtEndDate->DateText(), cobPeriodStart->ItemIndex, cobPeriodEnd->ItemIndex,
+                                BooksYearStart());
     if (!refusal.empty()) {
         ShowMsgDlg(refusal, "", mkInformation, {mbOK});
         return;

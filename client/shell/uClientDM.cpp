@@ -287,6 +287,13 @@ int BooksYear()
     return y > 0 ? y : LoginYear();
 }
 
+std::string BooksYearStart()
+{
+    std::string start, end;
+    GetPeriodDates(1, start, end);
+    return Trim(start).substr(0, 10);
+}
+
 int DayNumberOf(std::string_view date)
 {
     if (IsBlank(date))

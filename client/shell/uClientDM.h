@@ -83,6 +83,9 @@ int LoginYear();
 // moves on; the working date may lie in another year (December finished
 // in January, or the session that closed the year).
 int BooksYear();
+// The first day of the books' year (its first period's start, "yyyy-mm-dd"):
+// what lies before it was carried into the year's openings by the year close.
+std::string BooksYearStart();
 int DayNumberOf(std::string_view date);
 int DayCountBetween(std::string_view first, std::string_view second);
 void LoadSystemSwitches();

@@ -10,6 +10,8 @@
 #include "uBilCount.h"
 #include "uLedgerChecke.h"
 #include "uLedgerClose.h"
+#include "uLedgerConBox.h"
+#include "ParamsList.h"
 #include "uAccountCite.h"
 #include "uClientDataSet.h"
 #include "uMDIParent.h"
@@ -569,6 +571,51 @@ TEST_F(LedgerCloseWindow, AfterTheYearCloseTheSessionWorksInTheNewYear)
     EXPECT_EQ(PeriodStartDate.substr(0, 10), next + "-01-01");
     EXPECT_EQ(LoginDateText, next + "-01-01");
     EXPECT_EQ(FormatDateTime("yyyy-mm-dd", LoginDate), next + "-01-01");
+
+    // The closed year's lines now stand only in the new year's openings: a
+    // book from a day of the closed year showed those openings as that
+    // day's and none of the movements since (the detail ledger of 银行存款
+    // from December 1st opened at the balance of January 1st). The boxes
+    // refuse such a start and stay open; the new year's first day is taken.
+    const std::string closed = std::to_string(karst::database::DemoYear) + "-12-01";
+    const auto ask = [&](const char* form, const std::string& from, const char* refusal, auto&& run) {
+        SCOPED_TRACE(std::string(form) + " from " + from);
+        bool taken = false;
+        Modal.ExpectForm(form, [&](TForm& f) {
+            if (*refusal)
+                ExpectMsg(refusal);
+            f.ModalResult = mrNone;
+            if (auto* box = dynamic_cast<TfrmLedgerConBoxParent*>(&f)) {
+                // By dates, the start typed as the operator would.
+                box->RbDate->Checked = true;
+                box->edtStartDate->Date = StrToDate(from);
+                box->OkClick();
+            }
+            taken = f.ModalResult == mrOk;
+            if (!taken)
+                f.ModalResult = mrCancel;
+        });
+        run(from);
+        Modal.Verify();
+        EXPECT_EQ(taken, !*refusal);
+    };
+    for (const auto& [from, refusal] : {std::pair<std::string, const char*>{closed, "开始时间不在本年内！"}, {next + "-01-01", ""}}) {
+        ask("TfrmCWConBox", from, refusal, [&](const std::string& day) {
+            TParamsList c;
+            c.AddTerm(85, "会计科目", "银行存款", "0000100004");
+            c.AddTerm(15, "开始时间", day, day);
+            c.AddTerm(16, "结束时间", next + "-01-31", next + "-01-31");
+            AskLedgerCondition('0', c);
+        });
+        ask("TfrmZConbox", from, refusal, [&](const std::string& day) {
+            TParamsList z;
+            z.AddTerm(15, "开始时间", day, day);
+            z.AddTerm(16, "结束时间", next + "-01-31", next + "-01-31");
+            z.AddTerm(1, "开始科目", "现金", "0000100003");
+            z.AddTerm(2, "结束科目", "银行存款", "0000100004");
+            AskRangeCondition(z, '0');
+        });
+    }
 }
 
 TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)

@@ -234,6 +234,14 @@ TEST(LedgerSummaryTable, BoxRefusals)
         {CheckLedgerCondition("", "会计科目", "2026-03-01", "2026-03-31"), "\"会计科目\"不能为空！"},
         {CheckLedgerCondition("0000100004", "会计科目", "2026-04-01", "2026-03-31"), "开始时间不能小于结束时间！"},
         {CheckLedgerCondition("0000100004", "会计科目", "2026-03-01", "2026-03-01"), ""},
+        // A start before the books' year, whose lines the year close has
+        // folded into the openings.
+        {CheckLedgerCondition("0000100004", "会计科目", "2025-12-31", "2026-03-31", "2026-01-01"), "开始时间不在本年内！"},
+        {CheckLedgerCondition("0000100004", "会计科目", "2026-01-01 00:00:00", "2026-03-31", "2026-01-01"), ""},
+        {CheckRangeCondition(2, 2, "2025-12-01", "2026-03-31", "x", "y", "", "", "2026-01-01"), "开始时间不在本年内！"},
+        {CheckRangeCondition(2, 2, "2026-01-01", "2026-03-31", "x", "y", "", "", "2026-01-01"), ""},
+        {CheckMultiBookCondition("0000200007", true, "2025-12-01", "2026-03-31", 0, 0, "2026-01-01"), "开始时间不在本年内！"},
+        {CheckMultiBookCondition("0000200007", false, "2025-12-01", "2026-03-31", 0, 2, "2026-01-01"), ""},
         {CheckRangeCondition(3, 2, "2026-04-01", "2026-03-31", "", ""), "开始科目级次不能大于结束科目级次！"},
         {CheckRangeCondition(2, 2, "2026-04-01", "2026-03-31", "", ""), "开始时间不能大于结束时间！"},
         {CheckRangeCondition(2, 2, "2026-03-01", "2026-03-31", "", "x"), "请选择开始科目！"},
