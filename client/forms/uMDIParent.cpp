@@ -274,7 +274,7 @@ void TfrmMDIParent::sbtnColumnSetClick(TObject*)
 bool TfrmMDIParent::ShowConditionDialog(const std::string& caption)
 {
     if (!Params) Params = std::make_unique<TParamsList>();
-    ConditionAccepted = ShowConditionBox(caption, *Params);
+    ConditionAccepted = ShowConditionBox(caption, *Params, ConditionRefusal);
     if (ConditionAccepted) ShowConditionText();
     return ConditionAccepted;
 }
@@ -598,7 +598,15 @@ bool TfrmCondBox::CheckEditors()
 
 void TfrmCondBox::btnOkClick(TObject*)
 {
-    if (CheckEditors()) ModalResult = mrOk;
+    if (!CheckEditors()) return;
+    if (Refusal) {
+        ReadEditors();
+        if (const std::string refused = Refusal(*Params); !refused.empty()) {
+            ShowMsgDlg(refused, "", mkInformation, {mbOK});
+            return;
+        }
+    }
+    ModalResult = mrOk;
 }
 
 void TfrmCondBox::ReadEditors()
@@ -662,9 +670,10 @@ void TfrmCondBox::ReadEditors()
     }
 }
 
-bool ShowConditionBox(const std::string&, TParamsList& list)
+bool ShowConditionBox(const std::string&, TParamsList& list, std::function<std::string(const TParamsList&)> refusal)
 {
     auto box = std::make_unique<TfrmCondBox>(nullptr, &list);
+    box->Refusal = std::move(refusal);
     box->Params->Title = list.Title;
     box->Caption = list.Title.empty() ? std::string("查询条件") : list.Title;
     box->BuildEditors();

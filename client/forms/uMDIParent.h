@@ -11,6 +11,7 @@
 #include "KarstPanels.h"
 #include "KarstToolBar.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ public:
     // to ConditionAccepted, and when accepted the condition text is shown.
     // The caption does not reach the box.
     bool ShowConditionDialog(const std::string& caption = "查询条件");
+    // A window's own refusal of the conditions, checked at 确定 of its box
+    // (a text to tell the operator, the box staying open; empty to accept).
+    std::function<std::string(const TParamsList&)> ConditionRefusal;
     void ShowConditionText();
     void FindDefaultControls();
     // A bill was posted, saved, deleted or reversed in another window: lists
@@ -118,6 +122,9 @@ public:
     // The checks of 确定; false (after telling the operator) keeps the box open.
     bool CheckEditors();
     void btnOkClick(TObject* Sender);
+    // The caller's refusal of the conditions as edited, after the editors'
+    // own checks: a text told to the operator keeps the box open.
+    std::function<std::string(const TParamsList&)> Refusal;
     // The editors' values into the box's copy of the list.
     void ReadEditors();
 
@@ -133,4 +140,5 @@ private:
 
 // The condition box over a copy of `list`; on OK the copy, with the edited
 // values, replaces the list's conditions. True on OK.
-bool ShowConditionBox(const std::string& caption, TParamsList& list);
+bool ShowConditionBox(const std::string& caption, TParamsList& list,
+                      std::function<std::string(const TParamsList&)> refusal = {});

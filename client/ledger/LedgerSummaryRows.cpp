@@ -173,19 +173,14 @@ std::vector<TGeneralLedgerRow> BuildGeneralLedgerRows(const std::vector<TLedgerA
     return rows;
 }
 
-namespace {
-
-// A start date before the books' year: the year close has folded the lines
-// before it into the year's openings, so a book from that date would show
-// the year's openings as its opening and none of the movements since.
-bool beforeBooksYear(const std::string& begin, const std::string& yearStart)
+std::string CheckBooksYearStart(const std::string& begin, const std::string& yearStart)
 {
-    return !yearStart.empty() && begin.substr(0, 10) < yearStart.substr(0, 10);
+    // A book from such a date would show the year's openings as that day's
+    // and none of the movements since.
+    if (!yearStart.empty() && begin.substr(0, 10) < yearStart.substr(0, 10))
+        return "开始时间不在本年内！";
+    return std::string();
 }
-
-const char* const BeforeBooksYearText = "开始时间不在本年内！";
-
-} // namespace
 
 std::string CheckLedgerCondition(const std::string& accountId, const std::string& accountCaption,
                                  const std::string& begin, const std::string& end, const std::string& yearStart)
@@ -194,9 +189,7 @@ std::string CheckLedgerCondition(const std::string& accountId, const std::string
         return "\"" + accountCaption + "\"不能为空！";
     if (begin > end)
         return "开始时间不能小于结束时间！";
-    if (beforeBooksYear(begin, yearStart))
-        return BeforeBooksYearText;
-    return std::string();
+    return CheckBooksYearStart(begin, yearStart);
 }
 
 std::string CheckRangeCondition(int startLevel, int endLevel, const std::string& begin, const std::string& end,
@@ -207,8 +200,8 @@ std::string CheckRangeCondition(int startLevel, int endLevel, const std::string&
         return "开始科目级次不能大于结束科目级次！";
     if (begin > end)
         return "开始时间不能大于结束时间！";
-    if (beforeBooksYear(begin, yearStart))
-        return BeforeBooksYearText;
+    if (std::string r = CheckBooksYearStart(begin, yearStart); !r.empty())
+        return r;
     if (firstAccount.empty())
         return "请选择开始科目！";
     if (lastAccount.empty())
@@ -242,8 +235,8 @@ std::string CheckMultiBookCondition(const std::string& accountId, bool byDate, c
         return "请选择会计科目!";
     if (byDate && begin > end)
         return "开始时间不能大于结束时间!";
-    if (byDate && beforeBooksYear(begin, yearStart))
-        return BeforeBooksYearText;
+    if (std::string r = byDate ? CheckBooksYearStart(begin, yearStart) : std::string(); !r.empty())
+        return r;
     if (!byDate && firstPeriod > lastPeriod)
         return "开始会计期间不能大于结束会计期间!";
     return std::string();

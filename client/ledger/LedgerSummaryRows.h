@@ -71,6 +71,10 @@ std::string CheckRangeCondition(int startLevel, int endLevel, const std::string&
                                 const std::string& yearStart = {});
 std::string CheckSearchCondition(const std::string& firstNo, const std::string& lastNo, const std::string& begin,
                                  const std::string& end);
+// A start before the first day of the books' year (`yearStart`, none when
+// empty), whose lines the year close has folded into the openings: the
+// refusal's text, or empty.
+std::string CheckBooksYearStart(const std::string& begin, const std::string& yearStart);
 // The multi-column box: `sons` the chosen account's sub-account count.
 std::string CheckMultiBookAccount(int sons);
 std::string CheckMultiBookCondition(const std::string& accountId, bool byDate, const std::string& begin,

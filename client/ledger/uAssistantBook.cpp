@@ -85,6 +85,8 @@ TfrmAssistantBook::TfrmAssistantBook(TComponent* AOwner, char kind) : TfrmMDIPar
     Params->SetSelectOptions(kAsAccount, TBaseSelectOptions{});
     Params->SetCheckSpace(kAsAccount, true);
     Params->SetParamVisible(AssistantOwnTerm(kind), false);
+    // Like the ledgers, the book reads the year's lines only.
+    ConditionRefusal = [](const TParamsList& p) { return CheckBooksYearStart(p.GetParamValue(kAsBegin), BooksYearStart()); };
     tbtCondition = AddToolButton(this, "tbtCondition", "查询条件");
     tbtDetail = AddToolButton(this, "tbtDetail", "明细账");
     tbtUp = AddToolButton(this, "tbtUp", "上一级");

@@ -11,6 +11,7 @@
 #include "uLedgerChecke.h"
 #include "uLedgerClose.h"
 #include "uLedgerConBox.h"
+#include "uAssistantBook.h"
 #include "ParamsList.h"
 #include "uAccountCite.h"
 #include "uClientDataSet.h"
@@ -616,6 +617,36 @@ TEST_F(LedgerCloseWindow, AfterTheYearCloseTheSessionWorksInTheNewYear)
             AskRangeCondition(z, '0');
         });
     }
+
+    // The client book of 应收账款 for January, its box asked again from a
+    // day of the closed year, then from the year's first day.
+    TParamsList c;
+    c.AddTerm(1, "会计科目", "应收账款", "0000100005");
+    c.AddTerm(18, "开始时间", next + "-01-01", next + "-01-01");
+    c.AddTerm(19, "结束时间", next + "-01-31", next + "-01-31");
+    TfrmAssistantBook* book = OpenAssistantBook('C', &c);
+    ASSERT_NE(book, nullptr);
+    for (const auto& [from, refusal] : {std::pair<std::string, const char*>{closed, "开始时间不在本年内！"}, {next + "-01-01", ""}}) {
+        SCOPED_TRACE("TfrmCondBox from " + from);
+        bool taken = false;
+        Modal.ExpectForm("TfrmCondBox", [&](TForm& f) {
+            auto& box = dynamic_cast<TfrmCondBox&>(f);
+            for (const auto& e : box.Editors)
+                if (auto* d = dynamic_cast<TSLabelDate*>(e.Control); d && d->Paratype == 18)
+                    d->Date = StrToDate(from);
+            if (*refusal)
+                ExpectMsg(refusal);
+            Click(box.btnOk);
+            taken = box.ModalResult == mrOk;
+            if (!taken)
+                box.ModalResult = mrCancel;
+        });
+        Click(book->tbtCondition);
+        Modal.Verify();
+        EXPECT_EQ(taken, !*refusal);
+        EXPECT_EQ(book->Params->GetParamValue(18).substr(0, 10), *refusal ? next + "-01-01" : from);
+    }
+    book->Close();
 }
 
 TEST_F(LedgerCloseWindow, AuditListShowsFirstLinesAndAuditsInBulk)
