@@ -1126,12 +1126,17 @@ public:
                         if (!now)
                             break;
                     }
-                    if (now && now != x && now->num + n >= -Tol) {
+                    if (now && now->rec != batch && now->num + n >= -Tol) {
                         x = now;
                         const double at = std::fabs(st.q + n) <= Tol ? -st.v : rnd(n * x->price);
                         takenBeyond[redLine(procInt(row[5]))] += rnd(at - a);
                         a = at;
                         batch = x->rec;
+                    } else {
+                        // Reading a layer the stream had not loaded puts it
+                        // in the stream's list, which may move the list's
+                        // layers: the original's is found again.
+                        x = layerByRec(st, batch);
                     }
                 }
                 // A layer goes below nothing only where it was a shortfall
