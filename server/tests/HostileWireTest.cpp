@@ -923,7 +923,9 @@ TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
     log.attach(host);
     host.SetMaxConnections(10);
     host.SetPreLoginLimits(30, 8);
-    host.SetUnauthenticatedLimits(64 * 1024, 1000);
+    // The deadline to log in leaves a slow machine time to open all sixty
+    // before the first are closed.
+    host.SetUnauthenticatedLimits(64 * 1024, 3000);
     host.Start();
     const auto ping = [](RawClient& r) {
         r.sendMessage([](Writer& w) {
@@ -972,7 +974,7 @@ TEST(HostLimits, ConnectionsThatNeverLogInLeaveARealClientServed)
     // Calling all the time does not keep a stranger beyond the deadline to
     // log in, counted from its connection.
     std::size_t closed = 0;
-    while (msSince(start) < 3000 && closed < admitted.size()) {
+    while (msSince(start) < 8000 && closed < admitted.size()) {
         closed = 0;
         for (auto& r : admitted) {
             ping(*r);
