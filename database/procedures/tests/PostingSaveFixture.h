@@ -92,6 +92,29 @@ protected:
                ",0,0,0,0," + amount + ",0,'" + memo + "',1,'','',0,0,0,0,0)";
     }
 
+    // A draft of `type` at `total` over `lines`, refused with `code` when
+    // posted with the save and through D_createbill alike: nothing of the
+    // books moves and the draft stays a draft. The drafts are removed after.
+    void expectDraftRefused(int type, const std::string& date, const std::string& uid, double total,
+                            const std::string& lines, int code)
+    {
+        Variant out;
+        ASSERT_GT(server->SaveBil(title(type, date, "D-1", uid, total), lines, "D", 0, out), 0);
+        const long long draft = count("select max(BilId) from d_Bilndx");
+        const std::string before = Fingerprint(db());
+        EXPECT_EQ(server->SaveBil(title(type, date, "D-1", uid, total), lines, "S", static_cast<int>(draft), out), code);
+        Variant direct;
+        EXPECT_EQ(server->ExecuteProc("D_createbill;1",
+                                      ProcParams({{"@nBilID", Variant(draft)}, {"@szGIDo", Variant("")}, {"@szUIDo", Variant("")},
+                                                  {"@szBIDo", Variant("")}, {"@szSIDo", Variant("")}, {"@szMsg", Variant("")}}),
+                                      direct),
+                  code);
+        EXPECT_EQ(Fingerprint(db()), before);
+        EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
+        db().exec("delete from d_BakDly");
+        db().exec("delete from d_Bilndx where Draft = 3");
+    }
+
     std::filesystem::path home;
     TServerContext context;
     std::unique_ptr<TKarstServer> server;

@@ -176,22 +176,7 @@ TEST_F(PostingSave, APurchaseOrSaleIsPostedOnlyAtTheTotalOfItsLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_GT(server->SaveBil(title(c.type, d("01-06"), "D-1", c.type < 10 ? "S1" : "C1", c.total), c.lines, "D", 0, out), 0);
-        const long long draft = count("select max(BilId) from d_Bilndx");
-        const std::string before = Fingerprint(db());
-        EXPECT_EQ(server->SaveBil(title(c.type, d("01-06"), "D-1", c.type < 10 ? "S1" : "C1", c.total), c.lines, "S",
-                                  static_cast<int>(draft), out),
-                  -1219);
-        Variant direct;
-        EXPECT_EQ(server->ExecuteProc("D_createbill;1",
-                                      ProcParams({{"@nBilID", Variant(draft)}, {"@szGIDo", Variant("")}, {"@szUIDo", Variant("")},
-                                                  {"@szBIDo", Variant("")}, {"@szSIDo", Variant("")}, {"@szMsg", Variant("")}}),
-                                      direct),
-                  -1219);
-        EXPECT_EQ(Fingerprint(db()), before);
-        EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
-        db().exec("delete from d_BakDly");
-        db().exec("delete from d_Bilndx where Draft = 3");
+        expectDraftRefused(c.type, d("01-06"), c.type < 10 ? "S1" : "C1", c.total, c.lines, -1219);
     }
     // At the total its window gives it, the discounted sale posts: 90 due,
     // 30 of it received.
@@ -229,22 +214,7 @@ TEST_F(PostingSave, AConsignmentSettlementIsPostedOnlyAtTheTotalOfItsLines)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string uid = c.type == 53 ? "C1" : "S2";
-        ASSERT_GT(server->SaveBil(title(c.type, d("01-06"), "JS-1", uid, c.total), c.lines, "D", 0, out), 0);
-        const long long draft = count("select max(BilId) from d_Bilndx");
-        const std::string before = Fingerprint(db());
-        EXPECT_EQ(server->SaveBil(title(c.type, d("01-06"), "JS-1", uid, c.total), c.lines, "S", static_cast<int>(draft), out),
-                  -1219);
-        Variant direct;
-        EXPECT_EQ(server->ExecuteProc("D_createbill;1",
-                                      ProcParams({{"@nBilID", Variant(draft)}, {"@szGIDo", Variant("")}, {"@szUIDo", Variant("")},
-                                                  {"@szBIDo", Variant("")}, {"@szSIDo", Variant("")}, {"@szMsg", Variant("")}}),
-                                      direct),
-                  -1219);
-        EXPECT_EQ(Fingerprint(db()), before);
-        EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
-        db().exec("delete from d_BakDly");
-        db().exec("delete from d_Bilndx where Draft = 3");
+        expectDraftRefused(c.type, d("01-06"), c.type == 53 ? "C1" : "S2", c.total, c.lines, -1219);
     }
     EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
