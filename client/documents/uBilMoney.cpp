@@ -10,6 +10,8 @@
 
 #include "platform/core/StrUtils.h"
 
+#include <QWidget>
+
 #include <cmath>
 #include <exception>
 
@@ -73,6 +75,9 @@ TfrmBilMoney::TfrmBilMoney(TComponent* AOwner, int ABilType, int ABilId) : TfrmB
     btnRGathering->SetBounds(790, 26, 80, 24);
     btnRGathering->Visible = false;
     btnRGathering->OnClick = [this](TObject*) { btnRGatheringClick(); };
+    // After the discount the keyboard goes on to 自动分配 (and 重新结算).
+    QWidget::setTabOrder(edtYF->InnerEdit()->Handle(), btnAuto->Handle());
+    QWidget::setTabOrder(btnAuto->Handle(), btnRGathering->Handle());
     for (TControl* c : {static_cast<TControl*>(lblYF), static_cast<TControl*>(lblNum),
                         static_cast<TControl*>(lblAmountZQ), static_cast<TControl*>(edtAccount),
                         static_cast<TControl*>(edtAmount)})

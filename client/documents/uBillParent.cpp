@@ -282,6 +282,11 @@ void TfrmBillParent::buildComponents()
     };
     GrdMain->OnBeforeEdit = [this](TObject*, int c, int r) { GridBeforeEdit(c, r); };
     GrdMain->OnAfterEdit = [this](TObject*, int c, int r) { GridAfterEdit(c, r); };
+    // Tab goes from the lines on to the payment and the discount under them,
+    // in the order they stand.
+    QWidget::setTabOrder(GrdMain->Handle(), edtAccount->InnerEdit()->Handle());
+    QWidget::setTabOrder(edtAccount->InnerEdit()->Handle(), edtAmount->InnerEdit()->Handle());
+    QWidget::setTabOrder(edtAmount->InnerEdit()->Handle(), edtYF->InnerEdit()->Handle());
 
     cdsBilId = new TSClientDataSet();
     cdsPrice = new TSClientDataSet();

@@ -416,8 +416,51 @@ void TVibGridsM::keyLeft()
     }
 }
 
+// Tab keeps to the cells, except past the last cell of the last line (the
+// totals row under it takes no entry) and before the first cell of the
+// first line: there it goes on to the control after the lines, or back to
+// the one before them, so that what stands around the lines (a bill's
+// payment and discount under them) is reached from the keyboard too.
+bool TVibGridsM::tabLeavesLines(bool back)
+{
+    const int lastLine = DispTotal ? GetRowCount() - 2 : GetRowCount() - 1;
+    auto shown = [this](int c) { return GetTabStops(c) && GetColWidths(c) >= 0; };
+    if (back) {
+        if (GetRow() > GetFixedRows())
+            return false;
+        for (int c = GetCol() - 1; c >= GetFixedCols(); --c)
+            if (shown(c))
+                return false;
+    } else {
+        if (GetRow() < lastLine)
+            return false;
+        for (int c = GetCol() + 1; c < GetColCount(); ++c)
+            if (shown(c))
+                return false;
+    }
+    // The chain is walked from the grid itself: its cell editor, made when
+    // first needed, stands elsewhere in it.
+    QWidget* self = this;
+    QWidget* form = self;
+    while (form->parentWidget() && !dynamic_cast<TForm*>(form))
+        form = form->parentWidget();
+    for (QWidget* w = back ? self->previousInFocusChain() : self->nextInFocusChain(); w && w != self;
+         w = back ? w->previousInFocusChain() : w->nextInFocusChain()) {
+        if (self->isAncestorOf(w) || !form->isAncestorOf(w) || !w->isVisibleTo(form) || !w->isEnabled() ||
+            !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        w->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    return false;
+}
+
 void TVibGridsM::KeyDown(WORD& Key, TShiftState Shift)
 {
+    if (Key == VK_TAB && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl) && tabLeavesLines(Shift.Contains(ssShift))) {
+        Key = 0;
+        return;
+    }
     if (Key == VK_RIGHT || Key == VK_LEFT) {
         Key == VK_RIGHT ? keyRight() : keyLeft();
         Key = 0;

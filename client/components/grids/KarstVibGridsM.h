@@ -98,6 +98,7 @@ private:
     void sortLines(int ACol);
     void showSortMark(int ACol, bool ascending);
     int firstColumnBeyondBorder() const;
+    bool tabLeavesLines(bool back);
     void keyRight();
     void keyLeft();
 

@@ -287,6 +287,127 @@ TEST_F(BillKeyboardTest, EnterOrTabInTheLastHeaderEditGoesOnToTheLines)
     Modal.Verify();
 }
 
+TEST_F(BillKeyboardTest, TabGoesOnFromTheLinesToThePaymentAndTheDiscountUnderThem)
+{
+    // A purchase keyed from the keyboard alone: after the lines come 付款账户,
+    // 付款金额 and 优惠金额. Tab keeps to the cells inside the lines; past the
+    // last cell of the last line (the totals row takes no entry) it goes on
+    // to the payment, and back from there; Shift+Tab before the first cell
+    // goes back to the header. The grid used to keep Tab for ever, wrapping
+    // round its cells, so the money under the lines needed the mouse.
+    QPointer<TfrmBilBuySale> f = OpenPurchase();
+    ASSERT_TRUE(f);
+    ASSERT_NO_FATAL_FAILURE(TypeGoodsCode(f, 1, "0101"));
+    ASSERT_TRUE(f->edtYF->Visible);
+    auto focused = [](TControl* c) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == c->Handle() || c->Handle()->isAncestorOf(w));
+    };
+    TVibGridsM* grid = f->GrdMain;
+    const int lastLine = grid->RowCount - 2;
+    const int lastCol = grid->Columns->LastVisibleIndex();
+    const int codeCol = ColOf(f, "GPERSONCODE");
+    struct Step {
+        const char* what;
+        int row, col;      // the cell the grid is put on first (0: not the grid)
+        bool editor;       // from the open cell editor
+        bool back;
+        TControl* from;    // when not the grid
+        TControl* to;      // null: stays in the grid, one cell on
+    };
+    const Step steps[] = {
+        {"inside a line", 1, codeCol, false, false, nullptr, nullptr},
+        {"inside the last line", lastLine, codeCol, true, false, nullptr, nullptr},
+        {"last cell", lastLine, lastCol, false, false, nullptr, f->edtAccount},
+        {"last cell, editing", lastLine, lastCol, true, false, nullptr, f->edtAccount},
+        {"account", 0, 0, false, false, f->edtAccount, f->edtAmount},
+        {"amount", 0, 0, false, false, f->edtAmount, f->edtYF},
+        {"discount, back", 0, 0, false, true, f->edtYF, f->edtAmount},
+        {"account, back", 0, 0, false, true, f->edtAccount, grid},
+        {"first cell, back", 1, codeCol, false, true, nullptr, f->HeaderEdits.back()},
+        {"first cell editing, back", 1, codeCol, true, true, nullptr, f->HeaderEdits.back()},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        QWidget* target = nullptr;
+        if (s.from) {
+            Focus(s.from);
+            target = QApplication::focusWidget();
+        } else if (s.editor) {
+            TInplaceEdit* e = nullptr;
+            Focus(grid);
+            grid->Row = s.row;
+            grid->Col = s.col;
+            PressKey(grid, VK_F2);
+            ProcessEvents();
+            e = grid->InplaceEditor();
+            ASSERT_TRUE(e && e->isVisible());
+            target = e;
+        } else {
+            Focus(grid);
+            grid->Row = s.row;
+            grid->Col = s.col;
+            target = grid->Handle();
+        }
+        ASSERT_NE(target, nullptr);
+        karst::uitest::PressKeyOn(target, VK_TAB, s.back ? TShiftState{ssShift} : TShiftState{});
+        ProcessEvents();
+        ASSERT_TRUE(f);
+        if (s.to) {
+            EXPECT_TRUE(focused(s.to)) << "focus on "
+                                       << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className()
+                                                                        : "nothing");
+        } else {
+            EXPECT_TRUE(focused(grid));
+            EXPECT_EQ(grid->Row, s.row);
+            EXPECT_EQ(grid->Col, s.col + 1);
+        }
+    }
+    // The line keyed is still the line it was.
+    EXPECT_FALSE(Trim(grid->GetCellByName("GID", 1)).empty());
+    Modal.Verify();
+}
+
+TEST_F(BillKeyboardTest, APaymentsDiscountAndItsAutomaticAllocationAreReachedFromTheKeyboard)
+{
+    // A payment to a supplier keyed from the keyboard: the lines list his
+    // open bills; past them come 优惠金额 and then 自动分配, which Enter
+    // presses. The button stood in no reachable place of the Tab order.
+    Exec("update d_SystemData set SValue = '0' where SName = 'PayGetKind'");
+    if (Scalar("select count(*) from d_SystemData where SName = 'PayGetKind'").toInt() == 0)
+        Exec("insert into d_SystemData (SName, SValue) values ('PayGetKind', '0')");
+    auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->SettleByBill);
+    f->Show();
+    ProcessEvents();
+    TVibGridsM* grid = f->GrdMain;
+    Focus(grid);
+    SetHeader(f, "UID", "0000100001", "华东电子科技有限公司");
+    ASSERT_FALSE(Trim(f->GrdMain->GetCellByName("BILID", 1)).empty()) << "no open bill listed";
+    const double open = StrToAmount(f->GrdMain->GetCellByName("BALANCEAMOUNT", 1));
+    ASSERT_GT(open, 100);
+    f->HeaderEdit("AMOUNT")->Text = "90";
+    auto focused = [](TControl* c) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == c->Handle() || c->Handle()->isAncestorOf(w));
+    };
+    grid->Row = f->LastDataRow();
+    grid->Col = grid->Columns->LastVisibleIndex();
+    PressKey(grid, VK_TAB);
+    ProcessEvents();
+    ASSERT_TRUE(focused(f->edtYF)) << "past the open bills the discount comes next";
+    TypeText(f->edtYF->InnerEdit(), "10");
+    PressKey(f->edtYF->InnerEdit(), VK_TAB);
+    ProcessEvents();
+    ASSERT_TRUE(focused(f->btnAuto)) << "after the discount 自动分配 comes next";
+    PressKey(f->btnAuto, VK_RETURN);
+    ProcessEvents();
+    EXPECT_NEAR(StrToAmount(grid->GetCellByName("GATHERAMOUNT", 1)), 100, 0.005) << "90 paid and 10 discount settle 100";
+    Modal.Verify();
+    f->OnCloseQuery = nullptr;
+}
+
 TEST_F(BillKeyboardTest, TheNextBillStartsItsLinesAtTheFirstGoodsCell)
 {
     // The entry of a bill ends in its price or amount; once it is posted, or
@@ -650,3 +771,4 @@ TEST_F(BillKeyboardTest, ACodeTypedFastOnTheGridKeepsItsOrder)
 }
 
 } // namespace
+
