@@ -438,7 +438,8 @@ bool TfrmBilMoney::ShowBillTitle()
     Loading = false;
     if (SettleByBill) {
         btnAuto->Visible = true;
-        btnAuto->Enabled = false;
+        // A draft is settled when it is posted: its allocation is still to make.
+        btnAuto->Enabled = nDraft != 2;
         btnRGathering->Visible = nDraft == 2;
         btnRGathering->Enabled = true;
     }
@@ -448,6 +449,12 @@ bool TfrmBilMoney::ShowBillTitle()
 
 void TfrmBilMoney::ShowBillRows()
 {
+    // A draft has settled nothing yet: it lists the partner's open bills,
+    // as a new payment or receipt does, so that posting it settles them.
+    if (nDraft != 2 && SettleByBill) {
+        LoadOpenBills();
+        return;
+    }
     TSClientDataSet ds;
     DmOpenProc("d_SaveGathering;1",
                {"@szUID", "@nBilid", "@nGatheringBilId", "@dAmount", "@nType", "@nMode", "@Memo"},

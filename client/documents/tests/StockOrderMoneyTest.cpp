@@ -412,6 +412,52 @@ TEST_F(StockOrderMoneyTest, PaymentSettlesOpenBillsAndIsResettledWithoutLosingSe
                 open[0].second - 30, 0.005);
 }
 
+// A payment keyed and kept as a draft (存为草稿), reopened and posted later:
+// the draft lists the supplier's open bills to settle, as the new payment
+// did, and 自动分配 works on them. It listed nothing and 自动分配 stayed
+// disabled, so the post paid 100 and settled no bill: the supplier owed 100
+// less while every bill still stood open at its whole balance.
+TEST_F(StockOrderMoneyTest, APaymentDraftReopenedSettlesTheOpenBillsWhenPosted)
+{
+    SettleByBill();
+    const auto open = OpenBalances(Supplier);
+    ASSERT_FALSE(open.empty());
+    ASSERT_GT(open[0].second, 100);
+    auto* f = OpenFromMenu<TfrmBilMoney>("付款单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
+    SetHeader(f, "BID", Cash, "现金");
+    f->HeaderEdit("AMOUNT")->Text = "100";
+    ExpectMsgDlg("存为草稿成功");
+    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+    Modal.Verify();
+    const int draft = LastBill(4, 3);
+    ASSERT_GT(draft, 0);
+
+    OpenFunctionByCaption(draft, 4, "");
+    auto* d = WindowOf<TfrmBilMoney>(draft);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->nDraft, 3);
+    ASSERT_EQ(d->GrdMain->GetCellByName("BILID", 1), std::to_string(open[0].first)) << "the draft lists no open bill";
+    EXPECT_NEAR(StrToAmount(d->GrdMain->GetCellByName("BALANCEAMOUNT", 1)), open[0].second, 0.005);
+    ASSERT_TRUE(d->btnAuto->Visible);
+    ASSERT_TRUE(d->btnAuto->Enabled);
+    d->btnAutoClick();
+    EXPECT_NEAR(StrToAmount(d->GrdMain->GetCellByName("GATHERAMOUNT", 1)), 100, 0.005);
+    ExpectMsgDlg("是否要删除这张草稿？", "Yes");
+    ExpectMsgDlg("过账成功");
+    EXPECT_TRUE(d->PostCurrentBill());
+    Modal.Verify();
+    const int pay = LastBill(4);
+    EXPECT_NEAR(Num("select coalesce(sum(Amount), 0) from d_Gathering where BilId = " + std::to_string(pay)), 100, 0.005);
+    EXPECT_NEAR(Num("select BalanceAmount from d_view_VchBalance where BilId = " + std::to_string(open[0].first)),
+                open[0].second - 100, 0.005);
+    // The supplier's bills hold what he is owed.
+    EXPECT_NEAR(Num("select coalesce(sum(BalanceAmount), 0) from d_view_VchBalance where Uid = '" + std::string(Supplier) +
+                    "' and Biltype in (2, 3, 43)"),
+                Num("select coalesce(sum(YFAmount), 0) from d_ArapMove where Uid = '" + std::string(Supplier) + "'"), 0.005);
+}
+
 // A receipt re-settled against a sale that another workstation settled
 // while the window listed it open: 保存结算 is refused, the receipt keeps
 // what it had (nothing) and the sale stays settled once, not twice with a
