@@ -265,19 +265,28 @@ void TfrmMDIParent::SetTitle(const std::string& title)
     FormResize(this);
 }
 
+// After each of the grid's dialogs the grid holds the keys again (they were
+// on the button when it was reached with Tab): the row found or kept is the
+// one the next Enter opens.
 void TfrmMDIParent::sbtnFilterClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowFilter();
+    if (!ListGrid) return;
+    ListGrid->ShowFilter();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 void TfrmMDIParent::sbtnLocateClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowLocate();
+    if (!ListGrid) return;
+    ListGrid->ShowLocate();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 void TfrmMDIParent::sbtnColumnSetClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowColumnSet();
+    if (!ListGrid) return;
+    ListGrid->ShowColumnSet();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 bool TfrmMDIParent::ShowConditionDialog(const std::string& caption)

@@ -5,6 +5,7 @@
 #include "testing/ClientUiFixture.h"
 
 #include "ClientDataSet.h"
+#include "colDo.h"
 #include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
@@ -770,6 +771,24 @@ TEST_F(MDIParentTest, TabReachesTheToolButtonsWhereEnterAndSpacePressThem)
     Modal.Verify();
     EXPECT_TRUE(filterShown);
     EXPECT_EQ(w.Opened, 0);
+
+    // 定位 by Enter finds the row, and the grid takes the keys back: the
+    // next Enter opens the row found.
+    Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
+        auto& frm = static_cast<TcolDoFrm&>(f);
+        SelectItem(frm.cbxlocate, 0);
+        Focus(frm.editlocate);
+        TypeText(frm.editlocate, "丙");
+        PressKey(frm.editlocate, VK_RETURN);
+    });
+    w.Grid->Row = 1;
+    Focus(w.Form->sbtnLocate);
+    w.Press(VK_RETURN);
+    Modal.Verify();
+    EXPECT_EQ(int(w.Grid->Row), 3);
+    EXPECT_TRUE(w.Grid->Grid()->hasFocus());
+    w.Press(VK_RETURN);
+    EXPECT_EQ(w.Opened, 1);
 }
 
 // A dialog with OK and cancel buttons and an editable grid: Enter and Esc
