@@ -176,6 +176,8 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
     edtQueryStr->Name = "edtQueryStr";
     edtQueryStr->Parent = top;
     edtQueryStr->SetBounds(62, 3, 150, 21);
+    // Alt+F, as the label shows, goes to the search box.
+    lblQuery->FocusControl = edtQueryStr;
     btnLooK = new TSBitbtn(this);
     btnLooK->Name = "btnLooK";
     btnLooK->Parent = top;

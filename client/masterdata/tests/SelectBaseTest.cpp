@@ -268,6 +268,24 @@ TEST_F(SelectBaseTest, ATypedCodeOrNameOpensTheListAtItsRecord)
     EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
 }
 
+// Alt+F, the key the label 查找(F) shows, takes the keys from the list to
+// the search box, where the code is typed and found.
+TEST_F(SelectBaseTest, AltFGoesFromTheListToTheSearchBox)
+{
+    OnPicker([](TfrmSelectBase& p) {
+        Focus(p.GrdMain->Grid());
+        PressKey(p.GrdMain->Grid(), 'F', {ssAlt});
+        EXPECT_TRUE(p.edtQueryStr->hasFocus());
+        TypeText(p.edtQueryStr, "0303");
+        PressKey(p.edtQueryStr, VK_RETURN);
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    TCArray chosen;
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300003");
+}
+
 // With the mouse: a click on a goods name only makes the row current; a
 // click on the 选择 cell ticks the row, as Space does.
 TEST_F(SelectBaseTest, AClickTicksOnlyOnTheSelectCell)
