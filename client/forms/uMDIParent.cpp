@@ -12,7 +12,9 @@
 #include "platform/core/Gbk.h"
 #include "platform/core/StrUtils.h"
 
+#include <QApplication>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -206,6 +208,13 @@ void TfrmMDIParent::FormKeyPress(TObject*, char32_t& Key)
             Close();
         Key = 0;
     } else if (Key == 13) {
+        // A button reached with Tab takes Enter as Space: the operator meant
+        // it, not the row under it.
+        if (TControl* button = focusedButton()) {
+            Key = 0;
+            button->Click();
+            return;
+        }
         if (DefaultGrid && DefaultGrid->OnDblClick) {
             DefaultGrid->OnDblClick(DefaultGrid);
             // The window the row opened (a bill) stays in front; the grid
@@ -256,19 +265,28 @@ void TfrmMDIParent::SetTitle(const std::string& title)
     FormResize(this);
 }
 
+// After each of the grid's dialogs the grid holds the keys again (they were
+// on the button when it was reached with Tab): the row found or kept is the
+// one the next Enter opens.
 void TfrmMDIParent::sbtnFilterClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowFilter();
+    if (!ListGrid) return;
+    ListGrid->ShowFilter();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 void TfrmMDIParent::sbtnLocateClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowLocate();
+    if (!ListGrid) return;
+    ListGrid->ShowLocate();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 void TfrmMDIParent::sbtnColumnSetClick(TObject*)
 {
-    if (ListGrid) ListGrid->ShowColumnSet();
+    if (!ListGrid) return;
+    ListGrid->ShowColumnSet();
+    if (ListGrid->Visible) ListGrid->FocusGrid();
 }
 
 bool TfrmMDIParent::ShowConditionDialog(const std::string& caption)
@@ -301,7 +319,30 @@ void TfrmMDIParent::FindDefaultControls()
         else if (cls == "TVibGrid")
             DefaultGrid = dynamic_cast<TVibGrid*>(c);
     }
+    // A list window is worked from the keyboard as well: Tab reaches its
+    // tool buttons and the grid's 定位, 筛选 and 列配置 (a click still leaves
+    // the keyboard where it was).
+    if (DefaultGrid) {
+        for (int i = 0; i < ComponentCount(); ++i)
+            if (auto* b = dynamic_cast<TToolButton*>(Components(i)); b && b->Style != tbsSeparator && b->Style != tbsDivider)
+                b->setFocusPolicy(Qt::TabFocus);
+        for (TSpeedButton* b : {sbtnLocate, sbtnFilter, sbtnColumnSet})
+            b->setFocusPolicy(Qt::TabFocus);
+    }
     if (DefaultGrid && DefaultGrid->Visible && Visible) DefaultGrid->FocusGrid();
+}
+
+TControl* TfrmMDIParent::focusedButton() const
+{
+    QWidget* w = QApplication::focusWidget();
+    auto* button = qobject_cast<QToolButton*>(w);
+    if (!button || !isAncestorOf(button) || !button->isEnabled())
+        return nullptr;
+    if (auto* tool = dynamic_cast<TToolButton*>(button); tool && tool->Owner() == this)
+        return tool;
+    if (button == sbtnLocate || button == sbtnFilter || button == sbtnColumnSet)
+        return dynamic_cast<TSpeedButton*>(button);
+    return nullptr;
 }
 
 // ---- the condition box -----------------------------------------------------------------------

@@ -75,6 +75,8 @@ public:
 private:
     void build();
     void placeGridButtons();
+    // The window's tool button or grid button holding the keyboard, if one is.
+    TControl* focusedButton() const;
 };
 
 // Tells every open list window that stored bills changed (BillsChanged).

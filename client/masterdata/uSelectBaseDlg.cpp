@@ -176,6 +176,8 @@ TfrmSelectBase::TfrmSelectBase(TComponent* AOwner, char callerKind) : TfrmDialog
     edtQueryStr->Name = "edtQueryStr";
     edtQueryStr->Parent = top;
     edtQueryStr->SetBounds(62, 3, 150, 21);
+    // Alt+F, as the label shows, goes to the search box.
+    lblQuery->FocusControl = edtQueryStr;
     btnLooK = new TSBitbtn(this);
     btnLooK->Name = "btnLooK";
     btnLooK->Parent = top;
@@ -416,9 +418,33 @@ void TfrmSelectBase::Reload(const std::string& text)
     GrdMain->LoadFromDataSet(cdsGetRecordSet);
     // A new list starts at its first row: the row current in the list
     // before (the class just entered, say) is some other record here, which
-    // Enter would take.
+    // Enter would take. A search starts at the record whose code or name is
+    // the text searched, wherever the other hits sort.
     if (GrdMain->RowCount > 1)
         SetRow(1);
+    if (!TreeMode && !SearchMissed)
+        GoToTypedRecord(text);
+}
+
+int TfrmSelectBase::TypedRecordRow(const std::string& text) const
+{
+    const QString typed = QString::fromStdString(Trim(text));
+    if (typed.isEmpty())
+        return 0;
+    for (const char* field : {"PersonCode", "FullName"}) {
+        if (GrdMain->Columns->ColumnIndex(field) < 0)
+            continue;
+        for (int r = 1; r < GrdMain->RowCount; ++r)
+            if (QString::fromStdString(Trim(GrdMain->GetCellByName(field, r))).compare(typed, Qt::CaseInsensitive) == 0)
+                return r;
+    }
+    return 0;
+}
+
+void TfrmSelectBase::GoToTypedRecord(const std::string& text)
+{
+    if (const int row = TypedRecordRow(text))
+        SetRow(row);
 }
 
 void TfrmSelectBase::SetButtons()
@@ -685,6 +711,9 @@ bool SelectBase(int kind, char, const std::string& searchText, const std::string
     f.Reload(searchText);
     f.SetButtons();
     f.GoToLastChoice();
+    // The record named by the typed text comes before the one chosen last.
+    if (!f.TreeMode && !f.SearchMissed)
+        f.GoToTypedRecord(searchText);
     f.Opening = false;
     bool ok = false;
     if (f.AutoChoose) {

@@ -62,6 +62,11 @@ public:
     bool Search(const std::string& text);
     void SetButtons();
     void GoToLastChoice();
+    // The search hit whose code, else whose full name, is `text` (letter
+    // case aside): its row, 0 when none is.
+    int TypedRecordRow(const std::string& text) const;
+    // Makes that row current, when there is one.
+    void GoToTypedRecord(const std::string& text);
     void ShowPath();
 
     // The current row's cells.

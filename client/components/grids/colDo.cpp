@@ -184,6 +184,8 @@ TcolDoFrm::TcolDoFrm(TComponent* AOwner) : TForm(AOwner)
     bbCancel = button(this, Panellocate, "bbCancel", "取  消", 244, 78, 75, 25);
     btnlocate = button(this, Panellocate, "btnlocate", "", 244, 150, 10, 10);
     btnlocate->Visible = false;
+    // Enter in the text searches, as 查  找 does.
+    bbFind->Default = true;
     bbFind->OnClick = [this](TObject*) {
         if (!editlocate->GetText().empty()) ModalResult = mrOk;
     };

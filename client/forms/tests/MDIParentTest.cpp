@@ -5,6 +5,7 @@
 #include "testing/ClientUiFixture.h"
 
 #include "ClientDataSet.h"
+#include "colDo.h"
 #include "KarstAligrid.h"
 #include "KarstLabelCtrls.h"
 #include "KarstToolBar.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QToolButton>
+
+#include <map>
 
 using namespace karst::uitest;
 
@@ -609,9 +613,18 @@ struct KeyListWindow {
     int Opened = 0;
     int Returned = 0;
 
-    explicit KeyListWindow(bool withReturn)
+    // The clicks of the tool buttons made from `buttons`, by caption.
+    std::map<std::string, int> Clicked;
+    std::map<std::string, TKarstTButton*> Buttons;
+
+    explicit KeyListWindow(bool withReturn, std::vector<const char*> buttons = {})
     {
         Form = new TfrmMDIParent("列表", nullptr);
+        for (const char* caption : buttons) {
+            TKarstTButton* b = AddToolButton(Form, ("btn" + std::to_string(Buttons.size())).c_str(), caption);
+            Buttons[caption] = b;
+            b->OnClick = [this, caption](TObject*) { ++Clicked[caption]; };
+        }
         if (withReturn) {
             auto* b = new TKarstTButton(Form);
             b->Parent = Form->ToolBar;
@@ -708,6 +721,74 @@ TEST_F(MDIParentTest, EscAndEnterTypedOnTheListWindow)
         EXPECT_EQ(w.Opened, 0);
         EXPECT_EQ(w.Returned, 0);
     }
+}
+
+// A list window worked from the keyboard alone: Tab goes from the grid
+// round its tool buttons and 定位, 筛选, 列配置 (a hidden button is passed
+// over) and back; Enter and Space press the button that holds the keyboard,
+// Enter opening no row then. A click still leaves the keyboard in the grid.
+TEST_F(MDIParentTest, TabReachesTheToolButtonsWhereEnterAndSpacePressThem)
+{
+    KeyListWindow w(false, {"新增", "删除", "过账", "关闭"});
+    w.Buttons["过账"]->Visible = false;
+    std::vector<std::string> reached;
+    for (int i = 0; i < 12 && reached.size() < 12; ++i) {
+        w.Press(VK_TAB);
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_TRUE(at && w.Form->isAncestorOf(at));
+        if (at == w.Grid->Grid())
+            break;
+        if (auto* b = qobject_cast<QToolButton*>(at))
+            reached.push_back(b->text().toStdString());
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"定位", "筛选", "列配置", "新增", "删除", "关闭"}));
+    EXPECT_TRUE(w.Grid->Grid()->hasFocus());
+
+    w.Grid->Row = 2;
+    TKarstTButton* del = w.Buttons["删除"];
+    Focus(del);
+    w.Press(VK_RETURN);
+    w.Press(VK_SPACE);
+    EXPECT_EQ(w.Clicked["删除"], 2);
+    EXPECT_EQ(w.Opened, 0);
+    EXPECT_EQ(int(w.Grid->Row), 2);
+
+    Focus(w.Grid->Grid());
+    TKarstTButton* add = w.Buttons["新增"];
+    ClickAt(add, add->Width / 2, add->Height / 2);
+    ProcessEvents();
+    EXPECT_EQ(w.Clicked["新增"], 1);
+    EXPECT_TRUE(w.Grid->Grid()->hasFocus());
+
+    // 筛选 by Enter opens the grid's filter.
+    bool filterShown = false;
+    Modal.ExpectForm("TcolDoFrm", [&](TForm& f) {
+        filterShown = true;
+        f.ModalResult = mrCancel;
+    });
+    Focus(w.Form->sbtnFilter);
+    w.Press(VK_RETURN);
+    Modal.Verify();
+    EXPECT_TRUE(filterShown);
+    EXPECT_EQ(w.Opened, 0);
+
+    // 定位 by Enter finds the row, and the grid takes the keys back: the
+    // next Enter opens the row found.
+    Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
+        auto& frm = static_cast<TcolDoFrm&>(f);
+        SelectItem(frm.cbxlocate, 0);
+        Focus(frm.editlocate);
+        TypeText(frm.editlocate, "丙");
+        PressKey(frm.editlocate, VK_RETURN);
+    });
+    w.Grid->Row = 1;
+    Focus(w.Form->sbtnLocate);
+    w.Press(VK_RETURN);
+    Modal.Verify();
+    EXPECT_EQ(int(w.Grid->Row), 3);
+    EXPECT_TRUE(w.Grid->Grid()->hasFocus());
+    w.Press(VK_RETURN);
+    EXPECT_EQ(w.Opened, 1);
 }
 
 // A dialog with OK and cancel buttons and an editable grid: Enter and Esc

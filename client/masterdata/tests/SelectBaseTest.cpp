@@ -220,6 +220,72 @@ TEST_F(SelectBaseTest, EnterInTheSearchBoxSearchesAndTheNextEnterTakesTheRecord)
     EXPECT_EQ(chosen[0].ID, "0000300003");
 }
 
+// A code or a name typed into a picker edit names one record, also when the
+// search finds others that hold the text: the list opens at that record,
+// before the record chosen last, and Enter goes on from it. The goods class
+// 03 is listed after 启明一体机 (0103), the client class 02 after 南方办公设备公司
+// (01002), and 硒鼓 after 硒鼓架.
+TEST_F(SelectBaseTest, ATypedCodeOrNameOpensTheListAtItsRecord)
+{
+    Exec("update d_Goods set FullName = '硒鼓架' where Id = '0000300002'");
+    struct Case {
+        int kind;
+        const char* typed;
+        const char* lastChoice;   // also the first hit
+        const char* named;
+        const char* enterTakes;   // Enter on the record named, then Enter again
+    };
+    for (const Case& c : {Case{1, "03", "0000100003", "00003", "0000300001"},
+                          Case{2, "02", "0000100002", "00002", "0000200001"},
+                          Case{1, "硒鼓", "0000300002", "0000300003", "0000300003"}}) {
+        SCOPED_TRACE(c.typed);
+        PickerLevels.fill("");
+        PickerLastChoices[static_cast<std::size_t>(c.kind)] = c.lastChoice;
+        OnPicker([&c](TfrmSelectBase& p) {
+            ASSERT_GT(DataRows(p.GrdMain), 1);
+            EXPECT_EQ(Cell(p.GrdMain, "ID", 1), c.lastChoice);
+            EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), c.named);
+            PressKey(p.GrdMain->Grid(), VK_RETURN);
+            if (p.ModalResult == mrNone)   // a class was entered: its first record
+                PressKey(p.GrdMain->Grid(), VK_RETURN);
+        });
+        TCArray chosen;
+        ASSERT_TRUE(SelectBase(c.kind, ' ', c.typed, "", "", "", stAll, {}, chosen, ' '));
+        Modal.Verify();
+        ASSERT_EQ(chosen.size(), 1u);
+        EXPECT_EQ(chosen[0].ID, c.enterTakes);
+    }
+
+    // The same from the 查找 box of a picker opened empty.
+    OnPicker([](TfrmSelectBase& p) {
+        Focus(p.edtQueryStr);
+        TypeText(p.edtQueryStr, "03");
+        PressKey(p.edtQueryStr, VK_RETURN);
+        EXPECT_EQ(Cell(p.GrdMain, "ID", p.GrdMain->Row), "00003");
+        Click(p.btnClose);
+    });
+    TCArray chosen;
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+}
+
+// Alt+F, the key the label 查找(F) shows, takes the keys from the list to
+// the search box, where the code is typed and found.
+TEST_F(SelectBaseTest, AltFGoesFromTheListToTheSearchBox)
+{
+    OnPicker([](TfrmSelectBase& p) {
+        Focus(p.GrdMain->Grid());
+        PressKey(p.GrdMain->Grid(), 'F', {ssAlt});
+        EXPECT_TRUE(p.edtQueryStr->hasFocus());
+        TypeText(p.edtQueryStr, "0303");
+        PressKey(p.edtQueryStr, VK_RETURN);
+        PressKey(p.GrdMain->Grid(), VK_RETURN);
+    });
+    TCArray chosen;
+    ASSERT_TRUE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].ID, "0000300003");
+}
+
 // With the mouse: a click on a goods name only makes the row current; a
 // click on the 选择 cell ticks the row, as Space does.
 TEST_F(SelectBaseTest, AClickTicksOnlyOnTheSelectCell)

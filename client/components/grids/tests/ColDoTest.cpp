@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 using karst::uitest::UiTest;
 using karst::uitest::Click;
 using karst::uitest::SelectItem;
+using karst::uitest::Focus;
+using karst::uitest::PressKey;
+using karst::uitest::TypeText;
 
 namespace {
 
@@ -336,6 +339,44 @@ TEST_F(ColDoTest, LocateDialogRunsTheSearch)
     Modal.ExpectMessage("没找到符合条件的数据");
     EXPECT_TRUE(ShowLocateDialog(*g->Columns));
     EXPECT_EQ(g->Row, 3);
+}
+
+// By keys alone: the column chosen with the arrows, the text typed and
+// Enter searches; Enter with no text leaves the dialog open, Esc closes it.
+TEST_F(ColDoTest, LocateIsTypedAndRunWithEnter)
+{
+    TForm form(nullptr);
+    auto* g = new TVibGrid(&form);
+    g->Columns->AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
+    g->Columns->AddColumn("Code", "编码", colkind::Text, -1, 80, true);
+    g->DispTotal = false;
+    g->ApplyColumns();
+    g->RowCount = 5;
+    for (int r = 1; r < 5; ++r) g->SetCellAt(1, r, r == 3 ? "XA1" : "B");
+
+    Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
+        auto& frm = static_cast<TcolDoFrm&>(f);
+        Focus(frm.cbxlocate);
+        PressKey(frm.cbxlocate, VK_DOWN);
+        EXPECT_EQ(frm.cbxlocate->ItemIndex, 0);
+        Focus(frm.editlocate);
+        PressKey(frm.editlocate, VK_RETURN);
+        EXPECT_TRUE(f.ModalResult == mrNone);
+        TypeText(frm.editlocate, "A1");
+        PressKey(frm.editlocate, VK_RETURN);
+        EXPECT_TRUE(f.ModalResult == mrOk);
+    });
+    g->ShowLocate();
+    Modal.Verify();
+    EXPECT_EQ(g->Row, 3);
+
+    g->Row = 1;
+    Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
+        PressKey(static_cast<TcolDoFrm&>(f).editlocate, VK_ESCAPE);
+    });
+    g->ShowLocate();
+    Modal.Verify();
+    EXPECT_EQ(g->Row, 1);
 }
 
 }  // namespace
