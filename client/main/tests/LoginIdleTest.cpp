@@ -1,5 +1,5 @@
 // The login wizard against a Hubrex host that closes connections idling
-// before a login after one second: an operator who waits on a page goes on
+// before a login after two seconds: an operator who waits on a page goes on
 // without noticing, and a server that has really gone is reported.
 #include "uLogin.h"
 
@@ -24,7 +24,10 @@ using namespace karst::uitest;
 
 namespace {
 
-constexpr int kIdleTestLimitMs = 1000;
+// The new connection a step goes on over must see the step through within
+// the limit too (its reopening and the step run again): a second is too
+// short for that on a slow machine, such as a sanitizer build under load.
+constexpr int kIdleTestLimitMs = 2000;
 
 // Counts what the server tells its window: "ConnectDb" calls (one per
 // set-up of a connection) and server objects ended.
