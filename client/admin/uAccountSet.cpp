@@ -2,6 +2,7 @@
 
 #include "uAdminRules.h"
 #include "uAdminServer.h"
+#include "uClientDM.h"
 
 #include "platform/core/StrUtils.h"
 
@@ -77,8 +78,23 @@ void TfrmCreateAccount::btnOkClick(TObject*)
     }
     Screen->Cursor = crHourGlass;
     int result = 0;
+    // The login wizard's connection is closed by the server when nobody has
+    // logged in on it for a while, and the name may take longer to type: it
+    // is opened again as the wizard had it, and the set asked for over the
+    // new one. A server that cannot be reached again is reported.
+    const auto reopened = [] {
+        return DmClient && !DmClient->scTillane.Connected() && DmClient->ReopenBeforeLogin &&
+               DmClient->ReopenBeforeLogin();
+    };
     try {
-        result = CallCreateZT(name, "0");
+        reopened();   // closed at an earlier try
+        try {
+            result = CallCreateZT(name, "0");
+        } catch (const ESocketError&) {
+            if (!reopened())
+                throw;
+            result = CallCreateZT(name, "0");
+        }
     } catch (const std::exception& e) {
         // A name the server cannot take comes back as a result code; what
         // is raised is its refusal (no login, no system-group operator) or

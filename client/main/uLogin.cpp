@@ -237,6 +237,16 @@ TfmLogin::TfmLogin(TComponent* AOwner) : TForm(AOwner)
     btnCancel->SetBounds(400, 310, 80, 26);
 
     showPage(3);
+    // A dialog opened from the wizard before anybody has logged in (the
+    // first account set's creation) reopens the connection as a step does.
+    if (DmClient)
+        DmClient->ReopenBeforeLogin = [this] { return reopenConnection(); };
+}
+
+TfmLogin::~TfmLogin()
+{
+    if (DmClient)
+        DmClient->ReopenBeforeLogin = nullptr;
 }
 
 void TfmLogin::showPage(int tag)
@@ -545,7 +555,9 @@ void TfmLogin::btnCreateClick(TObject*)
     }
     try {
         TOpenerTable::Instance().Open("OpenCreateAccount");
-        ListAccountSets();
+        // The dialog may have been open longer than the server keeps the
+        // connection: the new set is listed over a new one then.
+        runStep(&TfmLogin::ListAccountSets);
     } catch (const std::exception&) {
         lblErrMsg->Caption = "创建账套出错，请同管理员联系。";
         lblErrMsg->Visible = true;

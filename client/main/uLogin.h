@@ -25,6 +25,7 @@ struct TUserLogin {
 class TfmLogin : public TForm {
 public:
     explicit TfmLogin(TComponent* AOwner);
+    ~TfmLogin() override;
 
     // Pages, chosen by the Next button's tag: 3 server, 2 account set,
     // 1 date, 0 operator and password.

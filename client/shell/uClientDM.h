@@ -16,6 +16,7 @@
 #include "platform/data/Params.h"
 #include "platform/remote/SocketConnection.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,13 @@ public:
 
     void scTillaneAfterConnect(TSocketConnection* sender);
     void scTillaneAfterDisconnect(TSocketConnection* sender);
+
+    // Set while the login wizard is open. The server closes a connection on
+    // which nobody has logged in after a while; a dialog the wizard opens
+    // (the first account set's creation) whose call found the connection
+    // closed so opens it again, set up as the wizard had it, and calls once
+    // more. True when the connection is open again.
+    std::function<bool()> ReopenBeforeLogin;
 };
 
 // The program's one data module (created first of all at start-up; the

@@ -1,9 +1,11 @@
 // The login wizard against a Hubrex host that closes connections idling
-// before a login after one second: an operator who waits on a page goes on
+// before a login after two seconds: an operator who waits on a page goes on
 // without noticing, and a server that has really gone is reported.
 #include "uLogin.h"
 
 #include "KarstVibGrids.h"
+#include "uAccountSet.h"
+#include "uOpeners.h"
 #include "UiTesting.h"
 #include "uClientDM.h"
 #include "uServerApp.h"
@@ -22,7 +24,10 @@ using namespace karst::uitest;
 
 namespace {
 
-constexpr int kIdleTestLimitMs = 1000;
+// The new connection a step goes on over must see the step through within
+// the limit too (its reopening and the step run again): a second is too
+// short for that on a slow machine, such as a sanitizer build under load.
+constexpr int kIdleTestLimitMs = 2000;
 
 // Counts what the server tells its window: "ConnectDb" calls (one per
 // set-up of a connection) and server objects ended.
@@ -44,6 +49,8 @@ protected:
     TIdleCountingMonitor monitor;
     std::unique_ptr<THubrexServer> server;
     std::unique_ptr<TDmClient> dm;
+    // Whether the server holds the demo set (a new server holds none).
+    bool withDemoSet = true;
 
     void SetUp() override
     {
@@ -62,7 +69,8 @@ protected:
         ctx.loginIdleLimitMs = kIdleTestLimitMs;
         SaveTestConnectionString(home.path());
         server->Start("127.0.0.1", 0);
-        CreateAccountSet(server->Context(), "demo", AccountSetKind::Demo);
+        if (withDemoSet)
+            CreateAccountSet(server->Context(), "demo", AccountSetKind::Demo);
 
         OperatorID.clear();
         CurrentDBName.clear();
@@ -210,6 +218,92 @@ TEST_F(LoginIdle, AServerThatHasGoneIsReportedOnThePageOfTheStep)
         EXPECT_TRUE(OperatorID.empty());
         Modal.Verify();
     }
+}
+
+// A new server holds no account set: the first one is made from the
+// wizard's account-set page, before anybody can log in.
+class LoginIdleFirstSet : public LoginIdle {
+protected:
+    LoginIdleFirstSet() { withDemoSet = false; }
+    void SetUp() override
+    {
+        LoginIdle::SetUp();
+        TOpenerTable::Instance().Register("OpenCreateAccount", [](const TOpenerArgs&) { return OpenCreateAccount(); });
+    }
+    void TearDown() override
+    {
+        TOpenerTable::Instance().Unregister("OpenCreateAccount");
+        LoginIdle::TearDown();
+    }
+};
+
+// The operator takes his time over the new set's name, longer than the
+// server keeps a connection nobody has logged in on: the set is still made
+// (over a new connection, set up as the wizard's was), it is listed, and
+// the wizard goes on into it.
+TEST_F(LoginIdleFirstSet, TheFirstSetIsMadeAfterAnIdleWaitOverANewConnection)
+{
+    const int setUpsBefore = monitor.setUps;
+    const int endedBefore = monitor.ended;
+    const std::string name = "新公司";
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        EXPECT_TRUE(w.memHowTo->Visible);
+        Modal.ExpectForm("TfrmCreateAccount", [&](TForm& d) {
+            auto& dlg = static_cast<TfrmCreateAccount&>(d);
+            dlg.edtName->Text = name;
+            waitPastIdleLimit(endedBefore + 1);
+            Click(dlg.btnOk);
+            EXPECT_EQ(dlg.ModalResult, mrOk);
+            if (dlg.ModalResult != mrOk)
+                Click(dlg.btnCancel);
+        });
+        Modal.ExpectMessage("创建账套成功!");
+        Click(w.btnCreate);
+        EXPECT_FALSE(w.lblErrMsg->Visible) << std::string(w.lblErrMsg->Caption);
+        EXPECT_EQ(w.MainGrid->Cells(1, 1).str(), name);
+
+        // The new connection is on the catalog, where the wizard left off.
+        w.MainGrid->Row = 1;
+        Click(w.btnNext);
+        EXPECT_EQ(w.Page(), 1);
+        EXPECT_EQ(CurrentDBName, w.MainGrid->Cells(2, 1).str());
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(RunLoginWizard());
+    Modal.Verify();
+    EXPECT_GE(monitor.setUps - setUpsBefore, 2);
+}
+
+// A server that has stopped while the name was typed is not there to
+// reconnect to: the dialog says the connection is broken and stays open,
+// and the wizard says the set could not be made.
+TEST_F(LoginIdleFirstSet, AServerThatHasGoneIsReportedByTheCreationDialog)
+{
+    Modal.ExpectForm("TfmLogin", [&](TForm& f) {
+        auto& w = static_cast<TfmLogin&>(f);
+        w.ServerName_Edit->Text = "127.0.0.1";
+        Click(w.btnNext);
+        ASSERT_EQ(w.Page(), 2);
+        Modal.ExpectForm("TfrmCreateAccount", [&](TForm& d) {
+            auto& dlg = static_cast<TfrmCreateAccount&>(d);
+            dlg.edtName->Text = "新公司";
+            server->Stop();
+            Modal.ExpectMessage("创建账套失败：与服务器的连接已断开");
+            Click(dlg.btnOk);
+            EXPECT_EQ(dlg.ModalResult, mrNone);
+            EXPECT_FALSE(dm->scTillane.Connected());
+            Click(dlg.btnCancel);
+        });
+        Click(w.btnCreate);
+        EXPECT_TRUE(w.lblErrMsg->Visible);
+        EXPECT_EQ(std::string(w.lblErrMsg->Caption), "创建账套出错，请同管理员联系。");
+        f.ModalResult = mrCancel;
+    });
+    EXPECT_FALSE(RunLoginWizard());
 }
 
 } // namespace
