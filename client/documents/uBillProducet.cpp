@@ -56,6 +56,15 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     GrdBottom->PopupMenu = PopGrd;
     NDel->OnClick = [this](TObject*) { NDelClick(); };
     NGoods->OnClick = [this](TObject*) { NGoodsClick(); };
+    // Tab walks the cells of a grid and never leaves it: F6 goes over to the
+    // other grid, as between the panes of a split window, so that the goods
+    // made are reached from the keyboard as the goods taken out are.
+    NOtherGrid = new TMenuItem(PopGrd);
+    NOtherGrid->Name = "NOtherGrid";
+    NOtherGrid->Caption = "出库/入库商品";
+    NOtherGrid->ShortCut = ShortCut(VK_F6, {});
+    NOtherGrid->OnClick = [this](TObject*) { OtherGridClick(); };
+    PopGrd->Items->Add(NOtherGrid);
     auto* inTotals = new TKarstkPanel(this);
     inTotals->Name = "pnlInTotals";
     inTotals->Parent = PnlBottom;
@@ -267,6 +276,15 @@ void TfrmBillProducet::NDelClick()
 void TfrmBillProducet::NGoodsClick()
 {
     OpenLineGoods(BottomHasFocus() ? GrdBottom : GrdMain);
+}
+
+void TfrmBillProducet::OtherGridClick()
+{
+    TVibGridsM* to = BottomHasFocus() ? GrdMain : GrdBottom;
+    if (to->Row < 1 || to->Row > to->RowCount - 2)
+        to->Row = 1;
+    if (to->CanFocus())
+        to->SetFocus();
 }
 
 void TfrmBillProducet::ApplyGridCaptions()

@@ -972,6 +972,43 @@ TEST_F(ProducetWindowTest, ADraftTakesAnotherGoodsMadeBesideItsOwn)
     EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "0000300002");
 }
 
+// The goods made are entered from the keyboard as the goods taken out are:
+// Tab and Shift+Tab walk the cells of a grid and stay in it, and F6 goes
+// over to the other grid and back, where Enter on the goods code picks the
+// goods made into their own lines.
+TEST_F(ProducetWindowTest, TheKeyboardGoesOverToTheGoodsMadeAndBack)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    auto in = [](TVibGridsM* g) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == g->Widget() || g->Widget()->isAncestorOf(w));
+    };
+    karst::uitest::Focus(f->GrdMain);
+    ASSERT_TRUE(in(f->GrdMain));
+    for (TShiftState shift : {TShiftState{}, TShiftState{ssShift}}) {
+        karst::uitest::PressKey(f->GrdMain, VK_TAB, shift);
+        karst::uitest::ProcessEvents();
+        EXPECT_TRUE(in(f->GrdMain)) << "Tab stays among the cells";
+    }
+    karst::uitest::PressKey(f->GrdMain, VK_F6);
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(in(f->GrdBottom)) << "F6 did not reach the goods made";
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GPERSONCODE");
+    Chosen = {Goods("0000100001", "0101", "云杉商用台式机")};
+    karst::uitest::PressKey(f->GrdBottom, VK_RETURN);
+    karst::uitest::ProcessEvents();
+    Chosen.clear();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000100001");
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), "") << "the goods made went among the goods taken";
+    karst::uitest::PressKey(f->GrdBottom, VK_F6);
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(in(f->GrdMain)) << "F6 did not come back to the goods taken out";
+    Modal.Verify();
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
