@@ -410,6 +410,14 @@ bool TfrmBillProducet::CheckInGoods()
 
 bool TfrmBillProducet::PostCurrentBill()
 {
+    // An edit of the goods made still open ends first, as Enter would end
+    // it: a quantity or price typed last (the cell follows the editor) is
+    // worked through to its price and amount before the lines are checked
+    // and gathered.
+    const int inRow = GrdBottom->Row;
+    if (GrdBottom->GetEditorMode() && inRow >= 1 && inRow < GrdBottom->RowCount - 1 &&
+        !Trim(GrdBottom->GetCellByName("GID", inRow)).empty())
+        BottomAfterEdit(GrdBottom->Col, inRow);
     // A draft made from a template names no warehouses: the lines take the
     // header's out warehouse the operator chose.
     const std::string out = Trim(GetTitleValue("SID", false));
