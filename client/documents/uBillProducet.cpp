@@ -56,6 +56,15 @@ TfrmBillProducet::TfrmBillProducet(TComponent* AOwner, int ABilType, int ABilId)
     GrdBottom->PopupMenu = PopGrd;
     NDel->OnClick = [this](TObject*) { NDelClick(); };
     NGoods->OnClick = [this](TObject*) { NGoodsClick(); };
+    // Tab walks the cells of a grid and never leaves it: F6 goes over to the
+    // other grid, as between the panes of a split window, so that the goods
+    // made are reached from the keyboard as the goods taken out are.
+    NOtherGrid = new TMenuItem(PopGrd);
+    NOtherGrid->Name = "NOtherGrid";
+    NOtherGrid->Caption = "出库/入库商品";
+    NOtherGrid->ShortCut = ShortCut(VK_F6, {});
+    NOtherGrid->OnClick = [this](TObject*) { OtherGridClick(); };
+    PopGrd->Items->Add(NOtherGrid);
     auto* inTotals = new TKarstkPanel(this);
     inTotals->Name = "pnlInTotals";
     inTotals->Parent = PnlBottom;
@@ -269,6 +278,15 @@ void TfrmBillProducet::NGoodsClick()
     OpenLineGoods(BottomHasFocus() ? GrdBottom : GrdMain);
 }
 
+void TfrmBillProducet::OtherGridClick()
+{
+    TVibGridsM* to = BottomHasFocus() ? GrdMain : GrdBottom;
+    if (to->Row < 1 || to->Row > to->RowCount - 2)
+        to->Row = 1;
+    if (to->CanFocus())
+        to->SetFocus();
+}
+
 void TfrmBillProducet::ApplyGridCaptions()
 {
     GrdMain->Columns->SetCaption("GFULLNAME", "出库商品全名");
@@ -392,6 +410,14 @@ bool TfrmBillProducet::CheckInGoods()
 
 bool TfrmBillProducet::PostCurrentBill()
 {
+    // An edit of the goods made still open ends first, as Enter would end
+    // it: a quantity or price typed last (the cell follows the editor) is
+    // worked through to its price and amount before the lines are checked
+    // and gathered.
+    const int inRow = GrdBottom->Row;
+    if (GrdBottom->GetEditorMode() && inRow >= 1 && inRow < GrdBottom->RowCount - 1 &&
+        !Trim(GrdBottom->GetCellByName("GID", inRow)).empty())
+        BottomAfterEdit(GrdBottom->Col, inRow);
     // A draft made from a template names no warehouses: the lines take the
     // header's out warehouse the operator chose.
     const std::string out = Trim(GetTitleValue("SID", false));

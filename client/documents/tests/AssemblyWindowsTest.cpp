@@ -972,6 +972,83 @@ TEST_F(ProducetWindowTest, ADraftTakesAnotherGoodsMadeBesideItsOwn)
     EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", last)), "0000300002");
 }
 
+// The goods made are entered from the keyboard as the goods taken out are:
+// Tab and Shift+Tab walk the cells of a grid and stay in it, and F6 goes
+// over to the other grid and back, where Enter on the goods code picks the
+// goods made into their own lines.
+TEST_F(ProducetWindowTest, TheKeyboardGoesOverToTheGoodsMadeAndBack)
+{
+    auto* f = OpenFromMenu<TfrmBillProducet>("生产组装单");
+    ASSERT_NE(f, nullptr);
+    SetHeader(f, "SID", "00001", "总仓");
+    SetHeader(f, "SID2", "00001", "总仓");
+    auto in = [](TVibGridsM* g) {
+        QWidget* w = QApplication::focusWidget();
+        return w && (w == g->Widget() || g->Widget()->isAncestorOf(w));
+    };
+    karst::uitest::Focus(f->GrdMain);
+    ASSERT_TRUE(in(f->GrdMain));
+    for (TShiftState shift : {TShiftState{}, TShiftState{ssShift}}) {
+        karst::uitest::PressKey(f->GrdMain, VK_TAB, shift);
+        karst::uitest::ProcessEvents();
+        EXPECT_TRUE(in(f->GrdMain)) << "Tab stays among the cells";
+    }
+    karst::uitest::PressKey(f->GrdMain, VK_F6);
+    karst::uitest::ProcessEvents();
+    ASSERT_TRUE(in(f->GrdBottom)) << "F6 did not reach the goods made";
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GPERSONCODE");
+    Chosen = {Goods("0000100001", "0101", "云杉商用台式机")};
+    karst::uitest::PressKey(f->GrdBottom, VK_RETURN);
+    karst::uitest::ProcessEvents();
+    Chosen.clear();
+    EXPECT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000100001");
+    EXPECT_EQ(Trim(f->GrdMain->GetCellByName("GID", 1)), "") << "the goods made went among the goods taken";
+    karst::uitest::PressKey(f->GrdBottom, VK_F6);
+    karst::uitest::ProcessEvents();
+    EXPECT_TRUE(in(f->GrdMain)) << "F6 did not come back to the goods taken out";
+    Modal.Verify();
+}
+
+// The quantity of a goods made typed last, with no Enter after it, is
+// worked through by the post as Enter would: the goods' cost in the in
+// warehouse becomes its price and the quantity at that price its amount,
+// instead of the post refusing a price it never asked for.
+TEST_F(ProducetWindowTest, AQuantityOfTheGoodsMadeTypedLastIsWorkedThroughByThePost)
+{
+    auto* f = OpenTakingOutToner("1");
+    ASSERT_NE(f, nullptr);
+    // 0101 in 总仓: 18 at 55,500.00, 3,083.33 each.
+    ASSERT_NEAR(StockNum("0000100001", "00001"), 18, 1e-9);
+    ASSERT_NEAR(StockAmount("0000100001", "00001"), 55500, 1e-9);
+    f->GrdBottom->Row = 1;
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GFULLNAME");
+    Chosen = {Goods("0000100001", "0101", "云杉商用台式机")};
+    f->PickInGoods("");
+    Chosen.clear();
+    ASSERT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000100001");
+    karst::uitest::Focus(f->GrdBottom);
+    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("NUM");
+    karst::uitest::PressKey(f->GrdBottom, VK_F2);
+    karst::uitest::ProcessEvents();
+    TInplaceEdit* e = f->GrdBottom->InplaceEditor();
+    ASSERT_TRUE(e && e->isVisible());
+    karst::uitest::TypeText(e, "3");
+    karst::uitest::ProcessEvents();
+    ExpectMsgDlg("过账成功");
+    ASSERT_TRUE(f->PostCurrentBill());
+    Modal.Verify();
+    const std::string made = "select %s from d_BilDetail where BilType = 23 and Kind = 2 and Gid = '0000100001'";
+    auto field = [&](const char* name) {
+        std::string sql = made;
+        sql.replace(sql.find("%s"), 2, name);
+        return Num(sql);
+    };
+    EXPECT_NEAR(field("Num"), 3, 1e-9);
+    EXPECT_NEAR(field("Price"), 3083.33, 1e-9);
+    EXPECT_NEAR(field("Amount"), 9249.99, 1e-9);
+    EXPECT_NEAR(StockNum("0000100001", "00001"), 21, 1e-9);
+}
+
 // After 保存 posts the bill the window holds a new one: the goods made are
 // empty lines again (as many as a new bill has) and their totals read 0.
 TEST_F(ProducetWindowTest, AfterThePostTheGoodsMadeStartAgainEmpty)
