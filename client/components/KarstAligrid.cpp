@@ -583,9 +583,13 @@ void TStringKarstGrid::paintCell(int ACol, int ARow, TRect R, TGridDrawState S)
     int y = R.Top + 2;
     for (const auto& line : lines) {
         int w = c->TextWidth(line);
-        int x = align == TMyAlign::alRight    ? R.Right - w - 2
-                : align == TMyAlign::alCenter ? R.Left + (R.Right - R.Left - w) / 2
-                                              : R.Left + 2;
+        // A line wider than its cell starts at the left edge whatever its
+        // alignment: the clip then takes its end, never the leading digits
+        // and sign of a figure too long for a narrow column.
+        const bool fits = w <= R.Right - R.Left - 4;
+        int x = fits && align == TMyAlign::alRight    ? R.Right - w - 2
+                : fits && align == TMyAlign::alCenter ? R.Left + (R.Right - R.Left - w) / 2
+                                                      : R.Left + 2;
         c->TextRect(R, x, y, line);
         y += c->TextHeight(line);
         if (y >= R.Bottom) break;

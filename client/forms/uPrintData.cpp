@@ -478,4 +478,8 @@ void PrintFormData(TfrmBaseClass* form, const std::string& name, char mode, int 
         library->RunPrint(window, &headerPacket, &bodyPacket, name + ".KTX");
     else
         library->Run_PriveFrm(window, &headerPacket, &bodyPacket, name + ".KTX", 0);
+    // The library reads the packets only while its modal windows run: the
+    // rows of a year's book are not kept for the rest of the session.
+    ResetTable(header);
+    ResetTable(body);
 }

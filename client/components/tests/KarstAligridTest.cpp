@@ -331,3 +331,33 @@ TEST_F(KarstAligridTest, DestroyingOneGridKeepsTheOthersHints)
 }
 
 } // namespace
+
+TEST_F(KarstAligridTest, AFigureWiderThanItsCellKeepsItsLeadingDigitsAndSign)
+{
+    // A year's total in a column left narrow: drawn right-aligned, the clip
+    // took the sign and the leading digits, and -344438836.81 read as
+    // 44438836.81.
+    grid->SetColWidths(2, 40);
+    grid->SetAlignCol(2, TMyAlign::alRight);
+    grid->SetAlignCol(3, TMyAlign::alCenter);
+    TStringKarstGrid* left = make();
+    left->SetColWidths(2, 40);
+    const char* figures[] = {"-344438836.81", "344438836.81", "44438836.81"};
+    for (int i = 0; i < 3; ++i) {
+        grid->Cells(2, i + 1) = figures[i];
+        left->Cells(2, i + 1) = figures[i];
+    }
+    // Cut at its end, as a left-aligned text is.
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(cellImage(grid, 2, r), cellImage(left, 2, r)) << figures[r - 1];
+    // A centred text too wide for its cell starts at the left edge as well.
+    grid->SetColWidths(3, 40);
+    left->SetColWidths(3, 40);
+    grid->Cells(3, 1) = "-344438836.81";
+    left->Cells(3, 1) = "-344438836.81";
+    EXPECT_EQ(cellImage(grid, 3, 1), cellImage(left, 3, 1));
+    // A figure that fits stays right-aligned.
+    grid->Cells(2, 4) = "5.00";
+    left->Cells(2, 4) = "5.00";
+    EXPECT_NE(cellImage(grid, 2, 4), cellImage(left, 2, 4));
+}

@@ -386,6 +386,29 @@ TEST_F(PrintDataTest, AFormWithoutAGridPrintsNoRowsOfAnEarlierRun)
     EXPECT_EQ(printer.Calls[1].Body.RowCount(), 0);
 }
 
+TEST_F(PrintDataTest, APrintOrPreviewRunKeepsNoRowsOnceItIsOver)
+{
+    // A book of many rows printed once held all of them, as the body the
+    // library had been handed, until the next print of any window.
+    TfrmBaseClass f(nullptr);
+    auto* g = new fake::TVibGrid(&f);
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 1; r <= 500; ++r)
+        rows.push_back({std::to_string(r), "商品" + std::to_string(r)});
+    g->Define({{"FIX", "行号", true, 30}, {"A", "甲", true, 60}}, rows);
+    for (char mode : {'P', 'V'}) {
+        PrintFormData(&f, "商品销售明细表", mode, 0);
+        ASSERT_FALSE(printer.Calls.empty());
+        EXPECT_EQ(printer.Calls.back().Body.RowCount(), 500) << mode;
+        EXPECT_EQ(printer.Calls.back().Header.ColumnCount(), 10) << mode;
+        EXPECT_EQ(Body().RowCount(), 0) << mode;
+        EXPECT_FALSE(PrintHeaderTable().Active()) << mode;
+    }
+    // Building without a run ('X') still leaves the rows for the caller.
+    PrintFormData(&f, "商品销售明细表", 'X', 0);
+    EXPECT_EQ(Body().RowCount(), 500);
+}
+
 TEST_F(PrintDataTest, FailuresAreReportedAndLeaveTheBodyWithoutFields)
 {
     TClientDataSet table;
