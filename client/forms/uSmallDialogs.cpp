@@ -63,6 +63,11 @@ TfrmMultiRadioBox::TfrmMultiRadioBox(TComponent* AOwner, const std::string& titl
         Radios.push_back(r);
     }
     if (defaultOption >= 1 && defaultOption <= int(Radios.size())) Radios[size_t(defaultOption - 1)]->Checked = true;
+    // The keyboard starts on the options, at the one checked: the arrows
+    // move among them and Enter takes the one reached. Left on the buttons,
+    // Down went on to 取消.
+    if (!Radios.empty())
+        ActiveControl = Radios[defaultOption >= 1 && defaultOption <= int(Radios.size()) ? size_t(defaultOption - 1) : 0];
     SetClientSize(MainPanle->Left + 290, 30 + sum + BottomPanle->Height + MainPanle->Top + 15);
     PlaceOkCancel(this, btnOk, btnCancel);
 }

@@ -354,7 +354,8 @@ void TfrmBilCount::build()
         int left;
     };
     const PickDef picks[] = {{&Dept, "部门", 7, 20}, {&Unit, "往来单位", 2, 250}, {&Emp, "职员", 6, 520}};
-    for (const auto& p : picks) {
+    for (size_t i = 0; i < std::size(picks); ++i) {
+        const PickDef& p = picks[i];
         TPickField* f = p.field;
         f->PickKind = p.kind;
         f->Label = new TLabel(this);
@@ -365,14 +366,32 @@ void TfrmBilCount::build()
         f->Edit->Parent = this;
         f->Edit->Edit->ReadOnly = true;
         f->Edit->SetBounds(p.left + 58, top + 62, 150, 22);
-        f->Edit->OnButtonClick = [this, f](TObject*) {
+        auto pick = [this, f]() {
             if (IsReadOnly)
-                return;
+                return false;
             TCArray chosen;
-            if (SelectBase(f->PickKind, ' ', "", "", "", "", stAll, {}, chosen, ' ') && !chosen.empty()) {
-                f->Id = chosen[0].ID;
-                f->Edit->SetText(chosen[0].FullName);
-            }
+            if (!SelectBase(f->PickKind, ' ', "", "", "", "", stAll, {}, chosen, ' ') || chosen.empty())
+                return false;
+            f->Id = chosen[0].ID;
+            f->Edit->SetText(chosen[0].FullName);
+            return true;
+        };
+        f->Edit->OnButtonClick = [pick](TObject*) { pick(); };
+        // The picker's box takes no typing: Enter opens its list, as the
+        // button does, and a record taken moves the keyboard on to the next
+        // box (the summary after the employee), so a voucher's department,
+        // partner and employee are chosen without the mouse.
+        TPickField* next = i + 1 < std::size(picks) ? picks[i + 1].field : nullptr;
+        f->Edit->OnEditKeyDown = [this, pick, next](TObject*, WORD& key, TShiftState) {
+            if (key != VK_RETURN)
+                return;
+            key = 0;
+            if (!pick())
+                return;
+            if (next)
+                next->Edit->Edit->SetFocus();
+            else
+                edtSummary->SetFocus();
         };
     }
     lblSummary = new TLabel(this);

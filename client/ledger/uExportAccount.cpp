@@ -187,23 +187,41 @@ TfrmExportAccount::TfrmExportAccount(TComponent* AOwner, char kind) : TfrmDialog
     btnStart->OnClick = [this](TObject*) { StartClick(); };
     btnCheck->OnClick = [this](TObject*) { CheckRows(); };
     btnCancel->OnClick = [this](TObject*) { ModalResult = mrCancel; };
-    GrdMain->OnDblClick = [this](TObject*) {
-        if (WizardKind != 'I')
-            return;
-        const int col = GrdMain->Col, row = GrdMain->Row;
-        if (col < 0 || row < 1 || col >= GrdMain->Columns->Count())
-            return;
+    // The picker a cell of the import is repaired with (its kind), -1 for
+    // a cell that has none.
+    auto repairKind = [this](int col, int row) {
+        if (WizardKind != 'I' || col < 0 || row < 1 || col >= GrdMain->Columns->Count())
+            return -1;
         const std::string field = GrdMain->Columns->Strings(col);
-        const int n = static_cast<int>(StrToIntLoose(field.size() > 4 ? field.substr(4) : std::string()));
         const struct {
             int n, kind;
         } pickers[] = {{6, 0}, {13, 6}, {17, 7}, {18, 6}, {19, 2}, {20, 2}};
         for (const auto& p : pickers)
-            if (SameText(field, swapField(p.n))) {
-                TCArray chosen;
-                if (SelectBase(p.kind, ' ', "", "", "", "", stAll, {}, chosen, ' ') && !chosen.empty())
-                    ApplyPicked(n, row, p.n == 6 ? chosen[0].PersonCode : chosen[0].FullName, chosen[0].ID);
-            }
+            if (SameText(field, swapField(p.n)))
+                return p.kind;
+        return -1;
+    };
+    GrdMain->OnDblClick = [this, repairKind](TObject*) {
+        const int col = GrdMain->Col, row = GrdMain->Row;
+        const int kind = repairKind(col, row);
+        if (kind < 0)
+            return;
+        const std::string field = GrdMain->Columns->Strings(col);
+        const int n = static_cast<int>(StrToIntLoose(field.substr(4)));
+        TCArray chosen;
+        if (SelectBase(kind, ' ', "", "", "", "", stAll, {}, chosen, ' ') && !chosen.empty())
+            ApplyPicked(n, row, n == 6 ? chosen[0].PersonCode : chosen[0].FullName, chosen[0].ID);
+    };
+    // Enter on a cell the check coloured (an account, maker, department,
+    // handler, supplier or customer it did not find) opens its picker, as a
+    // double click does: those cells take no typing, and the keyboard alone
+    // could not name the record the cell lacks. Elsewhere Enter walks on.
+    GrdMain->OnKeyPress = [this, repairKind](TObject*, char32_t& key) {
+        const int col = GrdMain->Col, row = GrdMain->Row;
+        if (key != U'\r' || repairKind(col, row) < 0 || GrdMain->GetColorCell(col, row) != kSwapUnknownColor)
+            return;
+        key = 0;
+        GrdMain->OnDblClick(GrdMain);
     };
     ExportFolder = std::filesystem::path(Application->ExeName()).parent_path().string();
     std::string start, end;

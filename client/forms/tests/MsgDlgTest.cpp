@@ -253,6 +253,34 @@ TEST_F(MsgDlgTest, ChooseOneOfAnswersTheCheckedOptionOrCancel)
     EXPECT_FALSE(box.TopPanle->Visible);
 }
 
+// The choice is made from the keyboard: the arrows move among the options
+// from the one checked at the start (with none checked, Space checks the
+// one reached), and Enter takes it. The arrows went to the buttons: Down
+// then Enter was 取消.
+TEST_F(MsgDlgTest, ChooseOneOfIsChosenWithTheArrowKeys)
+{
+    const std::vector<std::string> opts{"部门辅助账", "客户辅助账", "供应商辅助账", "业务员辅助账"};
+    struct Case {
+        int start;
+        std::vector<WORD> keys;
+        int chosen;
+    };
+    for (const Case& c : {Case{1, {VK_DOWN}, 2}, Case{1, {VK_DOWN, VK_DOWN, VK_DOWN}, 4}, Case{3, {VK_UP}, 2},
+                          Case{2, {}, 2}, Case{0, {VK_SPACE}, 1}, Case{0, {VK_DOWN, VK_SPACE}, 2}}) {
+        SCOPED_TRACE(c.start);
+        Modal.ExpectForm("TfrmMultiRadioBox", [&c](TForm& f) {
+            // The dialog as the operator has it: the active window.
+            f.FrameWidget()->window()->activateWindow();
+            ProcessEvents();
+            for (WORD k : c.keys)
+                PressKey(&f, k);
+            PressKey(&f, VK_RETURN);
+        });
+        EXPECT_EQ(ChooseOneOf("请选择汇总方式", opts, c.start), c.chosen);
+        Modal.Verify();
+    }
+}
+
 TEST_F(MsgDlgTest, InputOneValueChecksPricesAndQuantities)
 {
     struct Case {

@@ -16,6 +16,7 @@
 #include "uAccountSearch.h"
 #include "uBilCount.h"
 #include "uExportAccount.h"
+#include "uSelectBaseDlg.h"
 #include "uLedgerClose.h"
 #include "KarstVibGrid.h"
 #include "KarstVibGridsM.h"
@@ -818,6 +819,61 @@ TEST_F(InterchangeWindows, RepairsSpreadToLikeCellsAndTheStockAccountFollowsSwit
     EXPECT_EQ(w->ImportVouchers(), 1);
     Modal.Verify();
     EXPECT_EQ(Count("select count(*) from d_CW_Bilndx"), before + 1);
+}
+
+// A cell the check coloured is repaired from the keyboard: Enter on it opens
+// its picker, as a double click does (the cell takes no typing); on a cell
+// the check found Enter still walks on. A sale on credit to a customer the
+// set knows by another name is imported with the customer picked so, on
+// its receivable line. (Enter only walked on: without the mouse the
+// voucher could not be imported at all.)
+TEST_F(InterchangeWindows, AColouredCellIsRepairedFromTheKeyboard)
+{
+    const std::string d = Day("03-30");
+    auto sale = Line(d, "记", "88", "赊销", "1131", "300", "");
+    sale[19] = "明远贸易";   // the customer (user20) under a name the set does not know
+    auto w = Import(WriteFile("customer.txt", "凭证导出,云杉标准版,x,2026", {sale, Line(d, "记", "88", "赊销", "5101", "", "300")}));
+    ASSERT_EQ(w->Page, "2");
+    ExpectMsgDlg("检查出有未知信息");
+    EXPECT_FALSE(w->CheckRows());
+    Modal.Verify();
+    w->Show();
+    ProcessEvents();
+    TVibGridsM* g = w->GrdMain;
+    const int customer = g->Columns->ColumnIndex("user20");
+    // Enter on a cell the check found (the account 1131) walks on.
+    g->Col = g->Columns->ColumnIndex("user6");
+    g->Row = 1;
+    Focus(g);
+    PressKey(g, VK_RETURN);
+    ProcessEvents();
+    EXPECT_EQ(g->Col, g->Columns->ColumnIndex("user7"));
+    g->Col = customer;
+    g->Row = 1;
+    Modal.ExpectForm("TfrmSelectBase", [](TForm& form) {
+        auto& p = dynamic_cast<TfrmSelectBase&>(form);
+        EXPECT_EQ(p.PickKind, 2);
+        p.edtQueryStr->Text = "02001";
+        Click(p.btnLooK);
+        for (int r = 1; r < p.GrdMain->RowCount; ++r)
+            if (Trim(p.GrdMain->GetCellByName("ID", r)) == kClient1)
+                p.SetRow(r);
+        Click(p.btnSelect);
+    });
+    Focus(g);
+    PressKey(g, VK_RETURN);
+    Modal.Verify();
+    EXPECT_EQ(g->Col, customer);
+    EXPECT_EQ(g->GetCellByName("user20", 1), "明远贸易有限公司");
+    EXPECT_EQ(g->GetCellByName("userID20", 1), kClient1);
+    ExpectMsgDlg("数据检查成功");
+    ASSERT_TRUE(w->CheckRows());
+    ExpectMsgDlg("有1张凭证导入成功");
+    EXPECT_EQ(w->ImportVouchers(), 1);
+    Modal.Verify();
+    EXPECT_EQ(Count("select count(*) from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId where b.No = 88"
+                    " and b.period = 3 and a.BId = '0000100005' and a.Uid = '" + std::string(kClient1) + "' and a.debit = 300"),
+              1);
 }
 
 TEST_F(InterchangeWindows, AFailedVoucherGoesWholeAndCountsOnce)

@@ -1527,6 +1527,67 @@ TEST_F(VoucherWindow, AReceivableLineAsksForItsPartner)
     EXPECT_NEAR(Scalar("select DebitYe3 from d_Bursary where Id = '0000100005'").toDouble(), ar + 800, 0.005);
 }
 
+// The department, partner and employee of a voucher are chosen from the
+// keyboard: Enter in a picker's box opens its list (a list closed without a
+// record leaves the box empty and the keyboard in it), and a record taken
+// moves on to the next box. A sale on credit keyed so is stored with its
+// client and department on its lines. (Enter did nothing in those boxes:
+// only the mouse could name the partner a 应收账款 line needs.)
+TEST_F(VoucherWindow, ThePickersOfTheHeaderAreWorkedFromTheKeyboard)
+{
+    TfrmBilCount* f = Open();
+    ASSERT_NE(f, nullptr);
+    ProcessEvents();
+    struct Case {
+        karst::ledger::TPickField* field;
+        int kind;
+        const char* code;   // empty: the list is closed without a record
+        const char* id;
+        TControl* next;
+    };
+    const Case cases[] = {{&f->Dept, 7, "04", "00004", f->Unit.Edit->Edit},
+                          {&f->Unit, 2, "", "", f->Unit.Edit->Edit},
+                          {&f->Unit, 2, "02001", kClient1, f->Emp.Edit->Edit},
+                          {&f->Emp, 6, "", "", f->Emp.Edit->Edit},
+                          {&f->Emp, 6, "002", "00002", f->edtSummary}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field->Label->Caption) + " " + c.code);
+        const std::string code = c.code;
+        Modal.ExpectForm("TfrmSelectBase", [&](TForm& form) {
+            auto& p = dynamic_cast<TfrmSelectBase&>(form);
+            EXPECT_EQ(p.PickKind, c.kind);
+            if (code.empty()) {
+                PressKey(&form, VK_ESCAPE);
+                return;
+            }
+            p.edtQueryStr->Text = code;
+            Click(p.btnLooK);
+            for (int r = 1; r < p.GrdMain->RowCount; ++r)
+                if (Trim(p.GrdMain->GetCellByName("ID", r)) == c.id)
+                    p.SetRow(r);
+            Click(p.btnSelect);
+        });
+        Focus(c.field->Edit->Edit);
+        PressKey(c.field->Edit->Edit, VK_RETURN);
+        Modal.Verify();
+        ProcessEvents();
+        EXPECT_EQ(c.field->Id, c.id);
+        // The box the keyboard is in once the window is active again.
+        EXPECT_EQ(f->Widget()->window()->focusWidget(), c.next->Widget());
+    }
+
+    f->Grid->SelectCell(1, 1);
+    TypeLine(f, "赊销", "1131", "800", "");
+    TypeLine(f, "", "5101", "", "800");
+    ExpectMsgDlg("过账成功!");
+    Click(f->tbtSave);
+    Modal.Verify();
+    const long long id = Count("select max(BilId) from d_CW_Bilndx where draft = 2");
+    EXPECT_EQ(Count("select count(*) from d_cw_Account where BilId = " + std::to_string(id) + " and BId = '0000100005'"
+                    " and Uid = '" + kClient1 + "' and Did = '00004' and Eid = '00002' and debit = 800"),
+              1);
+}
+
 // Quantities a stored line carries (an imported voucher brings them) stay
 // with the line through a change at the window: the amount changed, the
 // line swapped to the other side (space), another line added. A line given
