@@ -79,6 +79,7 @@ bool routeKey(QWidget* target, QKeyEvent* ke)
     WORD key = VirtualKeyOf(ke->key());
     TShiftState shift = ShiftFrom(ke->modifiers());
     if (key && form->DispatchKey(target, key, shift, press)) return true;
+    if (press && key == VK_F10 && shift.Empty() && karst::ui::Internal::OpenMenuBar(target)) return true;
     if (press && !ke->text().isEmpty() && ke->text().at(0).isPrint()) {
         char32_t ch = ke->text().toUcs4().value(0);
         char32_t before = ch;

@@ -6,9 +6,13 @@
 #include "QtText.h"
 #include "Exceptions.h"
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <cctype>
 
 using karst::ui::Fire;
@@ -30,6 +34,29 @@ constexpr KeyName kKeyNames[] = {
     {VK_BACK, "BkSp"}, {VK_TAB, "Tab"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
     {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"}, {VK_END, "End"}, {VK_HOME, "Home"}, {VK_LEFT, "Left"},
     {VK_UP, "Up"}, {VK_RIGHT, "Right"}, {VK_DOWN, "Down"}, {VK_INSERT, "Ins"}, {VK_DELETE, "Del"}};
+
+// The menu bar shows the title the keyboard is on. Alt (or F10) puts the
+// bar under the keyboard with its first title current, but the style draws
+// a title only while its menu is open, so a bar taken by the keyboard
+// looked untouched and the operator could not tell where the arrows were.
+class MenuBarStyle : public QProxyStyle {
+public:
+    MenuBarStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {}
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuBarItem && (option->state & State_Selected) && (option->state & State_Enabled) &&
+            !(option->state & State_Sunken)) {
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                QStyleOptionMenuItem current(*item);
+                current.state |= State_Sunken;
+                QProxyStyle::drawControl(element, &current, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
 
 std::string lower(std::string s)
 {
@@ -96,6 +123,21 @@ std::string ShortCutToText(TShortCut s)
 
 namespace karst::ui::Internal {
 QWidget* MenuBarWidget(TMainMenu* m) { return m ? m->MenuBar() : nullptr; }
+
+// F10 opens the window's first menu, as Alt then Down does; false when the
+// window has no menu bar shown (a dialog).
+bool OpenMenuBar(QWidget* inWindow)
+{
+    auto* form = inWindow ? dynamic_cast<TForm*>(inWindow->window()) : nullptr;
+    QMenuBar* bar = form && form->GetMenu() ? form->GetMenu()->MenuBar() : nullptr;
+    if (!bar || !bar->isVisible()) return false;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && !a->isSeparator()) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
+}
 void ShowPopup(TPopupMenu* menu, QPoint globalPos)
 {
     if (menu) menu->Popup(globalPos.x(), globalPos.y());
@@ -317,6 +359,9 @@ TMainMenu::TMainMenu(TComponent* AOwner)
     : QObject(karst::ui::Internal::ParentWidgetOf(AOwner)), TComponent(AOwner), Items(new TMenuItem(nullptr)), bar_(new QMenuBar)
 {
     bar_->hide();
+    auto* style = new MenuBarStyle;
+    style->setParent(bar_);
+    bar_->setStyle(style);
     Items->SetContainer(bar_);
 }
 

@@ -134,4 +134,5 @@ private:
 
 namespace karst::ui::Internal {
 QWidget* MenuBarWidget(TMainMenu* m);
+bool OpenMenuBar(QWidget* inWindow);
 }

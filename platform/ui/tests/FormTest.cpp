@@ -3,9 +3,13 @@
 #include "Exceptions.h"
 #include "Menus.h"
 #include "UiTesting.h"
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -1181,6 +1185,74 @@ TEST_F(FormTest, MenuBarSitsAboveTheClientArea)
     EXPECT_EQ(form.ClientHeight(), before - mm->MenuBar()->height());
     EXPECT_EQ(top->Top, 0);   // control coordinates start below the menu
     EXPECT_EQ(top->Widget()->mapTo(&form, QPoint(0, 0)).y(), mm->MenuBar()->height());
+}
+
+// The menu bar is worked from the keyboard: F10 opens the first menu a
+// window offers (a form's own F10 handler keeps the key), and Alt puts the
+// bar under the keyboard with its current title drawn as such.
+TEST_F(FormTest, TheMenuBarIsReachedFromTheKeyboardAndShowsWhereItIs)
+{
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* edit = new TEdit(&form);
+    auto* mm = new TMainMenu(&form);
+    std::vector<TMenuItem*> titles;
+    for (const char* caption : {"隐藏", "系统维护", "基本资料"}) {
+        auto* title = new TMenuItem(&form);
+        title->Caption = caption;
+        auto* sub = new TMenuItem(&form);
+        sub->Caption = std::string(caption) + "一";
+        title->Add(sub);
+        mm->Items->Add(title);
+        titles.push_back(title);
+    }
+    titles[0]->Visible = false;
+    form.Menu = mm;
+    form.Show();
+    Focus(edit);
+    QMenuBar* bar = mm->MenuBar();
+
+    PressKey(edit, VK_F10);
+    ASSERT_NE(bar->activeAction(), nullptr);
+    EXPECT_EQ(bar->activeAction()->text().toStdString(), "系统维护");
+    ASSERT_NE(bar->activeAction()->menu(), nullptr);
+    EXPECT_TRUE(bar->activeAction()->menu()->isVisible());
+    bar->activeAction()->menu()->hide();
+    bar->setActiveAction(nullptr);
+    ProcessEvents();
+
+    bool formTook = false;
+    form.KeyPreview = true;
+    form.OnKeyDown = [&](TObject*, WORD& key, TShiftState) {
+        if (key == VK_F10) {
+            formTook = true;
+            key = 0;
+        }
+    };
+    PressKey(edit, VK_F10);
+    EXPECT_TRUE(formTook);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    form.OnKeyDown = nullptr;
+
+    // The title the bar is on without its menu open (after Alt) is drawn
+    // unlike the others, as the title of an open menu is.
+    const auto draw = [&](QStyle::State state) {
+        QStyleOptionMenuItem option;
+        option.initFrom(bar);
+        option.menuItemType = QStyleOptionMenuItem::Normal;
+        option.text = QString::fromUtf8("系统维护");
+        option.rect = QRect(0, 0, 80, 24);
+        option.state = QStyle::State_Enabled | state;
+        QImage image(80, 24, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        bar->style()->drawControl(QStyle::CE_MenuBarItem, &option, &painter, bar);
+        return image;
+    };
+    const QImage plain = draw({}), current = draw(QStyle::State_Selected),
+                 open = draw(QStyle::State_Selected | QStyle::State_Sunken);
+    EXPECT_NE(current, plain) << "the title under the keyboard is drawn as any other";
+    EXPECT_EQ(current, open);
 }
 
 // Qt draws some texts itself (an edit box's menu, its file and colour
