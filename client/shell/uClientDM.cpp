@@ -160,6 +160,24 @@ int DmExecuteProcNoParams(const std::string& procName, TParams* outList)
     return DmExecuteProc(procName, {"@@"}, {Variant(0)}, outList);
 }
 
+namespace {
+// A save whose answer was lost with the connection may be in the set all
+// the same: the operator is told to look before keying it again, or it
+// would be posted twice.
+constexpr const char* kBillMaySaved = "单据可能已经保存，请先在单据查找或草稿查询中核对，不要重复录入。";
+constexpr const char* kVoucherMaySaved = "凭证可能已经保存，请先查询核对，不要重复录入。";
+
+template <class Call>
+Variant SaveCall(const char* whatMayBeSaved, Call call)
+{
+    try {
+        return call();
+    } catch (const EAnswerLost& e) {
+        throw EAnswerLost(std::string(e.what()) + "。" + whatMayBeSaved);
+    }
+}
+} // namespace
+
 int DmSaveBil(const TTitleData& title, const TBilColumns& lines, std::string& goodsId, std::string& unitId,
               std::string& accountId, std::string& stockId, int& newBilId, char mode, std::string* message)
 {
@@ -168,10 +186,10 @@ int DmSaveBil(const TTitleData& title, const TBilColumns& lines, std::string& go
     lines.GetStrDetail(mode, detail);
     title.GetStrTitle(mode, header);
     Variant output;
-    const int rc = Disp()
-                       .Call(DispSaveBil, {Variant(header), Variant(detail), Variant(std::string(1, mode)),
-                                           Variant(bilId), ByRef(output)})
-                       .toInt();
+    const int rc = SaveCall(kBillMaySaved, [&] {
+                       return Disp().Call(DispSaveBil, {Variant(header), Variant(detail), Variant(std::string(1, mode)),
+                                                        Variant(bilId), ByRef(output)});
+                   }).toInt();
     TParams outs;
     UnpackParams(output, outs);
     if (message)
@@ -201,9 +219,9 @@ int DmSaveBilSimple(const TTitleData& title, const TBilColumns& lines, char mode
 int DmSaveCount(const std::string& title, const std::string& detail, int voucherId, std::string& errorText)
 {
     Variant output;
-    const int rc = Disp()
-                       .Call(DispSaveCount, {Variant(title), Variant(detail), Variant(voucherId), ByRef(output)})
-                       .toInt();
+    const int rc = SaveCall(kVoucherMaySaved, [&] {
+                       return Disp().Call(DispSaveCount, {Variant(title), Variant(detail), Variant(voucherId), ByRef(output)});
+                   }).toInt();
     TParams outs;
     UnpackParams(output, outs);
     if (voucherId > 0)

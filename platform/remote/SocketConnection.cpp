@@ -230,9 +230,11 @@ void TSocketConnection::Close()
         AfterDisconnect(this);
 }
 
-void TSocketConnection::broken(const std::string& why)
+void TSocketConnection::broken(const std::string& why, bool sent)
 {
     Close();
+    if (sent)
+        throw EAnswerLost("与服务器的连接已断开：" + why);
     throw ESocketError("与服务器的连接已断开：" + why);
 }
 
@@ -256,9 +258,9 @@ TSocketConnection::Reply TSocketConnection::exchange(int idleTimeoutMs)
     auto st = Internal::ReadFrame(ch, rx_, maxFrame_, idleTimeoutMs, idleTimeoutMs, error);
     switch (st) {
     case Internal::ReadStatus::Ok: break;
-    case Internal::ReadStatus::Closed: broken("服务器关闭了连接");
-    case Internal::ReadStatus::Timeout: broken("等待服务器应答超时");
-    default: broken(error);
+    case Internal::ReadStatus::Closed: broken("服务器关闭了连接", true);
+    case Internal::ReadStatus::Timeout: broken("等待服务器应答超时", true);
+    default: broken(error, true);
     }
     return Reply{rx_.data(), rx_.size()};
 }
@@ -338,7 +340,7 @@ Variant TSocketConnection::call(std::uint64_t session, bool byName, int dispId, 
                 *a.Ref() = std::move(values[k++]);
         return result;
     } catch (const EProtocolError& e) {
-        broken(std::string("通讯协议错误：") + e.what());
+        broken(std::string("通讯协议错误：") + e.what(), true);
     }
 }
 
@@ -366,7 +368,7 @@ void TSocketConnection::GetRecords(const std::string& providerName, const TParam
         if (!r.atEnd())
             r.fail("bytes after the data packet");
     } catch (const EProtocolError& e) {
-        broken(std::string("通讯协议错误：") + e.what());
+        broken(std::string("通讯协议错误：") + e.what(), true);
     }
     if (rx_.capacity() > 32u * 1024u * 1024u)
         std::vector<std::uint8_t>().swap(rx_);
@@ -396,6 +398,6 @@ int TSocketConnection::ApplyUpdates(const std::string& providerName, const TDelt
         r.skip();
         return result.toInt();
     } catch (const EProtocolError& e) {
-        broken(std::string("通讯协议错误：") + e.what());
+        broken(std::string("通讯协议错误：") + e.what(), true);
     }
 }

@@ -46,6 +46,13 @@ public:
     using Exception::Exception;
 };
 
+// The call went out whole and its answer never came: the server may have
+// done what was asked (a save may be in the set).
+class EAnswerLost : public ESocketError {
+public:
+    using ESocketError::ESocketError;
+};
+
 // The server's certificate is not trusted: it differs from the pinned one,
 // or the operator did not trust it. The message names the server and says
 // what to do.
@@ -174,7 +181,7 @@ private:
     Reply exchange(int idleTimeoutMs);
     // Reads the kind of an answer; an Error answer raises ERemoteError.
     std::int64_t answerKind(karst::remote::Reader& r, std::uint32_t& items);
-    [[noreturn]] void broken(const std::string& why);
+    [[noreturn]] void broken(const std::string& why, bool sent = false);
     void handshake();
     void closeTransport();
 

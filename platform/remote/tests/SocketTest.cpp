@@ -438,9 +438,19 @@ TEST(Socket, SilentOrBrokenPeersDoNotHangTheClient)
         c.SetPort(port);
         c.Open();
         EXPECT_EQ(c.ServerProgram(), "fake");
-        EXPECT_THROW(c.AppServer().Call(20), ESocketError);
+        // The call went out whole before the line broke: the server may have
+        // done it, and the error says so by its kind.
+        EXPECT_THROW(c.AppServer().Call(20), EAnswerLost);
         EXPECT_FALSE(c.Connected());
         EXPECT_EQ(after, 1);
+        // A call that never went out is no lost answer.
+        try {
+            c.AppServer().Call(20);
+            ADD_FAILURE() << "a closed connection took a call";
+        } catch (const EAnswerLost&) {
+            ADD_FAILURE() << "a call never sent is taken for a lost answer";
+        } catch (const ESocketError&) {
+        }
         peer.join();
     }
 }
