@@ -410,14 +410,7 @@ bool TfrmBillProducet::CheckInGoods()
 
 bool TfrmBillProducet::PostCurrentBill()
 {
-    // An edit of the goods made still open ends first, as Enter would end
-    // it: a quantity or price typed last (the cell follows the editor) is
-    // worked through to its price and amount before the lines are checked
-    // and gathered.
-    const int inRow = GrdBottom->Row;
-    if (GrdBottom->GetEditorMode() && inRow >= 1 && inRow < GrdBottom->RowCount - 1 &&
-        !Trim(GrdBottom->GetCellByName("GID", inRow)).empty())
-        BottomAfterEdit(GrdBottom->Col, inRow);
+    FinishGoodsMadeEdit();
     // A draft made from a template names no warehouses: the lines take the
     // header's out warehouse the operator chose.
     const std::string out = Trim(GetTitleValue("SID", false));
@@ -434,8 +427,22 @@ bool TfrmBillProducet::PostCurrentBill()
     return rc == 0;
 }
 
+// An edit of the goods made still open ends first, as Enter would end it:
+// a quantity or price typed last (the cell follows the editor) is worked
+// through to its price and amount before the lines are checked and
+// gathered, for a post and for a draft alike.
+void TfrmBillProducet::FinishGoodsMadeEdit()
+{
+    const int inRow = GrdBottom->Row;
+    if (GrdBottom->GetEditorMode() && inRow >= 1 && inRow < GrdBottom->RowCount - 1 &&
+        !Trim(GrdBottom->GetCellByName("GID", inRow)).empty())
+        BottomAfterEdit(GrdBottom->Col, inRow);
+}
+
 int TfrmBillProducet::SaveCurrentBill(char mode)
 {
+    if (mode != 'S')
+        FinishGoodsMadeEdit();
     const int rc = TfrmBillParent::SaveCurrentBill(mode);
     if (rc >= 0 && mode == 'S')
         ClearGoodsMade();

@@ -57,6 +57,7 @@ public:
     // 出库/入库商品 (F6): the keyboard goes over to the other grid.
     TMenuItem* NOtherGrid = nullptr;
     void OtherGridClick();
+    void FinishGoodsMadeEdit();
     // Makes a draft from template `templateId` for `quantity` and loads it.
     bool MakeFromTemplate(int templateId, double quantity);
     // 调用模板: the template and the quantity chosen, then the draft.

@@ -1013,39 +1013,53 @@ TEST_F(ProducetWindowTest, TheKeyboardGoesOverToTheGoodsMadeAndBack)
 // worked through by the post as Enter would: the goods' cost in the in
 // warehouse becomes its price and the quantity at that price its amount,
 // instead of the post refusing a price it never asked for.
-TEST_F(ProducetWindowTest, AQuantityOfTheGoodsMadeTypedLastIsWorkedThroughByThePost)
+TEST_F(ProducetWindowTest, AQuantityOfTheGoodsMadeTypedLastIsWorkedThroughByThePostAndTheDraft)
 {
-    auto* f = OpenTakingOutToner("1");
-    ASSERT_NE(f, nullptr);
     // 0101 in 总仓: 18 at 55,500.00, 3,083.33 each.
     ASSERT_NEAR(StockNum("0000100001", "00001"), 18, 1e-9);
     ASSERT_NEAR(StockAmount("0000100001", "00001"), 55500, 1e-9);
-    f->GrdBottom->Row = 1;
-    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GFULLNAME");
-    Chosen = {Goods("0000100001", "0101", "云杉商用台式机")};
-    f->PickInGoods("");
-    Chosen.clear();
-    ASSERT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000100001");
-    karst::uitest::Focus(f->GrdBottom);
-    f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("NUM");
-    karst::uitest::PressKey(f->GrdBottom, VK_F2);
-    karst::uitest::ProcessEvents();
-    TInplaceEdit* e = f->GrdBottom->InplaceEditor();
-    ASSERT_TRUE(e && e->isVisible());
-    karst::uitest::TypeText(e, "3");
-    karst::uitest::ProcessEvents();
-    ExpectMsgDlg("过账成功");
-    ASSERT_TRUE(f->PostCurrentBill());
-    Modal.Verify();
-    const std::string made = "select %s from d_BilDetail where BilType = 23 and Kind = 2 and Gid = '0000100001'";
-    auto field = [&](const char* name) {
-        std::string sql = made;
-        sql.replace(sql.find("%s"), 2, name);
-        return Num(sql);
-    };
-    EXPECT_NEAR(field("Num"), 3, 1e-9);
-    EXPECT_NEAR(field("Price"), 3083.33, 1e-9);
-    EXPECT_NEAR(field("Amount"), 9249.99, 1e-9);
+    // The draft first: it moves no stock, so both price the goods made at
+    // the same cost.
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "保存 (post)" : "存为草稿");
+        auto* f = OpenTakingOutToner("1");
+        ASSERT_NE(f, nullptr);
+        f->GrdBottom->Row = 1;
+        f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("GFULLNAME");
+        Chosen = {Goods("0000100001", "0101", "云杉商用台式机")};
+        f->PickInGoods("");
+        Chosen.clear();
+        ASSERT_EQ(Trim(f->GrdBottom->GetCellByName("GID", 1)), "0000100001");
+        karst::uitest::Focus(f->GrdBottom);
+        f->GrdBottom->Col = f->GrdBottom->Columns->ColumnIndex("NUM");
+        karst::uitest::PressKey(f->GrdBottom, VK_F2);
+        karst::uitest::ProcessEvents();
+        TInplaceEdit* e = f->GrdBottom->InplaceEditor();
+        ASSERT_TRUE(e && e->isVisible());
+        karst::uitest::TypeText(e, "3");
+        karst::uitest::ProcessEvents();
+        if (post) {
+            ExpectMsgDlg("过账成功");
+            ASSERT_TRUE(f->PostCurrentBill());
+        } else {
+            ExpectMsgDlg("存为草稿成功");
+            karst::uitest::Click(f->tbtnSaveAs);
+        }
+        Modal.Verify();
+        // A posted bill's lines are in d_BilDetail, a draft's in d_BakDly.
+        const std::string made = std::string("select %s from ") + (post ? "d_BilDetail" : "d_BakDly") +
+                                 " d where d.BilType = 23 and d.Kind = 2 and d.Gid = '0000100001'";
+        auto field = [&](const char* name) {
+            std::string sql = made;
+            sql.replace(sql.find("%s"), 2, name);
+            return Num(sql);
+        };
+        EXPECT_NEAR(field("d.Num"), 3, 1e-9);
+        EXPECT_NEAR(field("d.Price"), 3083.33, 1e-9);
+        EXPECT_NEAR(field("d.Amount"), 9249.99, 1e-9);
+        f->Close();
+        karst::uitest::ProcessEvents();
+    }
     EXPECT_NEAR(StockNum("0000100001", "00001"), 21, 1e-9);
 }
 
