@@ -172,6 +172,14 @@ protected:
                       " and Draft = " + std::to_string(draft))
             .toInt();
     }
+    // 存为草稿 in the bill window; the draft of bill type `type` kept, or 0.
+    int SaveAsDraft(TfrmBillParent* f, int type)
+    {
+        ExpectMsgDlg("存为草稿成功");
+        f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
+        Modal.Verify();
+        return LastBill(type, 3);
+    }
 };
 
 } // namespace documentstest

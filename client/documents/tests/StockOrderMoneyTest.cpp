@@ -150,10 +150,7 @@ TEST_F(StockOrderMoneyTest, StockDraftPostedThroughAutoStoresItsOwnWindowsLines)
     SetHeader(f, "SID", Store, "总仓");
     Pick(f, 1, {Goods("0000300003", "0303", "硒鼓")});
     Type(f, "NUM", 1, "2");
-    ExpectMsgDlg("存为草稿成功");
-    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
-    Modal.Verify();
-    const int draft = LastBill(28, 3);
+    const int draft = SaveAsDraft(f, 28);
     ASSERT_GT(draft, 0);
     // Staged lines as another window would gather them: a discount and tax.
     Exec("update d_BakDly set Discount = 0.5, Tax = 17, TaxPrice = Price * 2, largess = 1 where Bilid = " +
@@ -428,10 +425,7 @@ TEST_F(StockOrderMoneyTest, APaymentDraftReopenedSettlesTheOpenBillsWhenPosted)
     SetHeader(f, "UID", Supplier, "华东电子科技有限公司");
     SetHeader(f, "BID", Cash, "现金");
     f->HeaderEdit("AMOUNT")->Text = "100";
-    ExpectMsgDlg("存为草稿成功");
-    f->tbtnSaveAs->OnClick(f->tbtnSaveAs);
-    Modal.Verify();
-    const int draft = LastBill(4, 3);
+    const int draft = SaveAsDraft(f, 4);
     ASSERT_GT(draft, 0);
 
     OpenFunctionByCaption(draft, 4, "");
@@ -869,10 +863,7 @@ TEST_F(StockOrderMoneyTest, ADraftFoundInASecondWindowIsTakenUpInItsOwn)
     ASSERT_NE(first, nullptr);
     Type(first, "NUM", 1, "4");
     Type(first, "PRICE", 1, "300");
-    ExpectMsgDlg("存为草稿成功");
-    first->tbtnSaveAs->OnClick(first->tbtnSaveAs);
-    Modal.Verify();
-    const int draft = LastBill(2, 3);
+    const int draft = SaveAsDraft(first, 2);
     ASSERT_GT(draft, 0);
     OpenFunctionByCaption(draft, 0, "");
     auto* shown = WindowOf<TfrmBilBuySale>(draft);

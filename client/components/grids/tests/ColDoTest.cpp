@@ -303,9 +303,10 @@ TEST_F(ColDoTest, FilterDialogPresetsAndTakesTheFields)
     EXPECT_EQ(M.FilterFrom, "-5");
 }
 
-TEST_F(ColDoTest, LocateDialogRunsTheSearch)
+namespace {
+// A grid of four codes under 编码, "XA1" on row 3 and "B" on the others.
+TVibGrid* codeGrid(TForm& form)
 {
-    TForm form(nullptr);
     auto* g = new TVibGrid(&form);
     g->Columns->AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
     g->Columns->AddColumn("Code", "编码", colkind::Text, -1, 80, true);
@@ -313,6 +314,14 @@ TEST_F(ColDoTest, LocateDialogRunsTheSearch)
     g->ApplyColumns();
     g->RowCount = 5;
     for (int r = 1; r < 5; ++r) g->SetCellAt(1, r, r == 3 ? "XA1" : "B");
+    return g;
+}
+} // namespace
+
+TEST_F(ColDoTest, LocateDialogRunsTheSearch)
+{
+    TForm form(nullptr);
+    TVibGrid* g = codeGrid(form);
 
     Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
         auto& frm = static_cast<TcolDoFrm&>(f);
@@ -346,13 +355,7 @@ TEST_F(ColDoTest, LocateDialogRunsTheSearch)
 TEST_F(ColDoTest, LocateIsTypedAndRunWithEnter)
 {
     TForm form(nullptr);
-    auto* g = new TVibGrid(&form);
-    g->Columns->AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
-    g->Columns->AddColumn("Code", "编码", colkind::Text, -1, 80, true);
-    g->DispTotal = false;
-    g->ApplyColumns();
-    g->RowCount = 5;
-    for (int r = 1; r < 5; ++r) g->SetCellAt(1, r, r == 3 ? "XA1" : "B");
+    TVibGrid* g = codeGrid(form);
 
     Modal.ExpectForm("TcolDoFrm", [](TForm& f) {
         auto& frm = static_cast<TcolDoFrm&>(f);
