@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -113,6 +114,23 @@ protected:
         EXPECT_EQ(count("select Draft from d_Bilndx where BilId = " + std::to_string(draft)), 3);
         db().exec("delete from d_BakDly");
         db().exec("delete from d_Bilndx where Draft = 3");
+    }
+
+    // Drafts whose header total is not what their lines come to: each is
+    // refused with "单据金额与明细金额不符，不能过账！" (-1219), as above.
+    struct WrongTotal {
+        const char* what;
+        int type;
+        std::string uid;
+        double total;
+        std::string lines;
+    };
+    void expectWrongTotalsRefused(const std::string& date, const std::vector<WrongTotal>& cases)
+    {
+        for (const WrongTotal& c : cases) {
+            SCOPED_TRACE(c.what);
+            expectDraftRefused(c.type, date, c.uid, c.total, c.lines, -1219);
+        }
     }
 
     std::filesystem::path home;

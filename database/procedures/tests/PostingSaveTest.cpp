@@ -158,26 +158,17 @@ TEST_F(PostingSave, APurchaseOrSaleIsPostedOnlyAtTheTotalOfItsLines)
     const std::string sold = line("#Bilid#", 12, d("01-06"), "G1", 5, 20);
     const std::string discount = line("#Bilid#", 12, d("01-06"), "", 1, 10, "", "0000400003");
     const std::string received = line("#Bilid#", 12, d("01-06"), "", 1, 30, "", "0000100003");
-    struct Case {
-        const char* what;
-        int type;
-        double total;
-        std::string lines;
-    };
-    const Case cases[] = {
-        {"a sale of 100 for 50", 12, 50, sold},
-        {"a sale of 100 owing nothing", 12, 0, sold},
-        {"a sale of 100 for 150, 120 of it received", 12, 150,
-         sold + line("#Bilid#", 12, d("01-06"), "", 1, 120, "", "0000100003")},
-        {"a sale of 100 less 10 for 100", 12, 100, sold + discount + received},
-        {"a purchase of 40 for 400", 2, 400, line("#Bilid#", 2, d("01-06"), "G1", 4, 10)},
-        {"a return of 20 for 200", 3, 200, line("#Bilid#", 3, d("01-06"), "G1", 2, 10)},
-        {"a sales return of 20 for 2", 13, 2, line("#Bilid#", 13, d("01-06"), "G1", 1, 20)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectDraftRefused(c.type, d("01-06"), c.type < 10 ? "S1" : "C1", c.total, c.lines, -1219);
-    }
+    expectWrongTotalsRefused(
+        d("01-06"), {
+                        {"a sale of 100 for 50", 12, "C1", 50, sold},
+                        {"a sale of 100 owing nothing", 12, "C1", 0, sold},
+                        {"a sale of 100 for 150, 120 of it received", 12, "C1", 150,
+                         sold + line("#Bilid#", 12, d("01-06"), "", 1, 120, "", "0000100003")},
+                        {"a sale of 100 less 10 for 100", 12, "C1", 100, sold + discount + received},
+                        {"a purchase of 40 for 400", 2, "S1", 400, line("#Bilid#", 2, d("01-06"), "G1", 4, 10)},
+                        {"a return of 20 for 200", 3, "S1", 200, line("#Bilid#", 3, d("01-06"), "G1", 2, 10)},
+                        {"a sales return of 20 for 2", 13, "C1", 2, line("#Bilid#", 13, d("01-06"), "G1", 1, 20)},
+                    });
     // At the total its window gives it, the discounted sale posts: 90 due,
     // 30 of it received.
     ASSERT_EQ(server->SaveBil(title(12, d("01-06"), "XS-1", "C1", 90), sold + discount + received, "S", 0, out), 0);
@@ -199,23 +190,16 @@ TEST_F(PostingSave, AConsignmentSettlementIsPostedOnlyAtTheTotalOfItsLines)
     const std::string sold = line("#Bilid#", 53, d("01-06"), "G1", 2, 18, "", "0000100001");
     const std::string bought = line("#Bilid#", 43, d("01-06"), "G1", 2, 8);
     const std::string cash = "0000100003";
-    struct Case {
-        const char* what;
-        int type;
-        double total;
-        std::string lines;
-    };
-    const Case cases[] = {
-        {"2 settled for 36 at 360", 53, 360, sold},
-        {"2 settled for 36 owing nothing", 53, 0, sold},
-        {"2 settled for 36 at 100, 80 of it received", 53, 100, sold + line("#Bilid#", 53, d("01-06"), "", 1, 80, "", cash)},
-        {"2 settled for 16 at 12, 10 of it paid", 43, 12, bought + line("#Bilid#", 43, d("01-06"), "", 1, 10, "", cash)},
-        {"2 settled for 16 at 1,600", 43, 1600, bought},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        expectDraftRefused(c.type, d("01-06"), c.type == 53 ? "C1" : "S2", c.total, c.lines, -1219);
-    }
+    expectWrongTotalsRefused(
+        d("01-06"), {
+                        {"2 settled for 36 at 360", 53, "C1", 360, sold},
+                        {"2 settled for 36 owing nothing", 53, "C1", 0, sold},
+                        {"2 settled for 36 at 100, 80 of it received", 53, "C1", 100,
+                         sold + line("#Bilid#", 53, d("01-06"), "", 1, 80, "", cash)},
+                        {"2 settled for 16 at 12, 10 of it paid", 43, "S2", 12,
+                         bought + line("#Bilid#", 43, d("01-06"), "", 1, 10, "", cash)},
+                        {"2 settled for 16 at 1,600", 43, "S2", 1600, bought},
+                    });
     EXPECT_NEAR(real("select YSamount from d_Utype where Id = 'C1'"), 0, 1e-9);
     EXPECT_NEAR(real("select YFamount from d_Utype where Id = 'S2'"), 0, 1e-9);
     EXPECT_NEAR(real("select Num from d_Commission where Type = 2 and Uid = 'C1' and Gid = 'G1'"), 4, 1e-9);
