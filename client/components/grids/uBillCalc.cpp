@@ -121,7 +121,6 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         const double q = std::fabs(L.Qty("NUM"));
         L.SetQty("NUM", q);
         const double p = L.Price("PRICE");
-        SecondUnitQty(cells, L);
         const double d = L.Discount();
         L.SetAmount("AMOUNT", q * p);
         const double dp = DiscountedPrice(L, p, d);
@@ -226,7 +225,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
     } else {
         return false;
     }
-    if (n != "NUM") SecondUnitQty(cells, L);
+    SecondUnitQty(cells, L);
     L.SetAmount("TAXTOTAL", L.Amount("TAXAMOUNT") - L.Amount("DISCOUNTAMOUNT"));
     return true;
 }
