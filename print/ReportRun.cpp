@@ -16,6 +16,10 @@
 
 namespace {
 
+// Thrown past the page loops when a page file could not be written (a full
+// disk): the pages after it would fail the same way, each with its message.
+struct PageNotWritten {};
+
 TPrintHost& HostSlot() {
     static TPrintHost h;
     return h;
@@ -439,7 +443,16 @@ void TReportRun::BuildPages() {
             pagesWritten_ = 0;
             PageCount = forcedPageCount_;
         }
-        RunPageLoop();
+        try {
+            RunPageLoop();
+        } catch (const PageNotWritten&) {
+            // The message is shown; a report with a page missing is neither
+            // previewed nor printed.
+            page_->ClearLines();
+            ClearPageFiles();
+            pagesWritten_ = 0;
+            return;
+        }
         // Pages written are the pages previewed and printed. Where they are
         // more or fewer than counted (rows that broke pages by height,
         // tables that a page could not stack), the pages are built again
@@ -638,7 +651,7 @@ void TReportRun::AddFillers(int n) {
 }
 
 void TReportRun::WritePage() {
-    SaveTempPage(*page_, CurrentPage, pageFolder_);
+    if (!SaveTempPage(*page_, CurrentPage, pageFolder_)) throw PageNotWritten{};
     ++CurrentPage;
     ++pagesWritten_;
 }

@@ -1391,3 +1391,40 @@ TEST(ReportRun, VouchersAndSplitDocumentsStackAsTablesAndTotalTheirOwnRows) {
         }
     }
 }
+
+// A page file that cannot be written (a full disk; here a folder in its
+// place) ends the run at that page with one message, and leaves no pages to
+// preview or print: the report would otherwise come out with pages missing,
+// after one message for every page of a long report.
+TEST(ReportRun, APageThatCannotBeWrittenEndsTheRunWithOneMessage) {
+    struct Case {
+        const char* what;
+        std::vector<int> blocked;
+    } cases[] = {
+        {"every page", {1, 2, 3}},
+        {"the second of three", {2}},
+        {"the last", {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrintHome home;
+        ListReport r(25, 10);
+        for (int n : c.blocked) std::filesystem::create_directory(r.run->PageFile(n));
+        r.Build();
+        EXPECT_EQ(r.run->PagesWritten(), 0);
+        EXPECT_EQ(home.messages.size(), 1u);
+        EXPECT_TRUE(home.Saw("保存流文件失败!"));
+        int files = 0;
+        for (const auto& e : std::filesystem::directory_iterator(r.run->PageFolder())) files += e.is_regular_file();
+        EXPECT_EQ(files, 0);
+    }
+    // The same run writes its pages once the way is clear again.
+    PrintHome home;
+    ListReport r(25, 10);
+    std::filesystem::create_directory(r.run->PageFile(2));
+    r.Build();
+    std::filesystem::remove(r.run->PageFile(2));
+    r.run->BuildPages();
+    EXPECT_EQ(r.run->PagesWritten(), 3);
+    EXPECT_EQ(DataNames(r.P(3)), Names(21, 25));
+}
