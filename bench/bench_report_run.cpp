@@ -108,6 +108,50 @@ void BM_PrintToPdf1000x8(benchmark::State& state) {
 }
 BENCHMARK(BM_PrintToPdf1000x8)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// A year's book as a window's grid hands it over: 22 columns, every value a
+// text (dates, numbers, names, figures with two decimals).
+TDataPacket YearBook(int n) {
+    TDataPacket p;
+    const char* texts[] = {"日期", "单据编号", "单据类型", "摘要", "商品编号", "商品名称", "规格型号", "单位", "仓库", "往来单位"};
+    const char* figures[] = {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价", "出库金额",
+                             "结存数量", "结存单价", "结存金额", "成本", "毛利", "税额"};
+    for (const char* c : texts) p.Columns.push_back({c, TFieldType::ftString, 40});
+    for (const char* c : figures) p.Columns.push_back({c, TFieldType::ftString, 20});
+    p.Rows.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::vector<Variant> r;
+        r.push_back(Variant("2026-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 18)));
+        r.push_back(Variant("XS-2026-" + std::to_string(100000 + i)));
+        r.push_back(Variant(std::string(i % 2 ? "销售出库单" : "进货入库单")));
+        r.push_back(Variant("客户订货发出商品第" + std::to_string(i) + "批"));
+        r.push_back(Variant("00001" + std::to_string(10000 + i % 500)));
+        r.push_back(Variant("不锈钢螺丝钉M" + std::to_string(i % 40)));
+        r.push_back(Variant(std::string("10*20mm")));
+        r.push_back(Variant(std::string("盒")));
+        r.push_back(Variant(std::string("总仓库")));
+        r.push_back(Variant("上海云杉商贸有限公司" + std::to_string(i % 30)));
+        for (int k = 0; k < 12; ++k) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%.2f", double((i * 7 + k * 13) % 100000) + 0.25 * k);
+            r.push_back(Variant(std::string(buf)));
+        }
+        p.Rows.push_back(std::move(r));
+    }
+    return p;
+}
+
+// The basic style of a report without one: every value of the book is
+// measured for the column widths.
+void BM_BasicStyleOfABook100000x22(benchmark::State& state) {
+    const TDataPacket body = YearBook(100000), header = Header();
+    for (auto _ : state) {
+        TReportModel m;
+        Print::BuildDefaultTemplate(&header, &body, "商品库存明细账", m);
+        benchmark::DoNotOptimize(m.MaxDataLines);
+    }
+}
+BENCHMARK(BM_BasicStyleOfABook100000x22)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 long PeakRssKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -149,6 +193,14 @@ int main(int argc, char** argv) {
     int smallPages = 0, largePages = 0;
     const double small = RunPeakGrowthMb(1000, smallMs, smallPages);
     const double large = RunPeakGrowthMb(100000, largeMs, largePages);
+    {
+        const TDataPacket book = YearBook(100000), header = Header();
+        const auto t0 = std::chrono::steady_clock::now();
+        TReportModel m;
+        Print::BuildDefaultTemplate(&header, &book, "商品库存明细账", m);
+        std::printf("report_run_basic_style_100000x22 %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
     std::printf("report_run_build_100000_rows %.0f ms\n", largeMs);
     std::printf("report_run_pages_100000_rows %d pages\n", largePages);
     std::printf("report_run_peak_growth_1000_rows %.1f MB\n", small);

@@ -6,7 +6,9 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QString>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace karst::ui {
 std::string MapFontFamily(const std::string& faceName);
@@ -15,11 +17,18 @@ std::string MapFontFamily(const std::string& faceName);
 namespace Print {
 
 struct TFontTextMeasurer::Metrics {
-    explicit Metrics(const QFont& f) : fm(f) {}
+    explicit Metrics(const QFont& f) : fm(f) { std::fill(std::begin(ascii), std::end(ascii), -1); }
     QFontMetricsF fm;
     std::unordered_map<std::string, int> widths;
+    // Single-byte characters (figures, codes) by their byte; -1 not yet measured.
+    int ascii[128];
     int CharWidth(std::string_view ch)
     {
+        if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 128) {
+            int& w = ascii[static_cast<unsigned char>(ch[0])];
+            if (w < 0) w = static_cast<int>(std::lround(fm.horizontalAdvance(QString(QChar(static_cast<char16_t>(ch[0]))))));
+            return w;
+        }
         auto it = widths.find(std::string(ch));
         if (it != widths.end()) return it->second;
         const int w = static_cast<int>(std::lround(fm.horizontalAdvance(QString::fromUtf8(ch.data(), static_cast<int>(ch.size())))));
@@ -52,10 +61,15 @@ QFont TFontTextMeasurer::MakeFont(const TLogFont& lf)
 
 TFontTextMeasurer::Metrics& TFontTextMeasurer::MetricsFor(const TLogFont& font)
 {
+    // A layout measures cell after cell in one font: the font of the last
+    // call is found without building its key.
+    if (last_ && font == lastFont_) return *last_;
     const std::string key = FontKey(font);
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(key, std::make_unique<Metrics>(MakeFont(font))).first;
-    return *it->second;
+    lastFont_ = font;
+    last_ = it->second.get();
+    return *last_;
 }
 
 std::vector<std::string> TFontTextMeasurer::BreakLines(const TLogFont& font, std::string_view text, int width,

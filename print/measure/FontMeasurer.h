@@ -40,6 +40,8 @@ private:
     Metrics& MetricsFor(const TLogFont& font);
     std::mutex mutex_;
     std::unordered_map<std::string, std::unique_ptr<Metrics>> cache_;
+    TLogFont lastFont_;
+    Metrics* last_ = nullptr;
 };
 
 // The library's one measurer over real fonts.
