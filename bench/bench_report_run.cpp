@@ -1,7 +1,9 @@
 // The report engine: filling and paginating a list of 1,000 rows of eight
 // columns (cold and warm), the whole print path from the stored style to a
 // PDF file, and the memory a run of 100,000 rows needs beside one of 1,000
-// rows (the engine holds one page at a time). Figures are printed as
+// rows (the engine holds one page at a time), the basic style of a book of
+// 100,000 rows and 22 text columns, and a run of 50,000 rows whose pages
+// break by height (built twice). Figures are printed as
 // "name value unit" lines after the benchmark table.
 #include "print/C_RPTStream.h"
 #include "print/PrintEntry.h"
@@ -200,6 +202,28 @@ int main(int argc, char** argv) {
         Print::BuildDefaultTemplate(&header, &book, "商品库存明细账", m);
         std::printf("report_run_basic_style_100000x22 %.0f ms\n",
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    {
+        // A book whose style was made for its short rows, with one row in
+        // fifty carrying a summary that wraps over many lines: the pages
+        // break by height and the run counts them before writing them.
+        TDataPacket book = YearBook(50000);
+        const TDataPacket header = Header();
+        TReportModel m;
+        Print::BuildDefaultTemplate(&header, &book, "商品库存明细账", m);
+        TMemoryStream tpl;
+        m.SaveToStream(tpl);
+        std::string tall;
+        for (int k = 0; k < 3; ++k) tall += "客户订货发出商品按合同约定分三次发货本次为第二次发货余款月底结清运费由我方承担";
+        for (std::size_t i = 3; i < book.Rows.size(); i += 50) book.Rows[i][3] = Variant(tall);
+        const auto t0 = std::chrono::steady_clock::now();
+        TReportRun run;
+        run.LoadTemplate(tpl);
+        run.SetData(&header, &book);
+        run.BuildPages();
+        std::printf("report_run_build_50000_rows_breaking_by_height %.0f ms\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        std::printf("report_run_pages_50000_rows_breaking_by_height %d pages\n", run.PagesWritten());
     }
     std::printf("report_run_build_100000_rows %.0f ms\n", largeMs);
     std::printf("report_run_pages_100000_rows %d pages\n", largePages);

@@ -443,6 +443,8 @@ void TReportRun::BuildPages() {
             pagesWritten_ = 0;
             PageCount = forcedPageCount_;
         }
+        firstPass_ = pass == 0;
+        pagesSkipped_ = false;
         try {
             RunPageLoop();
         } catch (const PageNotWritten&) {
@@ -458,7 +460,10 @@ void TReportRun::BuildPages() {
         // tables that a page could not stack), the pages are built again
         // with the count written, so that each shows the right page count
         // and the grand totals close the last one.
-        if (pagesWritten_ == 0 || pagesWritten_ == PageCount) break;
+        // A first build that broke pages by height stopped writing them at
+        // the first such page (they are all written again): the second one
+        // writes them even where the count came out the same.
+        if (pagesWritten_ == 0 || (pagesWritten_ == PageCount && !pagesSkipped_)) break;
         forcedPageCount_ = pagesWritten_;
     }
 }
@@ -651,7 +656,15 @@ void TReportRun::AddFillers(int n) {
 }
 
 void TReportRun::WritePage() {
-    if (!SaveTempPage(*page_, CurrentPage, pageFolder_)) throw PageNotWritten{};
+    if (firstPass_ && heightBreaks_) {
+        // Once a row has broken a page by height the pages are built a
+        // second time with the count this build finds: from here on they
+        // are only counted, not written twice.
+        page_->ClearLines();
+        pagesSkipped_ = true;
+    } else if (!SaveTempPage(*page_, CurrentPage, pageFolder_)) {
+        throw PageNotWritten{};
+    }
     ++CurrentPage;
     ++pagesWritten_;
 }

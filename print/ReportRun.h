@@ -210,6 +210,10 @@ private:
     // are built a second time with the page count the first build found.
     bool heightBreaks_ = false;
     int forcedPageCount_ = 0;
+    // The build is the first of BuildPages; pages of it were counted but
+    // not written.
+    bool firstPass_ = true;
+    bool pagesSkipped_ = false;
     int pageFirstRecord_ = 0;   // body records of the document before the current table
     int pageRows_ = 0;          // body records in the current table
     int footerHeight_ = 0;

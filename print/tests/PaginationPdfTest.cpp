@@ -177,3 +177,49 @@ TEST_F(PaginationPdfTest, TallWrappedRowsBreakThePageByHeight)
 
     ExpectEveryRowOnceInThePdf(run, home.dir / "tall.pdf", 40);
 }
+
+// One tall row early in a report moves a row of every page on, but the last
+// page still holds the rest: the pages come out as many as counted, and
+// every one of them is written, numbered and totalled.
+TEST_F(PaginationPdfTest, ATallRowThatLeavesThePageCountAsItWasWritesEveryPage)
+{
+    PrintHome home;
+    auto run = [](const TDataPacket& body, TReportRun& r) {
+        Tpl t;
+        ListTemplate(t, {"A5", 2100, 1480, 1, false});
+        t.m.Wrap = true;
+        t.Cell(1, 0)->CellWrap = true;
+        const TDataPacket header = Packet({Str("公司名称")}, {{Variant(std::string("云杉商贸"))}});
+        auto s = t.Stream();
+        ASSERT_TRUE(r.LoadTemplate(s));
+        ASSERT_TRUE(r.SetData(&header, &body));
+        r.BuildPages();
+    };
+    TReportRun plain;
+    run(Rows(200), plain);
+    const int perPage = plain.DataLine;
+    ASSERT_GT(perPage, 2);
+    TDataPacket body = Rows(2 * perPage + 1);
+    body.Rows[1][0] = Variant(std::string("R2 很长的商品名称需要折成好几行才能放得下"));
+    double total = 0;
+    for (int i = 1; i <= 2 * perPage + 1; ++i) total += i;
+    TReportRun r;
+    run(body, r);
+    SetReportWrapSwitch(false);
+    ASSERT_EQ(r.PageCount, 3);
+    ASSERT_EQ(r.PagesWritten(), 3);
+    double pageTotals = 0;
+    for (int n = 1; n <= 3; ++n) {
+        TReportModel pg;
+        ASSERT_TRUE(pg.LoadTempFile(r.PageFile(n))) << "page " << n;
+        EXPECT_EQ(pg.Line(0)->Cell(1)->CellText(), "第" + std::to_string(n) + "/3页");
+        const TReportLine* last = pg.Line(pg.LineCount() - 1);
+        ASSERT_EQ(last->Cell(0)->CellText(), "本页合计");
+        pageTotals += std::stod(last->Cell(1)->CellText());
+    }
+    EXPECT_DOUBLE_EQ(pageTotals, total);
+    // The tall row took the room of more than one: page 1 holds fewer rows.
+    TReportModel first;
+    ASSERT_TRUE(first.LoadTempFile(r.PageFile(1)));
+    EXPECT_LT(first.LineCount(), plain.DataLine + 2);
+}
