@@ -343,10 +343,27 @@ void TfrmEmployeeDetail::LoadData()
     DmOpenProc("D_GZ_EmployeePay;1", EmployeePayNames, totals, cdsGetRecordSet);
     cdsGetRecordSet->First();
     FillPayTotals("date", cdsGetRecordSet, GrdMain, false, " ", " ");
+    // A month's pay is dated on its period's first day, which need not be
+    // the first of a calendar month: a period from December 26 to January 25
+    // is the year's first month, shown 01 and not 12.
+    std::vector<std::pair<std::string, int>> periodStarts;
+    {
+        TSClientDataSet periods;
+        DmOpenSQL("select Period, StartDate from d_MonthProc where period between 1 and 12 order by period", &periods);
+        if (periods.Active())
+            for (periods.First(); !periods.Eof(); periods.Next())
+                periodStarts.emplace_back(Trim(periods.FieldByName("StartDate")->AsString()).substr(0, 10),
+                                          periods.FieldByName("Period")->AsInteger());
+    }
     for (int row = 1; row <= GrdMain->RowCount - 2; ++row) {
         GrdMain->SetCellByName("FIX", row, std::to_string(row));
-        const std::string date = GrdMain->GetCellByName("date", row);
-        GrdMain->SetCellByName("month", row, date.size() >= 7 ? date.substr(5, 2) : std::string());
+        const std::string date = Trim(GrdMain->GetCellByName("date", row)).substr(0, 10);
+        const auto period = std::find_if(periodStarts.begin(), periodStarts.end(),
+                                         [&date](const auto& p) { return p.first == date; });
+        GrdMain->SetCellByName("month", row,
+                               period != periodStarts.end() ? employeePayMonth(period->second - 1)
+                               : date.size() >= 7          ? date.substr(5, 2)
+                                                           : std::string());
     }
     GrdMain->CalcTotals();
 }

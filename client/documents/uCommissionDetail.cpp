@@ -36,6 +36,14 @@ std::string cdQtyText(double x)
 
 } // namespace
 
+std::string CommissionYearStart(const std::string& today)
+{
+    const std::string start = BooksYearStart();
+    if (start.size() == 10 && start <= today)
+        return start;
+    return today.substr(0, 4) + "-01-01";
+}
+
 TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const TParamsList* AList)
     : TfrmMDIParent(AOwner, AKind, AList), KindChar(AKind == 'W' ? 'W' : 'S')
 {
@@ -49,7 +57,7 @@ TfrmCommissionDetail::TfrmCommissionDetail(TComponent* AOwner, char AKind, const
     // The period, when the caller gave none: the year so far.
     const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
     if (!Params->FindTerm(bDateBegin)) {
-        const std::string yearStart = today.substr(0, 4) + "-01-01";
+        const std::string yearStart = CommissionYearStart(today);
         Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
     }
     if (!Params->FindTerm(bDateEnd))

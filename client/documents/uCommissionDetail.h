@@ -41,3 +41,9 @@ public:
 // Types A to C ask their conditions first (a cancel opens nothing); type D
 // takes them as given.
 TfrmCommissionDetail* OpenCommissionDetail(char kind, const TParamsList* list);
+
+// The first day of the books' year up to `today` ("yyyy-mm-dd"), the start
+// of the consignment books' default period: the first period's start, which
+// may lie in the December before (months from the 26th to the 25th); the
+// first of January of today's year when the books have no period holding it.
+std::string CommissionYearStart(const std::string& today);

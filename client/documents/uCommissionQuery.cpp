@@ -396,7 +396,7 @@ TfrmCommissionTreeBase* OpenCommissionJS(char kind)
     f->Params->AddTerm(partnerKind, f->KindChar == 'S' ? "供应商" : "客户", "", "");
     // The year so far by default.
     const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
-    const std::string yearStart = today.substr(0, 4) + "-01-01";
+    const std::string yearStart = CommissionYearStart(today);
     f->Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
     f->Params->AddTerm(bDateEnd, "结束时间", today, today);
     // The partner is picked (a class or everyone may be chosen), the period

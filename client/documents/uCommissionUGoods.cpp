@@ -33,7 +33,7 @@ TfrmCommissionUGoodsQuery::TfrmCommissionUGoodsQuery(TComponent* AOwner, char AK
     Params->AddTerm(bGtype, "商品", "", "");
     // The year so far unless the operator says otherwise.
     const std::string today = FormatDateTime("yyyy-mm-dd", LoginDate);
-    const std::string yearStart = today.substr(0, 4) + "-01-01";
+    const std::string yearStart = CommissionYearStart(today);
     Params->AddTerm(bDateBegin, "开始时间", yearStart, yearStart);
     Params->AddTerm(bDateEnd, "结束时间", today, today);
     // The partner and the goods are picked, the period is two dates.

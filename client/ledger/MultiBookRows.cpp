@@ -60,12 +60,21 @@ void TMultiBookBuilder::totals()
     monthD_ = monthL_ = 0;
 }
 
+std::string TMultiBookBuilder::monthOf(const std::string& date) const
+{
+    const std::string day = date.substr(0, 10);
+    for (const auto& [start, end] : in_.periods)
+        if (start <= day && day <= end)
+            return "P" + start;
+    return date.size() >= 7 ? date.substr(0, 7) : date;
+}
+
 void TMultiBookBuilder::Add(TMultiBookRecord r)
 {
     if (!in_.movements)
         return;
     if (!haveCurrent_ || r.BilCode != code_) {
-        std::string m = r.Date.size() >= 7 ? r.Date.substr(0, 7) : r.Date;
+        std::string m = monthOf(r.Date);
         if (haveCurrent_) {
             onRow_(current_);
             if (m != month_)

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace karst::ledger {
@@ -31,6 +32,11 @@ struct TMultiBookInput {
     std::string sideWord;  // "借方" or "贷方"
     std::map<std::string, double> subOpenings;
     double earlierDebit = 0, earlierLend = 0;
+    // The accounting periods' first and last days ("yyyy-mm-dd"): a month's
+    // totals are those of the period its vouchers' dates fall in, which
+    // need not be a calendar month (the 26th to the 25th); a date in no
+    // period goes by its calendar month.
+    std::vector<std::pair<std::string, std::string>> periods;
 };
 
 // The sub-account columns in the order of the first voucher's records.
@@ -49,6 +55,7 @@ public:
 
 private:
     void totals();
+    std::string monthOf(const std::string& date) const;
     const TMultiBookInput& in_;
     std::function<void(TMultiBookRow&)> onRow_;
     bool debitSide_;

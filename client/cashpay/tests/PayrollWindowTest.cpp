@@ -40,6 +40,7 @@
 #include <QCursor>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -1218,6 +1219,47 @@ TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
     const int sales = g->FindRow("eid", "00004");
     ASSERT_GT(sales, 0);
     EXPECT_NEAR(Num(g, "YFtotal", sales), 2 * m.selling, 0.005);
+}
+
+// A company whose months run from the 26th to the 25th keeps each month's
+// pay on its period's first day (December 26 for the first): the personal
+// detail names the months by their periods, 01 and 02, not by the calendar
+// months of those days.
+TEST_F(PayrollWindowTest, EmployeePayDetailNamesTheMonthsOfPeriodsFromThe26th)
+{
+    for (int m = 1; m <= 12; ++m) {
+        char start[16], end[16];
+        std::snprintf(start, sizeof start, "%04d-%02d-26", m == 1 ? 2025 : 2026, m == 1 ? 12 : m - 1);
+        std::snprintf(end, sizeof end, "2026-%02d-25", m);
+        Exec("update d_GZ_BaseSalary set Date = '" + std::string(start) +
+             "' where Date = (select StartDate from d_MonthProc where period = " + std::to_string(m) + ")");
+        Exec("update d_MonthProc set StartDate = '" + std::string(start) + "', EndDate = '" + end +
+             "' where period = " + std::to_string(m));
+    }
+    ASSERT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Date = '2025-12-26'").toInt(),
+              Scalar("select count(*) from d_GZ_BaseSalary where Date = '2026-01-26'").toInt());
+    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) {
+        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+        d.BoxBegin->ItemIndex = 0;
+        d.BoxEnd->ItemIndex = 1;
+        Click(d.btnOk);
+    });
+    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->BeginDate, "2025-12-26");
+    EXPECT_EQ(f->EndDate, "2026-02-25");
+    const MonthModel m = ModelMonth();
+    f->GrdMain->Row = f->GrdMain->FindRow("eid", "00006");
+    Click(f->btnDetail);
+    auto* detail = Child<TfrmEmployeeDetail>();
+    ASSERT_NE(detail, nullptr);
+    TVibGrid* dg = detail->GrdMain;
+    ASSERT_EQ(dg->RowCount, 4);
+    for (int row : {1, 2}) {
+        EXPECT_EQ(dg->GetCellByName("month", row), row == 1 ? "01" : "02");
+        EXPECT_NEAR(Num(dg, "YFtotal", row), m.grossOf.at("00006"), 0.005);
+    }
 }
 
 // The department condition is picked from the departments: the report

@@ -1399,6 +1399,29 @@ TEST_F(AssemblyWindowsTest, DetailLedgerConditionLineShowsOnlyRealConditions)
     delete u;
 }
 
+// A company whose year starts on December 26 (months from the 26th to the
+// 25th): the consignment queries' "year so far" starts with its year, not
+// on January 1, which would leave out what was sent and settled in the
+// year's last days of December.
+TEST_F(AssemblyWindowsTest, ConsignmentQueriesStartTheYearSoFarWithTheBooksYear)
+{
+    const std::string start = Scalar("select StartDate from d_MonthProc where period = 1").toString().substr(0, 10);
+    const std::string decemberStart = std::to_string(std::stoi(start.substr(0, 4)) - 1) + "-12-26";
+    Exec("update d_MonthProc set StartDate = '" + decemberStart + "' where period = 1");
+    for (const char* function : {"受托供应商商品查询", "受托结算查询"}) {
+        SCOPED_TRACE(function);
+        Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
+        OpenFunctionByCaption(0, 0, function);
+        Modal.Verify();
+        TfrmMDIParent* q = std::string(function) == "受托结算查询"
+                               ? static_cast<TfrmMDIParent*>(OpenedWindow<TfrmCommissionJS>())
+                               : static_cast<TfrmMDIParent*>(OpenedWindow<TfrmCommissionUGoodsQuery>());
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->Params->GetParamValue(bDateBegin), decemberStart);
+        delete q;
+    }
+}
+
 TEST_F(AssemblyWindowsTest, SettlementQueryAsksItsConditionsAndShowsThePeriod)
 {
     auto* f = Bill("受托收货单", "10", "30");

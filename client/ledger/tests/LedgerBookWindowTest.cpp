@@ -30,6 +30,7 @@
 #include "testing/ClientUiFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -599,6 +600,58 @@ TEST_F(LedgerBookWindow, MultiColumnLedgerOpeningInDebitOfACreditAccount)
     EXPECT_NEAR(StrToAmount(g->GetCellByName("YE", 1)), 443.3, 0.005);
     EXPECT_EQ(g->GetCellByName("YE", 1).find('-'), std::string::npos) << g->GetCellByName("YE", 1);
     EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s1, 1)), -443.3, 0.005);
+    f->Close();
+}
+
+// A company whose periods run from the 26th to the 25th: the multi-column
+// ledger totals each period, as the trial balance does, and not each
+// calendar month. A voucher of January 26 is the second period's, one of
+// February 26 the third's.
+TEST_F(LedgerBookWindow, MultiColumnLedgerTotalsEachAccountingPeriod)
+{
+    const int y = karst::database::DemoYear;
+    auto day = [](int year, int month, int d) {
+        char out[16];
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, d);
+        return std::string(out);
+    };
+    for (int m = 1; m <= 12; ++m)
+        Exec("update d_MonthProc set StartDate = '" + (m == 1 ? day(y - 1, 12, 26) : day(y, m - 1, 26)) + "', EndDate = '" +
+             day(y, m, 25) + "' where period = " + std::to_string(m));
+    const std::string p = "0000200099", s1 = p + "00001", cash = "0000100003";
+    Exec("insert into d_Bursary (Id, ParId, SonNum, PersonCode, FullName, Name, DC, leveal) values"
+         " ('" + p + "', '00002', 1, '2199', '测试多栏', '测试多栏', 'C', 2),"
+         " ('" + s1 + "', '" + p + "', 0, '219901', '多栏甲', '多栏甲', 'C', 3)");
+    const long long first = Scalar("select max(BilId) from d_CW_Bilndx").toInt64() + 1;
+    const struct {
+        std::string date;
+        int period;
+        double lend;
+    } vouchers[] = {{day(y, 1, 25), 1, 10}, {day(y, 1, 26), 2, 20}, {day(y, 2, 1), 2, 30}, {day(y, 2, 25), 2, 40},
+                    {day(y, 2, 26), 3, 50}};
+    long long id = first;
+    for (const auto& v : vouchers) {
+        const std::string bil = std::to_string(id++), period = std::to_string(v.period), lend = std::to_string(v.lend);
+        Exec("insert into d_CW_Bilndx (BilId, Date, summary, counttype, No, period, draft, Accounter) values (" + bil + ", '" +
+             v.date + "', '期间', 1, " + bil + ", " + period + ", 2, '00000')");
+        Exec("insert into d_cw_Account (BilId, LineNo, Date, period, BId, debit, lend) values (" + bil + ", 1, '" + v.date +
+             "', " + period + ", '" + s1 + "', 0, " + lend + "), (" + bil + ", 2, '" + v.date + "', " + period + ", '" + cash +
+             "', " + lend + ", 0)");
+    }
+    auto* f = MultiBookByDates("测试多栏", p, day(y, 1, 1), day(y, 2, 28));
+    ASSERT_NE(f, nullptr);
+    TVibGrid* g = f->GrdMain;
+    // Each total row: its memo, the credits it sums, the sub-account's column.
+    std::vector<std::pair<std::string, double>> totals;
+    for (int r = 2; r < g->RowCount; ++r)
+        if (g->GetCellByName("BilId", r).empty())
+            totals.emplace_back(g->GetCellByName("Memo", r), StrToAmount(g->GetCellByName("ALend", r)));
+    const std::vector<std::pair<std::string, double>> want{{"本月合计", 10}, {"本年累计", 10},  {"本月合计", 90},
+                                                           {"本年累计", 100}, {"本月合计", 50}, {"本年累计", 150}};
+    EXPECT_EQ(totals, want);
+    // The third period's total stands after its only voucher.
+    EXPECT_EQ(g->GetCellByName("Date", g->RowCount - 3), day(y, 2, 26));
+    EXPECT_NEAR(StrToAmount(g->GetCellByName("B" + s1, g->RowCount - 2)), 50, 0.005);
     f->Close();
 }
 

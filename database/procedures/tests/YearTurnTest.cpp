@@ -494,3 +494,136 @@ TEST(YearTurn, GoodsHeldByAConsigneeAreSettledInTheNewYearAtTheirCost)
     EXPECT_NEAR(ys(b, "C1"), 100, 0.005);
     EXPECT_EQ(b.invariants(), "");
 }
+
+// A year of months from the 26th to the 25th in a leap year, February 29
+// inside the third month: each bill dated on a month's edge is the month it
+// falls in everywhere (the bill, its stock and partner movements, its
+// voucher and the ledger's period totals, the trend book), the trial
+// balance of a whole month read from the period totals agrees with the
+// same days read from the lines, and the months close one by one into a
+// year whose months start on the same days.
+TEST(YearTurn, BillsOnTheEdgesOfMonthsFromThe26thFallInTheirMonths)
+{
+    Books b;
+    b.s().exec("update d_SystemData set SValue = '2028' where SName = 'CurrentYear'");
+    b.s().exec("delete from d_MonthProc");
+    auto day = [](int year, int month, int d) {
+        char out[32];
+        std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, d);
+        return std::string(out);
+    };
+    for (int m = 1; m <= 12; ++m)
+        b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (?, ?, ?, 0)",
+                   {Variant(m), Variant(m == 1 ? day(2027, 12, 26) : day(2028, m - 1, 26)), Variant(day(2028, m, 25))});
+    b.s().exec("insert into d_MonthProc (period, StartDate, EndDate, Closed) values (13, '2028-12-25', '2028-12-25', 0)");
+    struct Bill {
+        int type;
+        std::string date, uid;
+        double num, price;
+        int period;
+    };
+    // Purchases from S1 and sales to C1 of one goods, on the edges.
+    const Bill bills[] = {
+        {2, "2027-12-26", "S1", 10, 10, 1}, {12, "2028-01-25", "C1", 4, 25, 1}, {2, "2028-01-26", "S1", 10, 13, 2},
+        {12, "2028-02-25", "C1", 6, 25, 2}, {12, "2028-02-26", "C1", 5, 30, 3}, {12, "2028-02-29", "C1", 2, 30, 3},
+    };
+    // A month closes once its result is carried to the year's profit.
+    auto closeWithResult = [&b]() {
+        const int carried = b.s()
+                                .callProcedure("D_CW_JieZhanShunYi;1", {{"@nMode", Variant(1)}, {"@Date", Variant("")},
+                                                                       {"@InPutID", Variant("A")}, {"@NewBilID", Variant(0)},
+                                                                       {"@ErrorMessage", Variant("")}})
+                                .returnValue;
+        EXPECT_TRUE(carried == 0 || carried == -2) << carried;
+        b.s().exec("update d_CW_Bilndx set Checke = 'A', Accounter = 'A'");
+        return closeMonth(b);
+    };
+    auto closeUpToWithResults = [&](int month) {
+        while (b.count("select SValue from d_SystemData where SName = 'Period'") < month)
+            ASSERT_EQ(closeWithResult(), 0);
+    };
+    for (const Bill& x : bills) {
+        SCOPED_TRACE(x.date);
+        // Bills are posted in the current month only.
+        ASSERT_NO_FATAL_FAILURE(closeUpToWithResults(x.period));
+        long long id = 0;
+        ASSERT_EQ(b.post(head(x.type, x.date, x.uid, x.num * x.price), {{"G1", x.num, x.price}}, &id), 0);
+        ASSERT_EQ(VoucherOf(b, id), 0);
+        const Variant bid(id);
+        EXPECT_EQ(b.count("select Period from d_Bilndx where BilId = ?", {bid}), x.period);
+        EXPECT_EQ(b.count("select count(*) from d_StockMove where BilId = ? and Period <> ?", {bid, Variant(x.period)}), 0);
+        EXPECT_EQ(b.count("select count(*) from d_ArapMove where BilId = ? and Period <> ?", {bid, Variant(x.period)}), 0);
+        EXPECT_EQ(b.count("select count(*) from d_CW_Bilndx where SourceBilId = ? and period = ?", {bid, Variant(x.period)}), 1);
+        b.s().exec("update d_CW_Bilndx set Checke = 'A', Accounter = 'A'");
+    }
+    EXPECT_EQ(LedgerAgainstBooks(b), "");
+    // Sales per month in the trend book: 100, 150, then 150 + 60.
+    const auto trend = b.s().callProcedure("d_Jxc_YearMonthDay;1", {{"@szUID", Variant("")}, {"@szEID", Variant("")},
+                                                                   {"@szGID", Variant("")}, {"@szDId", Variant("")},
+                                                                   {"@szSId", Variant("")}, {"@cKind", Variant("S")}});
+    std::map<std::string, double> salesOf;
+    for (const auto& r : trend.resultSet.rows)
+        salesOf[r[0].toString()] += r[3].toDouble();
+    EXPECT_EQ(salesOf, (std::map<std::string, double>{{"1", 100}, {"2", 150}, {"3", 210}}));
+    // The receivable account's movements of each month, from the period
+    // totals of the chart, against the partner's movements of its days.
+    const std::string receivable = "0000100005";
+    for (int m = 1; m <= 3; ++m) {
+        SCOPED_TRACE(m);
+        const std::string p = std::to_string(m);
+        const std::string from = b.s().scalar("select StartDate from d_MonthProc where period = ?", {Variant(m)}).toString();
+        const std::string to = b.s().scalar("select EndDate from d_MonthProc where period = ?", {Variant(m)}).toString();
+        const double partner = b.real("select coalesce(sum(YSAmount), 0) from d_ArapMove where Uid = 'C1' and Date >= ?"
+                                      " and Date <= ?",
+                                      {Variant(from), Variant(to)});
+        EXPECT_NEAR(b.real("select Debit" + p + " - Lend" + p + " from d_Bursary where Id = ?", {Variant(receivable)}), partner,
+                    0.005);
+        // The trial balance of the whole month (period totals) and of its
+        // days split at the 29th (the lines) agree.
+        auto balance = [&](const std::string& begin, const std::string& end) {
+            const auto r = b.s().callProcedure("D_CW_AccountBalance;1",
+                                               {{"@szBeginDate", Variant(begin)}, {"@szEndDate", Variant(end)},
+                                                {"@szBaccount", Variant(receivable)}, {"@szEaccount", Variant(receivable)},
+                                                {"@nInclude", Variant(0)}});
+            EXPECT_EQ(r.resultSet.rows.size(), 1u);
+            return r.resultSet.rows.empty() ? std::vector<double>{}
+                                            : std::vector<double>{r.resultSet.rows[0][4].toDouble(), r.resultSet.rows[0][5].toDouble(),
+                                                                  r.resultSet.rows[0][6].toDouble(), r.resultSet.rows[0][9].toDouble()};
+        };
+        const auto whole = balance(from, to);
+        ASSERT_EQ(whole.size(), 4u);
+        if (m == 3) {
+            const auto head28 = balance(from, "2028-02-28"), tail29 = balance("2028-02-29", to);
+            ASSERT_EQ(head28.size(), 4u);
+            ASSERT_EQ(tail29.size(), 4u);
+            EXPECT_NEAR(whole[0], head28[0], 0.005);
+            EXPECT_NEAR(whole[1], head28[1] + tail29[1], 0.005);
+            EXPECT_NEAR(whole[3], tail29[3], 0.005);
+            EXPECT_NEAR(whole[1], 210, 0.005);
+        }
+        EXPECT_NEAR(whole[1] - whole[2], partner, 0.005);
+    }
+    // The receivable book of the third month: 250 owed at its start.
+    const auto book = b.s().callProcedure("D_APAPBOOK;1", {{"@mode", Variant("1")}, {"@islie", Variant(1)}, {"@UId", Variant("")},
+                                                           {"@szBeginDate", Variant("2028-02-26")},
+                                                           {"@szEndDate", Variant("2028-03-25")}});
+    bool seen = false;
+    for (const auto& r : book.resultSet.rows)
+        if (r[0].toString() == "C1") {
+            seen = true;
+            EXPECT_NEAR(r[5].toDouble(), 250, 0.005);
+            EXPECT_NEAR(r[6].toDouble(), 210, 0.005);
+            EXPECT_NEAR(r[8].toDouble(), 460, 0.005);
+        }
+    EXPECT_TRUE(seen);
+    ASSERT_NO_FATAL_FAILURE(closeUpToWithResults(13));
+    ASSERT_EQ(b.s().callProcedure("D_JXC_YearClose;1", {{"@nMode", Variant(0)}}).returnValue, 0);
+    EXPECT_EQ(b.s().scalar("select StartDate from d_MonthProc where period = 1").toString(), "2028-12-26");
+    EXPECT_EQ(b.s().scalar("select StartDate from d_MonthProc where period = 3").toString(), "2029-02-26");
+    EXPECT_EQ(b.s().scalar("select EndDate from d_MonthProc where period = 2").toString(), "2029-02-25");
+    EXPECT_EQ(b.s().scalar("select EndDate from d_MonthProc where period = 12").toString(), "2029-12-25");
+    // The new year opens on what C1 owes, in the partner and in the ledger.
+    EXPECT_NEAR(ys(b, "C1"), 460, 0.005);
+    EXPECT_NEAR(b.real("select DebitYe0 - LendYe0 from d_Bursary where Id = ?", {Variant(receivable)}), 460, 0.005);
+    EXPECT_EQ(b.invariants(), "");
+}
