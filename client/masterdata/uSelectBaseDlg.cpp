@@ -3,6 +3,7 @@
 #include "BaseListOpeners.h"
 #include "Gbk.h"
 #include "KarstOther.h"
+#include "LiteralCaption.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
@@ -492,7 +493,8 @@ void TfrmSelectBase::ShowPath()
             break;
         }
     }
-    lblPath->Caption = path == "\\" ? std::string() : path;
+    // Class names are shown as they are called, "&" and all.
+    lblPath->Caption = path == "\\" ? std::string() : LiteralCaption(path);
 }
 
 std::string TfrmSelectBase::RowCell(const char* field) const

@@ -5,6 +5,7 @@
 
 #include "Gbk.h"
 #include "KarstOther.h"
+#include "LiteralCaption.h"
 #include "QtText.h"
 #include "StrUtils.h"
 
@@ -618,7 +619,9 @@ void TSLabelLabel::SetLabelVisible(const bool& v)
     recompute();
 }
 
-void TSLabelLabel::recompute() { SetCaption(labelVisible_ ? name_ + devide_ + value_ : value_); }
+// The label shows a value (a partner, a summary, an operator): an "&" in it
+// is shown, not taken for an accelerator.
+void TSLabelLabel::recompute() { SetCaption(LiteralCaption(labelVisible_ ? name_ + devide_ + value_ : value_)); }
 
 // ---- check boxes and groups -------------------------------------------------------------------
 

@@ -10,10 +10,13 @@
 #include "uInterface.h"
 #include "uRightSet.h"
 #include "uSelectBase.h"
+#include "uBaseList.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
+
+#include <QTextDocument>
 
 using namespace karst::uitest;
 using masterdatatest::BaseListTest;
@@ -596,4 +599,33 @@ TEST_F(SelectBaseTest, AColumnWidenedInAPickerIsAsWideWhenItOpensAgain)
         EXPECT_EQ(p.GrdMain->Grid()->GetColWidths(p.GrdMain->Columns->ColumnIndex("FullName")), 177);
     });
     EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+}
+
+// The path over a picker's list and over the base list names the classes
+// entered as they are called: a class 电脑&配件 showed as 电脑配件 with 配
+// underlined, its "&" taken for an accelerator.
+TEST_F(SelectBaseTest, ThePathShowsAClassNameWithAnAmpersandAsItIs)
+{
+    const auto shown = [](const TLabel* l) {
+        if (l->textFormat() != Qt::RichText) return l->text().toStdString();
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        return doc.toPlainText().toStdString();
+    };
+    Exec("update d_Goods set FullName = '电脑&配件' where Id = '00002'");
+    TCArray chosen;
+    OnPicker([&shown](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00002");
+        Click(p.btnSelect);
+        EXPECT_EQ(shown(p.lblPath), "\\电脑&配件\\");
+    });
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+
+    OpenFunctionByCaption(0, 0, "商品");
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* list = dynamic_cast<TfrmBaseList*>(Main->MDIChildren(0));
+    ASSERT_NE(list, nullptr);
+    SelectRow(list->GrdMain, "ID", "00002");
+    list->GridDblClick();
+    EXPECT_EQ(shown(list->lblPath), "\\电脑&配件\\");
 }

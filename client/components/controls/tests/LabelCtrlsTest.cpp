@@ -4,6 +4,8 @@
 
 #include "UiTesting.h"
 
+#include <QTextDocument>
+
 #include <memory>
 #include <vector>
 
@@ -511,6 +513,43 @@ TEST_F(LabelCtrlsTest, LabelLabelText)
     l->CaptionDevide = "=";
     EXPECT_EQ(l->Caption, "往来单位=甲公司");
     EXPECT_TRUE(l->ParamIsID);
+}
+
+// What a label shows, as the operator reads it: a rich-text caption (the
+// one that underlines an accelerator) is read through its document.
+static std::string ShownText(const QLabel* l)
+{
+    if (l->textFormat() != Qt::RichText) return l->text().toStdString();
+    QTextDocument doc;
+    doc.setHtml(l->text());
+    return doc.toPlainText().toStdString();
+}
+
+TEST_F(LabelCtrlsTest, ALabelLabelShowsAnAmpersandInItsValueAsItIs)
+{
+    // A partner, a summary or an operator's name holding "&" is data, not
+    // an accelerator: it showed as PG明远贸易 with G underlined.
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"P&G明远贸易", "往来单位 : P&G明远贸易"},
+        {"运费&&杂费", "往来单位 : 运费&&杂费"},
+        {"A&", "往来单位 : A&"},
+        {"&", "往来单位 : &"},
+        {"甲公司", "往来单位 : 甲公司"},
+    };
+    auto* l = new TSLabelLabel(form.get());
+    l->CaptionName = "往来单位";
+    for (const auto& c : cases) {
+        l->CaptionValue = c.value;
+        EXPECT_EQ(ShownText(l), c.shown) << c.value;
+        EXPECT_EQ(std::string(l->CaptionValue), c.value);
+        EXPECT_FALSE(l->text().contains(QStringLiteral("<u>"))) << c.value;
+    }
+    l->LabelVisible = false;
+    l->CaptionValue = "P&G";
+    EXPECT_EQ(ShownText(l), "P&G");
 }
 
 TEST_F(LabelCtrlsTest, HintOnMousePress)
