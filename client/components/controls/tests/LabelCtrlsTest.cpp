@@ -132,7 +132,16 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
         {dtAmount, -1e8, 1e8, ".", "0"},
         {dtAmount, -1e8, 1e8, "1e400", "0"},        // out of range for a double: unreadable
         {dtAmount, -1e8, 1e8, "99999999999999999999999", "100000000"},
-        {dtNum, -1e8, 1e8, "1,234", "1"},
+        // A figure pasted grouped, or in a Chinese input method's full-width
+        // digits, is the number it shows: 1,234 read as 1 before.
+        {dtNum, -1e8, 1e8, "1,234", "1234"},
+        {dtAmount, -1e8, 1e8, "1,234.50", "1234.5"},
+        {dtPrice, -1e8, 1e8, "12,345,678.9", "12345678.9"},
+        {dtAmount, -1e8, 1e8, "１２３４．５", "1234.5"},
+        {dtAmount, -1e8, 1e8, "－１２，０００", "-12000"},
+        {dtInteger, -1e8, 1e8, "1,000", "1000"},
+        {dtIntegerPlus, -1e8, 1e8, "３０", "30"},
+        {dtAmount, -1e8, 100, "1,000", "100"},      // held in the range as typed plainly
         {dtAmount, -1e8, 1e8, "12.34567", "12.3457"},
         {dtDouble, 5, 1e8, "1", "5"},
         {dtAmount, -1e8, 1e8, "-5", "-5"},          // negatives pass without CheckNegative
