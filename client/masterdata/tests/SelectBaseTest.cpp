@@ -629,3 +629,37 @@ TEST_F(SelectBaseTest, ThePathShowsAClassNameWithAnAmpersandAsItIs)
     list->GridDblClick();
     EXPECT_EQ(shown(list->lblPath), "\\电脑&配件\\");
 }
+
+// An account is found by what its code, name or quick code begins with; a
+// "%" typed there is a character like any other: "%1" listed every account
+// whose code holds a 1.
+TEST_F(SelectBaseTest, APercentTypedInTheAccountSearchStandsForItself)
+{
+    Exec("update d_Bursary set FullName = '%1备用金' where Id = '0000100003'");
+    const struct {
+        const char* typed;
+        std::vector<std::string> ids;   // none: the search missed and the level shows
+    } cases[] = {
+        {"%1", {"0000100003"}},
+        {"%", {"0000100003"}},
+        {"%2", {}},
+        {"_0", {}},
+        {"1001", {"0000100003"}},   // a code still finds its account by its start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OnPicker([&c](TfrmSelectBase& p) {
+            Focus(p.edtQueryStr);
+            TypeText(p.edtQueryStr, c.typed);
+            PressKey(p.edtQueryStr, VK_RETURN);
+            EXPECT_EQ(p.SearchMissed, c.ids.empty());
+            if (c.ids.empty()) return;
+            std::vector<std::string> ids;
+            for (int r = 1; r <= DataRows(p.GrdMain); ++r)
+                ids.push_back(Cell(p.GrdMain, "ID", r));
+            EXPECT_EQ(ids, c.ids);
+        });
+        TCArray chosen;
+        EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    }
+}
