@@ -3,6 +3,7 @@
 
 #include "BaseListOpeners.h"
 #include "KarstOther.h"
+#include "LiteralCaption.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uGDAddDec.h"
@@ -274,7 +275,8 @@ void TfrmBaseList::ShowPath()
             break;
         }
     }
-    lblPath->Caption = path == "\\" ? std::string() : path;
+    // Class names are shown as they are called, "&" and all.
+    lblPath->Caption = path == "\\" ? std::string() : LiteralCaption(path);
 }
 
 void TfrmBaseList::GridDblClick()

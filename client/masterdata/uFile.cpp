@@ -2,6 +2,7 @@
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "LiteralCaption.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
@@ -158,7 +159,7 @@ Tfrmfile::Tfrmfile(TComponent* AOwner, const std::string& ownerTable, const std:
     GrdMain->ApplyColumns();
     if (const FileOwnerText* o = fileOwnerOf(OwnerTable)) {
         SetDialogTitle(o->title);
-        SLabelLabel2->Caption = std::string(o->label) + " : " + ShownName;
+        SLabelLabel2->Caption = LiteralCaption(std::string(o->label) + " : " + ShownName);
     }
 }
 

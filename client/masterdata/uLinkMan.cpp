@@ -2,6 +2,7 @@
 
 #include "KarstOther.h"
 #include "KarstVibGrid.h"
+#include "LiteralCaption.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
 #include "uMsgDlg.h"
@@ -84,7 +85,7 @@ TfrmLinkMan::TfrmLinkMan(TComponent* AOwner, const std::string& ownerTable, cons
     GrdMain->DispTotal = false;
     const bool supplier = OwnerTable == "d_Supplier";
     SetDialogTitle(supplier ? "供应商联系人" : "客户联系人");
-    SLabelLabel1->Caption = std::string(supplier ? "供应商" : "客户") + " : " + ShownName;
+    SLabelLabel1->Caption = LiteralCaption(std::string(supplier ? "供应商" : "客户") + " : " + ShownName);
     // The layout is read under the key that width changes save it under.
     StyleGridsBeforeShow();
     GrdMain->ApplyColumns();

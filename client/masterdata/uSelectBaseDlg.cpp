@@ -3,6 +3,7 @@
 #include "BaseListOpeners.h"
 #include "Gbk.h"
 #include "KarstOther.h"
+#include "LiteralCaption.h"
 #include "KarstVibGrid.h"
 #include "uClientDM.h"
 #include "uClientDataSet.h"
@@ -362,7 +363,13 @@ bool TfrmSelectBase::Search(const std::string& text)
     const PickerKindInfo* k = pickerKindInfo(PickKind);
     if (!k)
         return false;
-    const std::string pattern = PickKind == 0 ? text + "%" : "%" + text + "%";
+    // Accounts are found by what their code, name or quick code begins
+    // with, other records by what they hold. The list takes a leading "%"
+    // for "anything before": a typed one ("%1") is sent as the other kinds
+    // send theirs, so that it stands for itself and does not list every
+    // account whose code holds a 1.
+    const bool prefix = PickKind == 0 && (text.empty() || text.front() != '%');
+    const std::string pattern = prefix ? text + "%" : "%" + text + "%";
     const Variant L("L"), root("00000"), p(pattern);
     switch (PickKind) {
     case 0:
@@ -492,7 +499,8 @@ void TfrmSelectBase::ShowPath()
             break;
         }
     }
-    lblPath->Caption = path == "\\" ? std::string() : path;
+    // Class names are shown as they are called, "&" and all.
+    lblPath->Caption = path == "\\" ? std::string() : LiteralCaption(path);
 }
 
 std::string TfrmSelectBase::RowCell(const char* field) const

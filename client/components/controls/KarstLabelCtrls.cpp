@@ -3,8 +3,10 @@
 // the combo box's hidden values and the label label.
 #include "KarstLabelCtrls.h"
 
+#include "FigureText.h"
 #include "Gbk.h"
 #include "KarstOther.h"
+#include "LiteralCaption.h"
 #include "QtText.h"
 #include "StrUtils.h"
 
@@ -436,8 +438,10 @@ void TSBtnEdit::ExitCheck()
     case dtTaxPrice:
     case dtNum:
     case dtDouble: {
-        // A text that is no number reads 0, then is held in the range.
-        double v = StrToFloatLoose(text, kNumberFormat);
+        // A text that is no number reads 0, then is held in the range. A
+        // figure pasted grouped (1,234.50) or in full-width digits reads as
+        // the number it shows, not as its first digits (1).
+        double v = StrToFloatLoose(PlainFigureText(text), kNumberFormat);
         if (v < minValue_) v = minValue_;
         if (v > maxValue_) v = maxValue_;
         if (CheckNegative && v < 0) {
@@ -451,7 +455,7 @@ void TSBtnEdit::ExitCheck()
     }
     case dtInteger:
     case dtIntegerPlus: {
-        std::int64_t v = LeadingInt(text);
+        std::int64_t v = LeadingInt(PlainFigureText(text));
         v = std::clamp<std::int64_t>(v, std::int64_t(std::trunc(minValue_)), std::int64_t(std::trunc(maxValue_)));
         edit_->SetText(std::to_string(v));
         break;
@@ -618,7 +622,9 @@ void TSLabelLabel::SetLabelVisible(const bool& v)
     recompute();
 }
 
-void TSLabelLabel::recompute() { SetCaption(labelVisible_ ? name_ + devide_ + value_ : value_); }
+// The label shows a value (a partner, a summary, an operator): an "&" in it
+// is shown, not taken for an accelerator.
+void TSLabelLabel::recompute() { SetCaption(LiteralCaption(labelVisible_ ? name_ + devide_ + value_ : value_)); }
 
 // ---- check boxes and groups -------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "KarstVibGrid.h"
 
 #include "ClientDataSet.h"
+#include "FigureText.h"
 #include "Format.h"
 #include "Gbk.h"
 #include "KarstOther.h"
@@ -93,27 +94,7 @@ using karst::grids::Internal::TVibShownGrid;
 // A bound typed into the filter as an operator writes it: grouped by
 // commas ("50,000"), or in full-width digits from a Chinese input method
 // ("５０．５"). Read as the number it shows, not as its first digits.
-double filterBound(const std::string& typed)
-{
-    static const std::pair<const char*, char> wide[] = {
-        {"０", '0'}, {"１", '1'}, {"２", '2'}, {"３", '3'}, {"４", '4'}, {"５", '5'}, {"６", '6'},
-        {"７", '7'}, {"８", '8'}, {"９", '9'}, {"．", '.'}, {"－", '-'}, {"，", ','}};
-    std::string text;
-    for (std::size_t i = 0; i < typed.size();) {
-        bool mapped = false;
-        for (const auto& [from, to] : wide)
-            if (typed.compare(i, std::char_traits<char>::length(from), from) == 0) {
-                text += to;
-                i += std::char_traits<char>::length(from);
-                mapped = true;
-                break;
-            }
-        if (!mapped)
-            text += typed[i++];
-    }
-    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
-    return StrToFloatLoose(text, "0.00000000");
-}
+double filterBound(const std::string& typed) { return StrToFloatLoose(PlainFigureText(typed), "0.00000000"); }
 
 // The cell of a number column with 2..6 decimals for a value that lies
 // within 1e-9 of a number of that many decimals (amounts, sums of amounts,

@@ -10,10 +10,13 @@
 #include "uInterface.h"
 #include "uRightSet.h"
 #include "uSelectBase.h"
+#include "uBaseList.h"
 #include "uSysComn.h"
 
 #include "platform/core/Format.h"
 #include "platform/core/StrUtils.h"
+
+#include <QTextDocument>
 
 using namespace karst::uitest;
 using masterdatatest::BaseListTest;
@@ -596,4 +599,67 @@ TEST_F(SelectBaseTest, AColumnWidenedInAPickerIsAsWideWhenItOpensAgain)
         EXPECT_EQ(p.GrdMain->Grid()->GetColWidths(p.GrdMain->Columns->ColumnIndex("FullName")), 177);
     });
     EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+}
+
+// The path over a picker's list and over the base list names the classes
+// entered as they are called: a class 电脑&配件 showed as 电脑配件 with 配
+// underlined, its "&" taken for an accelerator.
+TEST_F(SelectBaseTest, ThePathShowsAClassNameWithAnAmpersandAsItIs)
+{
+    const auto shown = [](const TLabel* l) {
+        if (l->textFormat() != Qt::RichText) return l->text().toStdString();
+        QTextDocument doc;
+        doc.setHtml(l->text());
+        return doc.toPlainText().toStdString();
+    };
+    Exec("update d_Goods set FullName = '电脑&配件' where Id = '00002'");
+    TCArray chosen;
+    OnPicker([&shown](TfrmSelectBase& p) {
+        SelectRow(p.GrdMain, "ID", "00002");
+        Click(p.btnSelect);
+        EXPECT_EQ(shown(p.lblPath), "\\电脑&配件\\");
+    });
+    EXPECT_FALSE(SelectBase(1, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+
+    OpenFunctionByCaption(0, 0, "商品");
+    ASSERT_EQ(Main->MDIChildCount(), 1);
+    auto* list = dynamic_cast<TfrmBaseList*>(Main->MDIChildren(0));
+    ASSERT_NE(list, nullptr);
+    SelectRow(list->GrdMain, "ID", "00002");
+    list->GridDblClick();
+    EXPECT_EQ(shown(list->lblPath), "\\电脑&配件\\");
+}
+
+// An account is found by what its code, name or quick code begins with; a
+// "%" typed there is a character like any other: "%1" listed every account
+// whose code holds a 1.
+TEST_F(SelectBaseTest, APercentTypedInTheAccountSearchStandsForItself)
+{
+    Exec("update d_Bursary set FullName = '%1备用金' where Id = '0000100003'");
+    const struct {
+        const char* typed;
+        std::vector<std::string> ids;   // none: the search missed and the level shows
+    } cases[] = {
+        {"%1", {"0000100003"}},
+        {"%", {"0000100003"}},
+        {"%2", {}},
+        {"_0", {}},
+        {"1001", {"0000100003"}},   // a code still finds its account by its start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        OnPicker([&c](TfrmSelectBase& p) {
+            Focus(p.edtQueryStr);
+            TypeText(p.edtQueryStr, c.typed);
+            PressKey(p.edtQueryStr, VK_RETURN);
+            EXPECT_EQ(p.SearchMissed, c.ids.empty());
+            if (c.ids.empty()) return;
+            std::vector<std::string> ids;
+            for (int r = 1; r <= DataRows(p.GrdMain); ++r)
+                ids.push_back(Cell(p.GrdMain, "ID", r));
+            EXPECT_EQ(ids, c.ids);
+        });
+        TCArray chosen;
+        EXPECT_FALSE(SelectBase(0, ' ', "", "", "", "", stAll, {}, chosen, ' '));
+    }
 }

@@ -4,6 +4,8 @@
 
 #include "UiTesting.h"
 
+#include <QTextDocument>
+
 #include <memory>
 #include <vector>
 
@@ -130,7 +132,16 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
         {dtAmount, -1e8, 1e8, ".", "0"},
         {dtAmount, -1e8, 1e8, "1e400", "0"},        // out of range for a double: unreadable
         {dtAmount, -1e8, 1e8, "99999999999999999999999", "100000000"},
-        {dtNum, -1e8, 1e8, "1,234", "1"},
+        // A figure pasted grouped, or in a Chinese input method's full-width
+        // digits, is the number it shows: 1,234 read as 1 before.
+        {dtNum, -1e8, 1e8, "1,234", "1234"},
+        {dtAmount, -1e8, 1e8, "1,234.50", "1234.5"},
+        {dtPrice, -1e8, 1e8, "12,345,678.9", "12345678.9"},
+        {dtAmount, -1e8, 1e8, "１２３４．５", "1234.5"},
+        {dtAmount, -1e8, 1e8, "－１２，０００", "-12000"},
+        {dtInteger, -1e8, 1e8, "1,000", "1000"},
+        {dtIntegerPlus, -1e8, 1e8, "３０", "30"},
+        {dtAmount, -1e8, 100, "1,000", "100"},      // held in the range as typed plainly
         {dtAmount, -1e8, 1e8, "12.34567", "12.3457"},
         {dtDouble, 5, 1e8, "1", "5"},
         {dtAmount, -1e8, 1e8, "-5", "-5"},          // negatives pass without CheckNegative
@@ -511,6 +522,43 @@ TEST_F(LabelCtrlsTest, LabelLabelText)
     l->CaptionDevide = "=";
     EXPECT_EQ(l->Caption, "往来单位=甲公司");
     EXPECT_TRUE(l->ParamIsID);
+}
+
+// What a label shows, as the operator reads it: a rich-text caption (the
+// one that underlines an accelerator) is read through its document.
+static std::string ShownText(const QLabel* l)
+{
+    if (l->textFormat() != Qt::RichText) return l->text().toStdString();
+    QTextDocument doc;
+    doc.setHtml(l->text());
+    return doc.toPlainText().toStdString();
+}
+
+TEST_F(LabelCtrlsTest, ALabelLabelShowsAnAmpersandInItsValueAsItIs)
+{
+    // A partner, a summary or an operator's name holding "&" is data, not
+    // an accelerator: it showed as PG明远贸易 with G underlined.
+    const struct {
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {"P&G明远贸易", "往来单位 : P&G明远贸易"},
+        {"运费&&杂费", "往来单位 : 运费&&杂费"},
+        {"A&", "往来单位 : A&"},
+        {"&", "往来单位 : &"},
+        {"甲公司", "往来单位 : 甲公司"},
+    };
+    auto* l = new TSLabelLabel(form.get());
+    l->CaptionName = "往来单位";
+    for (const auto& c : cases) {
+        l->CaptionValue = c.value;
+        EXPECT_EQ(ShownText(l), c.shown) << c.value;
+        EXPECT_EQ(std::string(l->CaptionValue), c.value);
+        EXPECT_FALSE(l->text().contains(QStringLiteral("<u>"))) << c.value;
+    }
+    l->LabelVisible = false;
+    l->CaptionValue = "P&G";
+    EXPECT_EQ(ShownText(l), "P&G");
 }
 
 TEST_F(LabelCtrlsTest, HintOnMousePress)
