@@ -555,6 +555,8 @@ const std::unordered_map<std::string, TOperatorArg>& operatorArgs()
         for (const char* n : {"D_GD_CaptialDecDo", "d_GD_CapitalDisDo"})
             add(n, {"@Eid"});
         add("d_ImportBil", {"@szInputID"});
+        // The maker of a bill's red reversal.
+        add("D_CreateRedBil", {"@OperatorID", {}, {}, false, true});
         // An imported voucher is made by the operator who imports it, as a
         // cited one is: the maker the file names is another office's.
         add("d_ImportAccount", {"@szInPutID", {}, {}, false, true});

@@ -5,6 +5,7 @@
 #include "KarstVibGrid.h"
 #include "ParamsList.h"
 #include "SummaryTerms.h"
+#include "uBillParent.h"
 #include "uClientDataSet.h"
 #include "uClientDM.h"
 #include "uInterface.h"
@@ -154,13 +155,17 @@ bool TfrmBilQuery::RedClick()
     const int id = static_cast<int>(StrToInt64Def(RowCell(GrdMain, "BILID"), 0));
     if (id <= 0)
         return false;
-    if (bqIsOrder(static_cast<int>(StrToInt64Def(RowCell(GrdMain, "Biltype"), 0)))) {
+    const int type = static_cast<int>(StrToInt64Def(RowCell(GrdMain, "Biltype"), 0));
+    if (bqIsOrder(type)) {
         BookInfo("订单不能红冲！");
         return false;
     }
     if (!RedReverseBill(id))
         return false;
-    LoadData();
+    // The bill's own window, when open, shows its mark at once, and every
+    // list of bills (this one among them) reads the bills again.
+    ShowReversedBill(id, type);
+    NotifyBillsChanged();
     return true;
 }
 

@@ -1570,13 +1570,18 @@ void TfrmBillParent::tbtnNewClick()
 void TfrmBillParent::tbtnRedClick()
 {
     if (BilId > 0 && RedReverseBill(BilId)) {
-        // The bill is shown again as it now stands, with its "已红冲" mark.
-        const int id = BilId;
-        ClearForNewBill();
-        BilId = id;
-        ReadBill();
+        ShowStoredBillAgain();
         NotifyBillsChanged();
     }
+}
+
+void TfrmBillParent::ShowStoredBillAgain()
+{
+    // The bill is shown again as it now stands, with its "已红冲" mark.
+    const int id = BilId;
+    ClearForNewBill();
+    BilId = id;
+    ReadBill();
 }
 
 void TfrmBillParent::tbtnCountClick()
@@ -1671,4 +1676,13 @@ TfrmBillParent* WindowShowingBill(int bilId, int billType, const TForm* except)
             return open;
     }
     return nullptr;
+}
+
+void ShowReversedBill(int bilId, int billType)
+{
+    // Only a posted bill is reversed, and a posted bill is not being keyed:
+    // reading it again loses nothing.
+    TfrmBillParent* shown = WindowShowingBill(bilId, billType);
+    if (shown && shown->nDraft == 2)
+        shown->ShowStoredBillAgain();
 }

@@ -243,6 +243,8 @@ public:
     virtual void tbtnNewClick();
     void tbtnSaveAsClick();
     void tbtnRedClick();
+    // Reads the stored bill shown again, as it now stands.
+    void ShowStoredBillAgain();
     void tbtnCountClick();
     void tbtnProcessClick();
     void tbtnAccountDetailClick();
@@ -291,6 +293,10 @@ private:
 // The window other than `except` that shows the stored bill of the type, or
 // null: a stored bill has one window.
 TfrmBillParent* WindowShowingBill(int bilId, int billType, const TForm* except = nullptr);
+
+// A stored bill reversed from a list: the window that shows it, if one
+// does, shows it again with its "已红冲" mark.
+void ShowReversedBill(int bilId, int billType);
 
 // The window of a bill type opened by the dispatcher, or none when it was
 // refused. A stored bill has one window: one already open on it comes to

@@ -16,6 +16,7 @@
 #include "platform/core/StrUtils.h"
 
 #include <functional>
+#include <vector>
 
 namespace karst::ledger {
 namespace {
@@ -247,6 +248,16 @@ bool TfrmAccountSearch::RedReverseCurrent()
 void TfrmAccountSearch::OpenVoucherOfRow()
 {
     OpenFunctionByCaption(static_cast<int>(StrToIntLoose(GrdMain->GetCellByName("BilID", GrdMain->Row))), 0, "凭证录入");
+}
+
+void RefreshVoucherSearchWindows()
+{
+    std::vector<TfrmAccountSearch*> windows;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* f = dynamic_cast<TfrmAccountSearch*>(Screen->Forms(i)); f && f->Params && f->GrdMain)
+            windows.push_back(f);
+    for (TfrmAccountSearch* f : windows)
+        f->LoadVouchers();
 }
 
 TfrmAccountSearch* OpenAccountSearch(char kind)

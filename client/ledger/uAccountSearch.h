@@ -46,6 +46,9 @@ enum : int {
 };
 
 TfrmAccountSearch* OpenAccountSearch(char kind);
+// Every open 凭证查找 reads its vouchers again: a voucher was saved,
+// reversed or deleted in another window.
+void RefreshVoucherSearchWindows();
 void RegisterAccountSearchOpener();
 
 } // namespace karst::ledger

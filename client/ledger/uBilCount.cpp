@@ -1,4 +1,5 @@
 #include "uBilCount.h"
+#include "uAccountSearch.h"
 #include "uCashData.h"
 
 #include "KarstCommon.h"
@@ -974,8 +975,10 @@ bool TfrmBilCount::SaveVoucher()
     const int rc = DmSaveCount(title, detail, VoucherId, error);
     // The cash-flow data lists the vouchers as stored now: a changed one
     // under its new id with its new amount to allocate.
-    if (rc == 0)
+    if (rc == 0) {
         RefreshCashDataWindows();
+        RefreshVoucherSearchWindows();
+    }
     if (VoucherId > 0) {
         if (rc == 0) {
             info("保存成功!");
@@ -1218,6 +1221,7 @@ void TfrmBilCount::RedClick()
     Title.InPutId = OperatorID;
     if (Title.RedReverse()) {
         RefreshCashDataWindows();
+        RefreshVoucherSearchWindows();
         LoadVoucherList(TypeId, 0);
         Navigate(3);
     }
@@ -1237,6 +1241,7 @@ void TfrmBilCount::DeleteVoucherClick()
         return;
     }
     RefreshCashDataWindows();
+    RefreshVoucherSearchWindows();
     StartNewVoucher();
     LoadVoucherList(TypeId, 0);
 }

@@ -154,8 +154,15 @@ void RegisterPostingProcedures(ProcedureRegistry& r)
                std::string date = procText(c["@date"]);
                if (date.size() > 10)
                    date.resize(10);
+               // The reversal is made by the operator who reverses, not by
+               // the maker of the bill it cancels (the server names the one
+               // logged in when the call names no one).
+               const std::string maker = Trim(procText(c["@OperatorID"]));
                const int rc = atomically(s, [&] {
-                   return posting::ReverseBill(s, procInt(c["@nBilID"]), date, redId, msg, named);
+                   const int reversed = posting::ReverseBill(s, procInt(c["@nBilID"]), date, redId, msg, named);
+                   if (reversed == 0 && !maker.empty())
+                       s.exec("update d_Bilndx set InputId = ? where BilId = ?", {Variant(maker), Variant(redId)});
+                   return reversed;
                });
                c.set("@Msg", Variant(rc == 0 ? std::string("红冲成功！") : msg));
                return rc;

@@ -2620,6 +2620,46 @@ TEST_F(Rights, ARedReversalOrACarryForwardNamingNoMakerIsTheCallers)
     EXPECT_EQ(carried.rows[0][0].toString(), "00004");
     EXPECT_EQ(carried.rows[0][1].toString(), "00004");
 }
+
+// A bill's red reversal is made by the operator who reverses it: the red
+// bill names him as its maker, never the maker of the bill it cancels (who
+// took no part in it), and a call naming another operator is refused with
+// nothing written; a call naming no one is the caller's.
+TEST_F(Rights, ABillsRedReversalIsMadeByTheOperatorWhoReversesIt)
+{
+    const auto sales = Query("select BilId from d_Bilndx where Draft = 2 and BilType = 12 and Red = 'F' and RedOld = 'F'"
+                             " and InputId <> '00001' and InputId <> '' order by BilId desc");
+    ASSERT_GE(sales.rows.size(), 2u);
+    const std::string first = sales.rows[0][0].toString(), second = sales.rows[1][0].toString();
+    const std::string maker = Scalar("select InputId from d_Bilndx where BilId = " + first).toString();
+    auto reverse = [](const std::string& bill, const char* who) {
+        return ProcArgs{{"@date", Variant("2026-03-31")}, {"@nBilID", Variant(bill)}, {"@OperatorID", Variant(who)},
+                        {"@Msg", Variant("")}};
+    };
+    auto madeBy = [this](const std::string& bill) {
+        return Scalar("select r.InputId from d_Bilndx r join d_Bilndx b on b.RedBilId = r.BilId where b.BilId = " + bill)
+            .toString();
+    };
+    auto clerk = OpenWorkstation("00001");
+    const std::string before = fingerprint(*this);
+    ExpectRefusedInAnotherOperatorsName({{"in the bill maker's name", clerk.get(), "D_CreateRedBil;1", reverse(first, maker.c_str())},
+                                         {"in a third's name", clerk.get(), "D_CreateRedBil;1", reverse(first, "00003")}});
+    EXPECT_TRUE(fingerprint(*this) == before);
+
+    struct Case {
+        const char* what;
+        std::string bill;
+        const char* named;
+    };
+    for (const Case& c : {Case{"named himself", first, "00001"}, Case{"named no one", second, ""}}) {
+        SCOPED_TRACE(c.what);
+        const std::string ownMaker = Scalar("select InputId from d_Bilndx where BilId = " + c.bill).toString();
+        EXPECT_EQ(callProc(*clerk, "D_CreateRedBil;1", reverse(c.bill, c.named)), "");
+        EXPECT_EQ(Scalar("select RedOld from d_Bilndx where BilId = " + c.bill).toString(), "T");
+        EXPECT_EQ(madeBy(c.bill), "00001");
+        EXPECT_EQ(Scalar("select InputId from d_Bilndx where BilId = " + c.bill).toString(), ownMaker);
+    }
+}
 } // namespace rights_test
 
 namespace rights_test {

@@ -9,6 +9,9 @@
 #include "ParamsList.h"
 #include "uBilProfitBook.h"
 #include "uBilQuery.h"
+#include "uBilBuySale.h"
+#include "uBilStock.h"
+#include "uBillParent.h"
 #include "uCarpetAccount.h"
 #include "uClientDM.h"
 #include "uGatherBook.h"
@@ -600,6 +603,63 @@ TEST_F(BillSearch, WindowReversesASaleRestoringStockRefusesOrdersAndHidesRedBill
         EXPECT_NE(Cell(g, "Red", r), "T") << r;
         EXPECT_NE(Cell(g, "RedOld", r), "T") << r;
     }
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
+// A bill reversed from the search while its own window is open: the window
+// shows the "已红冲" mark at once, as after a reversal made in it, and
+// offers no second reversal as if the first had not happened; a window of
+// another bill is left as it is.
+TEST_F(BillSearch, AReversalFromTheSearchIsShownInTheBillsOpenWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    SetLoginDate(karst::database::DemoYear, 3, 31);
+    AcceptConditions(11);
+    OpenFunctionByCaption(0, 0, "单据查找");
+    auto* f = Child<TfrmBilQuery>();
+    ASSERT_NE(f, nullptr);
+    March(f, Date("03-27"), Date("03-30"));
+    f->LoadData();
+    TVibGrid* g = f->GrdMain;
+    auto idOf = [&](int type, const std::string& mmdd) {
+        return static_cast<int>(Scalar("select min(BilId) from d_Bilndx where Draft = 2 and RedOld = 'F' and Red = 'F'"
+                                       " and BilType = " + std::to_string(type) + " and Date = '" + Date(mmdd) + "'")
+                                    .toInt64());
+    };
+    const int other = idOf(2, "03-27");
+    QPointer<TfrmBillParent> untouched = OpenBilBuySale(2, other);
+    ASSERT_TRUE(untouched);
+    struct Case {
+        int type;
+        const char* date;
+    };
+    for (const Case c : {Case{12, "03-28"}, Case{21, "03-29"}, Case{28, "03-30"}}) {
+        SCOPED_TRACE(c.type);
+        const int id = idOf(c.type, c.date);
+        ASSERT_GT(id, 0);
+        QPointer<TfrmBillParent> w = c.type == 12 ? static_cast<TfrmBillParent*>(OpenBilBuySale(c.type, id))
+                                                  : static_cast<TfrmBillParent*>(OpenBilStock(c.type, id));
+        ASSERT_TRUE(w);
+        ASSERT_EQ(w->DispState, dNo);
+        SelectRow(g, "BILID", std::to_string(id));
+        ASSERT_TRUE(f->RedClick());
+        ASSERT_EQ(Scalar("select RedOld from d_Bilndx where BilId = " + std::to_string(id)).toString(), "T");
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->BilId, id);
+        EXPECT_EQ(w->DispState, dRed);
+        EXPECT_TRUE(w->PnlMark->Visible);
+        EXPECT_EQ(Trim(std::string(w->lblMark->Caption)), "已红冲");
+        EXPECT_EQ(w->nDraft, 2);
+        // The search lists the reversal it just made (dated the login day,
+        // outside the days asked) and the reversed bill marked.
+        const int row = RowOf(g, "BILID", std::to_string(id));
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(Cell(g, "RedOld", row), "T");
+        w->Close();
+    }
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(untouched->BilId, other);
+    EXPECT_EQ(untouched->DispState, dNo);
     EXPECT_EQ(Modal.Pending(), 0);
 }
 

@@ -64,7 +64,7 @@ protected:
     {
         TParams out;
         if (Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                 {Variant(Day(mmdd)), Variant(bill), Variant("00001"), Variant("")}, &out) != 0)
+                 {Variant(Day(mmdd)), Variant(bill), Variant(""), Variant("")}, &out) != 0)
             return 0;
         return Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(bill));
     }
@@ -389,7 +389,7 @@ TEST_F(CiteProcedures, AVoucherWithoutLinesOrWithADeletedPartnerIsRefused)
     int buy = 0;
     ASSERT_EQ(PostCiteBill(2, "03-26", kSupplier1, {{kSsd, 1, 480}}, {}, &buy), 0);
     ASSERT_EQ(Proc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                   {Variant(Day("03-27")), Variant(buy), Variant("00000"), Variant("")}),
+                   {Variant(Day("03-27")), Variant(buy), Variant(""), Variant("")}),
               0);
     const long long red = Count("select RedBilId from d_Bilndx where BilId = " + std::to_string(buy));
     ASSERT_GT(red, 0);

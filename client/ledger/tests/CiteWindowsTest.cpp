@@ -260,7 +260,7 @@ TEST_F(CiteWindows, OrdersTwoPeriodsAndRedBillsAreHeldBack)
 
     // 不显示红冲单据 hides both bills of a reversal.
     ASSERT_EQ(DmExecuteProc("D_CreateRedBil;1", {"@date", "@nBilID", "@OperatorID", "@Msg"},
-                            {Variant(Day("03-27")), Variant(a), Variant("00000"), Variant("")}),
+                            {Variant(Day("03-27")), Variant(a), Variant(""), Variant("")}),
               0);
     f->Params->SetParamValue(bDateBegin, Day("03-01"));
     f->Params->SetParamText(bDateBegin, Day("03-01"));

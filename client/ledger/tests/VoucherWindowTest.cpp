@@ -8,6 +8,7 @@
 #include "LedgerFixture.h"
 #include "LedgerOpeners.h"
 #include "MasterDataOpeners.h"
+#include "uAccountSearch.h"
 #include "uBilCount.h"
 #include "uPrintData.h"
 #include "uSelectBaseDlg.h"
@@ -748,6 +749,51 @@ TEST_F(VoucherWindow, MarkRedReverseAndDeleteFromTheWindow)
                     std::to_string(reversal) + ")"),
               0);
     EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), before);
+}
+
+// An open 凭证查找 follows what the voucher window does: a voucher saved
+// there is listed, its reversal is listed with the original marked red, and
+// a deleted reversal leaves the list, without asking the search again.
+TEST_F(VoucherWindow, TheVoucherSearchFollowsASaveReversalAndDeleteInTheWindow)
+{
+    auto* search = new karst::ledger::TfrmAccountSearch(Main.get(), ' ');
+    search->AddDefaultConditions();
+    search->SetupColumns();
+    search->LoadVouchers();
+    TVibGrid* g = search->GrdMain;
+    auto rowOf = [g](int id) {
+        for (int r = 1; r < g->RowCount; ++r)
+            if (g->GetCellByName("BilID", r) == std::to_string(id))
+                return r;
+        return 0;
+    };
+    TfrmBilCount* f = Open();
+    SaveAndOpen(*this, f, 66);
+    ExpectMsgDlg("过账成功!");
+    ASSERT_TRUE(f->SaveVoucher());
+    Modal.Verify();
+    const int id = static_cast<int>(Count("select max(BilId) from d_CW_Bilndx"));
+    ASSERT_GT(rowOf(id), 0) << "the saved voucher is listed";
+    EXPECT_EQ(g->GetCellByName("RedOld", rowOf(id)), "F");
+
+    Click(f->tbtLast);
+    ASSERT_EQ(f->VoucherId, id);
+    ExpectMsgDlg("红冲成功!");
+    f->RedClick();
+    Modal.Verify();
+    const int reversal = f->VoucherId;
+    ASSERT_NE(reversal, id);
+    ASSERT_GT(rowOf(id), 0);
+    EXPECT_EQ(g->GetCellByName("RedOld", rowOf(id)), "T");
+    ASSERT_GT(rowOf(reversal), 0) << "the reversal is listed";
+    EXPECT_EQ(g->GetCellByName("Red", rowOf(reversal)), "T");
+
+    ExpectMsgDlg("是否确认删除当前凭证", "Yes");
+    f->DeleteVoucherClick();
+    Modal.Verify();
+    EXPECT_EQ(rowOf(reversal), 0) << "the deleted reversal is gone";
+    ASSERT_GT(rowOf(id), 0);
+    EXPECT_EQ(g->GetCellByName("RedOld", rowOf(id)), "F");
 }
 
 TEST_F(VoucherWindow, BadInputKeepsTheContentsAndWritesNothing)
