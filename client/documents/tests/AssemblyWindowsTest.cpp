@@ -1454,8 +1454,11 @@ TEST_F(AssemblyWindowsTest, GoodsSentShowTheClerkNoCostInTheSettlementBooks)
     struct Seen {
         std::string closingCost, settledCost, settledCostTotal, settledAmount;
     };
+    // Without the right: a clerk of the business group, who holds the
+    // query but not 成本查看.
     auto look = [&](bool right) {
-        CanViewCost = right;
+        if (!right)
+            LoginAs("00001");
         Seen seen;
         Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
         OpenFunctionByCaption(0, 0, "委托结算查询");
