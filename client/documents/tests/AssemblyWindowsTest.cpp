@@ -925,7 +925,8 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
 // left 0 takes the goods' cost, hidden as well), on screen or in print.
 TEST_F(ProducetWindowTest, WithoutTheCostRightNoFigureOfTheGoodsMadeShowsTheCost)
 {
-    CanViewCost = false;
+    // A clerk of the business group, who holds assemblies but not 成本查看.
+    LoginAs("00001");
     auto* f = OpenTakingOutToner("2");
     ASSERT_NE(f, nullptr);
     ASSERT_GT(f->GrdMain->Amount, 0);
