@@ -520,6 +520,22 @@ void TKarstServer::checkProcedureNeed(const std::string& procedureName,
             else
                 checkBillRight(session(), numberArg(args, "@BilID").value_or(0), "d_Bilndx", false, true);
         }
+        // A copy reads the bill copied, as opening it does (another maker's
+        // draft with 允许修改他人草稿 or as its approver), and makes a new
+        // draft of its type, as saving one does: only with that type's
+        // function. Named in a text, whose bill is not known here: only
+        // with every right.
+        if (key == "D_JXC_COPYTODRAFT" && !r->all) {
+            if (fromText)
+                refuse(NoRightText(Trim(procedureName)), procedureName);
+            const long long source = numberArg(args, "@SourceBilId").value_or(0);
+            checkBillRight(session(), source, "d_Bilndx", false, true);
+            const Variant type = session().scalar("select t.Name from d_Bilndx b join d_Biltype t on t.Biltype = b.BilType"
+                                                  " where b.BilId = ?",
+                                                  {Variant(source)});
+            if (!type.isEmptyOrNull())
+                needFunction(Trim(type.toString()), procedureName);
+        }
         // A statement's formulas are taken from its own save area by its own
         // window: the statement the call names, and no other area's lines.
         if (key == "D_CW_SAVEFORMAL" && !r->all) {

@@ -11,6 +11,7 @@
 #include "KarstOther.h"
 #include "platform/core/StrUtils.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -98,6 +99,20 @@ TfrmRightSet::TfrmRightSet(TComponent* AOwner) : TfrmDialogParent(AOwner)
     };
     GrdBottom->OnDblClick = [this](TObject*) { ToggleDetail(GrdBottom->Row); };
     GrdBottom->OnExit = [this](TObject*) { SaveDetails(); };
+    // From the keyboard, Enter or Space does what a double click does: on a
+    // function it grants or revokes it, on a detail it ticks or unticks it.
+    auto toggleKey = [](WORD& key, TShiftState shift, const std::function<void()>& toggle) {
+        if ((key == VK_RETURN || key == VK_SPACE) && shift.Empty()) {
+            key = 0;
+            toggle();
+        }
+    };
+    GrdTop->OnKeyDown = [this, toggleKey](TObject*, WORD& key, TShiftState shift) {
+        toggleKey(key, shift, [this] { ToggleFunction(GrdTop->Row); });
+    };
+    GrdBottom->OnKeyDown = [this, toggleKey](TObject*, WORD& key, TShiftState shift) {
+        toggleKey(key, shift, [this] { ToggleDetail(GrdBottom->Row); });
+    };
     btnAll->OnClick = [this](TObject*) { SelectAll(true); };
     btnClear->OnClick = [this](TObject*) { SelectAll(false); };
     btnHelp->OnClick = [this](TObject*) { ShowModuleHelp(); };

@@ -175,6 +175,13 @@ TBillTypePicker& billTypePicker()
 
 void refuse(const char* text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
+// The cost right is asked again with each function opened, as the
+// function's own right is: a change the administrator made since the login
+// holds from the next window on. A window that went by the login's answer
+// showed the costs the server now withholds as nothing (a sale's whole
+// amount as its profit), or kept hiding those just granted.
+void renewCostRight() { CanViewCost = CheckRight("成本查看"); }
+
 bool open(std::string_view opener, TOpenerArgs args) { return TOpenerTable::Instance().Open(opener, args); }
 
 TOpenerArgs billArgs(int billType, int billId)
@@ -218,6 +225,7 @@ bool openBill(int billId, int billType, std::string caption)
         refuse(NoRightMessage);
         return false;
     }
+    renewCostRight();
     const bool silent = caption == "Auto";
     const TOpenerArgs args = billArgs(billType, billId);
     auto post = [&](const char* poster, const char* opener) {
@@ -317,9 +325,12 @@ bool OpenFunctionByCaption(int billId, int billType, const std::string& captionI
     if ((billId >= 1 || billType >= 1) && caption != "凭证录入")
         return openBill(billId, billType, caption);
 
-    if (caption != "打开账套" && caption != "更换操作员" && caption != "修改口令" && !CheckRight(caption)) {
-        refuse(NoRightMessage);
-        return false;
+    if (caption != "打开账套" && caption != "更换操作员" && caption != "修改口令") {
+        if (!CheckRight(caption)) {
+            refuse(NoRightMessage);
+            return false;
+        }
+        renewCostRight();
     }
 
     const TFunctionEntry* entry = FindFunction(caption);

@@ -119,6 +119,38 @@ TEST_F(RightsTest, DetailUntickedWithTheMouseIsStored)
     EXPECT_EQ(Detail(3, module), expected);
 }
 
+// The administrator who keeps to the keyboard: Enter on a function grants
+// it, Space on one of its details unticks it and leaving the details
+// stores it, Space on the function again revokes it.
+TEST_F(RightsTest, RightsAreGrantedAndTakenFromTheKeyboard)
+{
+    const int module = ModuleOf("备份");
+    ASSERT_EQ(Detail(3, module), "<none>");
+    std::string printOff = FullDetailText();
+    printOff[10] = '0';
+    OpenWith([&](TfrmRightSet& f) {
+        const int row = Show(f, "业务组", "系统维护", "备份");
+        ASSERT_GT(row, 0);
+        Focus(f.GrdTop);
+        f.GrdTop->Row = row;
+        PressKey(f.GrdTop, VK_RETURN);
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "√");
+        EXPECT_EQ(Detail(3, module), FullDetailText());
+        const int print = DetailRow(f, 10);
+        ASSERT_GT(print, 0);
+        Focus(f.GrdBottom);
+        f.GrdBottom->Row = print;
+        PressKey(f.GrdBottom, VK_SPACE);
+        EXPECT_EQ(f.GrdBottom->Cells(1, print).str(), "");
+        Focus(f.GrdTop);
+        ProcessEvents();
+        EXPECT_EQ(Detail(3, module), printOff);
+        PressKey(f.GrdTop, VK_SPACE);
+        EXPECT_EQ(f.GrdTop->Cells(TfrmRightSet::ColCheck, row).str(), "");
+    });
+    EXPECT_EQ(Detail(3, module), "<none>");
+}
+
 // A function the group does not hold has no details to grant: a double
 // click on one of them ticks nothing, and nothing stays ticked when the
 // function is shown again, as nothing was stored.

@@ -302,7 +302,10 @@ TEST_F(BilGetReturnWindow, PayablesShowPaymentsInTheBillsSenseAndMaskTheAmountsW
     const int payment = Settle(4, "03-31", Supplier, "FK-1", {{purchase, 600}});
     const bool right = CanViewCost;
     for (const bool view : {true, false}) {
-        CanViewCost = view;
+        // Without the right: a clerk of the business group, who holds the
+        // book but not 成本查看 (the server gives him no amounts).
+        if (!view)
+            LoginAs("00001");
         auto* f = Open("应付按单结算查询");
         ASSERT_NE(f, nullptr);
         Query(f, Date("03-01"), Date("03-31"));
@@ -318,12 +321,15 @@ TEST_F(BilGetReturnWindow, PayablesShowPaymentsInTheBillsSenseAndMaskTheAmountsW
         }
         const int p = LineOf(f, purchase);
         ASSERT_GT(p, 0);
-        EXPECT_DOUBLE_EQ(Num(f, "Amount", p), 2600);
-        EXPECT_DOUBLE_EQ(Num(f, "YFAmount", p), 600);
-        EXPECT_DOUBLE_EQ(Num(f, "Ye", p), 2000);
+        if (view) {
+            EXPECT_DOUBLE_EQ(Num(f, "Amount", p), 2600);
+            EXPECT_DOUBLE_EQ(Num(f, "YFAmount", p), 600);
+            EXPECT_DOUBLE_EQ(Num(f, "Ye", p), 2000);
+        }
         Click(f->cbGathering);
         EXPECT_EQ(At(f, "BilID", p + 1), std::to_string(payment));
-        EXPECT_DOUBLE_EQ(Num(f, "YFAmount", p + 1), 600);
+        if (view)
+            EXPECT_DOUBLE_EQ(Num(f, "YFAmount", p + 1), 600);
         f->Close();
     }
     CanViewCost = right;

@@ -260,9 +260,11 @@ TEST_F(SummaryDetail, ClientDetailBookGroupsSubtotalsAndSwitchesToGoodsTotals)
 TEST_F(SummaryDetail, ClientDetailBookMasksTheMarginRateWithTheCost)
 {
     ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
-    CanViewCost = false;
+    // A clerk of the business group, who holds the book but not 成本查看.
+    LoginAs("00001");
     AcceptConditions(8);
     OpenFunctionByCaption(0, 0, "客户销售明细表");
+    ASSERT_FALSE(CanViewCost);
     auto* book = Child<TfrmSaleDetailBook>();
     ASSERT_NE(book, nullptr);
     March(book, Date("03-01"), Date("03-31"));

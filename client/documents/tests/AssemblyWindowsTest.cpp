@@ -925,7 +925,8 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
 // left 0 takes the goods' cost, hidden as well), on screen or in print.
 TEST_F(ProducetWindowTest, WithoutTheCostRightNoFigureOfTheGoodsMadeShowsTheCost)
 {
-    CanViewCost = false;
+    // A clerk of the business group, who holds assemblies but not 成本查看.
+    LoginAs("00001");
     auto* f = OpenTakingOutToner("2");
     ASSERT_NE(f, nullptr);
     ASSERT_GT(f->GrdMain->Amount, 0);
@@ -1477,8 +1478,11 @@ TEST_F(AssemblyWindowsTest, GoodsSentShowTheClerkNoCostInTheSettlementBooks)
     struct Seen {
         std::string closingCost, settledCost, settledCostTotal, settledAmount;
     };
+    // Without the right: a clerk of the business group, who holds the
+    // query but not 成本查看.
     auto look = [&](bool right) {
-        CanViewCost = right;
+        if (!right)
+            LoginAs("00001");
         Seen seen;
         Modal.ExpectForm("TfrmCondBox", [](TForm& box) { karst::uitest::Click(box.Find<TSBitbtn>("btnOk")); });
         OpenFunctionByCaption(0, 0, "委托结算查询");

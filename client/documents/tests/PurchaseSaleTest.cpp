@@ -78,7 +78,8 @@ TEST_F(PurchaseSaleTest, PurchaseFromTheMenuPartPaidAndPosted)
 // on screen and in print. Given the right, he sees them.
 TEST_F(PurchaseSaleTest, WithoutTheCostRightAPurchaseShowsNoFigureOfItsCost)
 {
-    CanViewCost = false;
+    // A clerk of the business group, who holds purchases but not 成本查看.
+    LoginAs("00001");
     auto* f = EnterPurchase();
     ASSERT_NE(f, nullptr);
     Type(f, "TAX", 1, "13");

@@ -750,6 +750,58 @@ TEST_F(MainRoad, WindowCountAndRightsRefusals)
     OperatorID = "00000";
 }
 
+// 成本查看 given or taken by the administrator while an operator works
+// holds from the next window he opens, a book or a bill: a window opened
+// on the login's answer showed the costs the server withholds since as
+// nothing (a sale's whole amount as its profit), or hid those just given.
+TEST_F(MainRoad, TheCostRightChangedSinceTheLoginHoldsFromTheNextWindow)
+{
+    logIn();
+    // An operator of the business group, which holds the sales, the
+    // profit book and the stock books but not 成本查看.
+    OperatorID = "00001";
+    CanViewCost = CheckRight("成本查看");
+    ASSERT_FALSE(CanViewCost);
+    TSClientDataSet ds;
+    DmOpenSQL("select ModuleNo from d_MenuList where Caption = '成本查看'", &ds);
+    ASSERT_FALSE(ds.IsEmpty());
+    const int costModule = ds.FieldByName("ModuleNo")->AsInteger();
+    DmExecuteSQL("insert into d_Bilndx (BilType, Number, Date, Draft) values (12, 'C1', '2026-01-05', 3)");
+    DmOpenSQL("select BilId from d_Bilndx where Number = 'C1'", &ds);
+    const int sale = ds.FieldByName("BilId")->AsInteger();
+
+    struct Step {
+        const char* change;   // d_AddRight's kind for 成本查看 in the group
+        int billId;
+        int billType;
+        const char* function;
+        const char* opener;
+        bool costs;
+    };
+    const Step steps[] = {
+        {"A", 0, 0, "按单毛利查询", "OpenBilProfitBook", true},
+        {"D", 0, 0, "按单毛利查询", "OpenBilProfitBook", false},
+        {"A", 0, 12, "销售单", "OpenBilBuySale", true},
+        {"D", sale, 0, "", "OpenBilBuySale", false},
+        {"A", 0, 0, "库存状况表", "OpenGoodsStatus", true},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::string(st.change) + " " + st.opener);
+        ASSERT_EQ(DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
+                                {Variant(3), Variant(costModule), Variant(st.change)}),
+                  0);
+        rec.Calls.clear();
+        OpenFunctionByCaption(st.billId, st.billType, st.function, nullptr);
+        ASSERT_EQ(rec.Calls.size(), 1u);
+        EXPECT_EQ(rec.Calls[0].Opener, st.opener);
+        EXPECT_EQ(CanViewCost, st.costs);
+    }
+    DmExecuteProc("d_AddRight;1", {"@GroupId", "@ModuleNo", "@cKind"},
+                  {Variant(3), Variant(costModule), Variant("D")});
+    DmExecuteSQL("delete from d_Bilndx where BilId = " + std::to_string(sale));
+    OperatorID = "00000";
+}
+
 // Enter in the password field logs in, as 完成 does: a wrong password is
 // refused there, the right one ends the wizard.
 TEST_F(MainRoad, EnterAfterThePasswordLogsIn)
