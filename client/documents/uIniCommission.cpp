@@ -266,8 +266,17 @@ TfrmInputIniCommission::TfrmInputIniCommission(TComponent* AOwner, char AKind)
     edtCostPrice = edit("edtCostPrice", "成本单价", 104);
     edtCostAmount = edit("edtCostAmount", "成本金额", 132);
     edtNum->OnExit = [this](TObject*) { NumOrPriceLeft(); };
-    edtPrice->OnExit = [this](TObject*) { NumOrPriceLeft(); };
-    edtCostPrice->OnExit = [this](TObject*) { NumOrPriceLeft(); };
+    // A price passed over on the way to the next figure is no new price,
+    // and a new price makes its own amount only: 300 typed with an amount
+    // of 1,000 show a rounded price (3.33), which times 300 is 999.
+    edtPrice->OnExit = [this](TObject*) {
+        if (std::string(edtPrice->Text) != ShownPrice)
+            PriceLeft(edtPrice, edtAmount);
+    };
+    edtCostPrice->OnExit = [this](TObject*) {
+        if (std::string(edtCostPrice->Text) != ShownCostPrice)
+            PriceLeft(edtCostPrice, edtCostAmount);
+    };
     edtAmount->OnExit = [this](TObject*) { DerivePrices(); };
     edtCostAmount->OnExit = [this](TObject*) { DerivePrices(); };
     if (KindChar == 'S') {
@@ -320,6 +329,12 @@ void TfrmInputIniCommission::NumOrPriceLeft()
     DerivePrices();
 }
 
+void TfrmInputIniCommission::PriceLeft(TSEdit* price, TSEdit* amount)
+{
+    amount->Text = icAmountText(icNumber(price->Text) * Num());
+    DerivePrices();
+}
+
 void TfrmInputIniCommission::DerivePrices()
 {
     const double n = Num();
@@ -327,6 +342,8 @@ void TfrmInputIniCommission::DerivePrices()
         return;
     edtPrice->Text = icPriceText(Amount() / n);
     edtCostPrice->Text = icPriceText(icNumber(edtCostAmount->Text) / n);
+    ShownPrice = std::string(edtPrice->Text);
+    ShownCostPrice = std::string(edtCostPrice->Text);
 }
 
 bool TfrmInputIniCommission::CheckOk()

@@ -56,15 +56,21 @@ public:
     TSBitbtn* btnCancel = nullptr;
 
     void SetValues(double num, double amount, double cost);
-    // Amounts from the prices (after a quantity or price), prices from the
-    // amounts.
+    // Amounts from the prices (after a quantity), prices from the amounts.
     void NumOrPriceLeft();
+    // A price changed: its amount is the price times the quantity.
+    void PriceLeft(TSEdit* price, TSEdit* amount);
     void DerivePrices();
     // The checks of 确定; false (after telling the operator) keeps it open.
     bool CheckOk();
     double Num() const;
     double Amount() const;
     double CostAmount() const;
+
+private:
+    // The prices as the dialog last wrote them: a price edit left as it was
+    // shown moves no amount.
+    std::string ShownPrice, ShownCostPrice;
 };
 
 TfrmIniCommission* OpenIniCommission(char kind);

@@ -198,6 +198,14 @@ std::vector<AsNode> asPartnerRows(Session& s, const std::string& parId, bool lis
     return out;
 }
 
+// Quantities (even places) to `numDigits`, amounts (odd places) to
+// `amountDigits`; a figure that rounds to nothing is 0, never -0.
+void asRoundFigures(AsFig& f, int numDigits, int amountDigits)
+{
+    for (int i = 0; i < AsFigCount; ++i)
+        f.v[i] = procRoundTo(f.v[i], i % 2 == 0 ? numDigits : amountDigits) + 0.0;
+}
+
 // What a movement settled: a settlement's own amount, at its price
 // (signed as the movement); a movement recorded without one (a settlement
 // posted before the amount was kept) the value it took out of the holding.
@@ -301,18 +309,23 @@ int commissionJS(ProcCall& c)
     for (const auto& [g, v] : closingCost)
         costs[g].v[0] = v;
     const int digits = SystemDigits(s, "AmountDigit");
+    const int numDigits = SystemDigits(s, "NumDigit");
     const auto price = [digits](double a, double n) {
         // No quantity: no unit price (blank rather than a division by zero).
         return std::abs(n) < 1e-9 ? Variant::null() : Variant(procRoundAbs(a / n, std::max(digits, 4)));
     };
     const AsHolds holds = [&m, &costs](const std::string& id) { return asHolds(m, id) || asHolds(costs, id); };
     for (const AsNode& n : asGoodsRows(s, parId, list, holds)) {
-        const AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
+        AsFig f = asSumUnder(m, n.id, n.sonNum > 0);
         const AsFig cst = asSumUnder(costs, n.id, n.sonNum > 0);
+        // The sums of many movements are kept at the set's digits, so that
+        // goods settled to the last piece stand at 0 and not a hair off it
+        // (the window's filters compare them with 0).
+        asRoundFigures(f, numDigits, digits);
         std::vector<Variant> row{Variant(n.code), Variant(n.name)};
         for (int i = 0; i < AsFigCount; ++i)
             row.emplace_back(f.v[i]);
-        row.emplace_back(cst.v[0]);
+        row.emplace_back(procRoundTo(cst.v[0], digits));
         row.emplace_back(n.id);
         row.emplace_back(n.sonNum);
         row.push_back(price(f.v[3], f.v[2]));
@@ -501,8 +514,13 @@ int commissionUGoods(ProcCall& c)
             f.v[3] += procFloat(r[4]);
         }
     }
-    for (const auto& [key, f] : m) {
-        if (std::abs(f.v[0]) < 1e-9 && std::abs(f.v[1]) < 1e-9 && std::abs(f.v[2]) < 1e-9 && std::abs(f.v[3]) < 1e-9)
+    const int numDigits = SystemDigits(s, "NumDigit");
+    const int amountDigits = SystemDigits(s, "AmountDigit");
+    for (auto& [key, f] : m) {
+        // The 委托 window shows these figures as they come: they are kept at
+        // the set's digits, and a pair that nets to nothing is nothing.
+        asRoundFigures(f, numDigits, amountDigits);
+        if (f.v[0] == 0 && f.v[1] == 0 && f.v[2] == 0 && f.v[3] == 0)
             continue;
         const std::string u = key.substr(0, key.find('|'));
         const std::string g = key.substr(key.find('|') + 1);

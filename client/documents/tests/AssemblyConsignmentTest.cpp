@@ -294,6 +294,69 @@ TEST_F(AssemblyConsignmentTest, SentOnConsignmentLeavesStockAtCostAndComesBackAt
 // (settled), partly returned, and a settlement reversed: every figure of
 // the settlement query, its class row, the stock query and the partner
 // query against the holding worked out here.
+// Goods sold by the kilo: 0.3 sent and settled as 0.1 and 0.2. Summed
+// movement by movement the figures came a hair off nothing (0.3 - 0.1 - 0.2
+// is -2.8E-17): the settlement query's 已结算完商品 left the goods out and
+// 未结算完商品 listed them, and the 委托 window of goods per partner, which
+// shows its figures as they come, read "-2.77555756156289E-17". Each case
+// is one partner's bills and the period asked; the figures are the set's.
+TEST_F(AssemblyConsignmentTest, GoodsSettledToTheLastGramStandAtNothingInTheBooks)
+{
+    ASSERT_GT(SaveBill('S', 2, "JH-K-1", Supplier, {{Monitor, 20, 600}}, {}, 0, 0, "", "", -1, "2026-03-01"), 0);
+    struct Step {
+        int type;
+        double num;
+        const char* date;
+    };
+    const struct {
+        const char* what;
+        const char* uid;
+        std::vector<Step> steps;
+        double heldAtTheEnd;   // kilos still with the partner
+    } cases[] = {
+        {"sent and settled within the period", Client, {{51, 0.3, "2026-03-10"}, {53, 0.1, "2026-03-11"}, {53, 0.2, "2026-03-12"}}, 0},
+        {"a kilo held from before the period", Client2,
+         {{51, 1, "2026-03-02"}, {51, 0.3, "2026-03-10"}, {53, 0.1, "2026-03-11"}, {53, 0.2, "2026-03-12"}}, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const Step& st : c.steps)
+            ASSERT_GT(SaveBill('S', st.type, "WT-K-" + std::to_string(++n), c.uid, {{Monitor, st.num, 900}}, {}, 0, 0, "",
+                               "", -1, st.date),
+                      0)
+                << c.what;
+        // 委托结算查询 for the period, as its filter box reads it.
+        TSClientDataSet js;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionJS;1", {"@szUid", "@szParID", "@szBeginDate", "@szEndDate", "@ckind", "@dispKind"},
+                             {Variant(c.uid), Variant(""), Variant("2026-03-10"), Variant("2026-03-31"), Variant("W"),
+                              Variant("L")},
+                             &js),
+                  0);
+        for (const auto& [filter, shown] : std::vector<std::pair<const char*, bool>>{
+                 {"QmNum = 0 and FhNum <> 0", c.heldAtTheEnd == 0}, {"QmNum <> 0", c.heldAtTheEnd != 0}}) {
+            js.SetFilter(std::string(filter) + " and ID = '" + Monitor + "'");
+            js.SetFiltered(true);
+            EXPECT_EQ(js.RecordCount(), shown ? 1 : 0) << c.what << ": " << filter;
+        }
+        js.SetFilter(std::string("ID = '") + Monitor + "'");
+        ASSERT_EQ(js.RecordCount(), 1) << c.what;
+        EXPECT_EQ(js.FieldByName("QmNum")->Value().toDouble(), c.heldAtTheEnd) << c.what;
+        EXPECT_EQ(js.FieldByName("JsNum")->Value().toDouble(), 0.3) << c.what;
+        // 委托客户商品查询: this period's movement nets to nothing.
+        TSClientDataSet ug;
+        ASSERT_EQ(DmOpenProc("d_jxc_CommissionUGoods;1", {"@cKind", "@szUid", "@szGid", "@szDateStart", "@szDateEnd"},
+                             {Variant("W"), Variant(c.uid), Variant(Monitor), Variant("2026-03-10"), Variant("2026-03-31")},
+                             &ug),
+                  0);
+        ASSERT_EQ(ug.RecordCount(), c.heldAtTheEnd != 0 ? 1 : 0) << c.what << ": a partner holding nothing is no row";
+        if (ug.RecordCount() == 1) {
+            EXPECT_EQ(ug.FieldByName("NumNow")->AsString(), "0") << c.what;
+            EXPECT_EQ(ug.FieldByName("AmountNow")->AsString(), "0") << c.what;
+            EXPECT_EQ(ug.FieldByName("NumBefore")->AsString(), "1") << c.what;
+        }
+    }
+}
+
 TEST_F(AssemblyConsignmentTest, SentGoodsRevaluedSettledAndReturnedAddUpInEveryTree)
 {
     ASSERT_GT(SaveBill('S', 2, "JH-W-1", Supplier, {{Monitor, 20, 600}}, {}, 0, 0, "", "", -1, "2026-03-01"), 0);

@@ -641,6 +641,53 @@ TEST_F(IniCommissionWindowTest, AFigureTypedOverTheShownOneReplacesIt)
     EXPECT_NEAR(Held("0000100001", "0000300002", "Amount"), 20, 1e-9);
 }
 
+// The opening of goods sent out keyed from the keyboard, field by field in
+// the box's order, a price passed over with Tab when the clerk has no price
+// but the amount: passing 成本单价 after 金额 1,000 for 300 worked the amount
+// out again from the rounded price shown, 3.33 x 300, and 999 was stored;
+// a cost price typed did the same. A price typed gives its own amount.
+TEST_F(IniCommissionWindowTest, APricePassedOverLeavesTheAmountsAsTyped)
+{
+    BooksOpened = false;
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    auto* f = OpenFromMenu<TfrmIniCommission>("期初委托商品");
+    ASSERT_NE(f, nullptr);
+    f->SetPartner("0000200001", "客户一");
+    f->GrdMain->LocateRow("ID", "00003");
+    f->GridDblClick();
+    const struct {
+        const char* what;
+        // 数量, 单价, 金额, 成本单价, 成本金额 as typed; empty: passed over.
+        std::vector<const char*> keyed;
+        double num, amount, cost;
+    } cases[] = {
+        {"the prices passed over", {"300", "", "1000", "", "800"}, 300, 1000, 800},
+        {"the amounts passed over", {"40", "2.5", "", "2", ""}, 40, 100, 80},
+        {"a cost price typed after the amount", {"300", "", "1000", "4", ""}, 300, 1000, 1200},
+    };
+    for (const auto& c : cases) {
+        f->GrdMain->LocateRow("ID", "0000300002");
+        Modal.ExpectForm("TfrmInputIniCommission", [&c](TForm& dlg) {
+            auto& d = dynamic_cast<TfrmInputIniCommission&>(dlg);
+            karst::uitest::ProcessEvents();
+            TSEdit* edits[] = {d.edtNum, d.edtPrice, d.edtAmount, d.edtCostPrice, d.edtCostAmount};
+            karst::uitest::Focus(d.edtNum);
+            for (std::size_t i = 0; i < c.keyed.size(); ++i) {
+                ASSERT_TRUE(edits[i]->Focused()) << c.what << ": field " << i;
+                if (*c.keyed[i])
+                    karst::uitest::TypeText(edits[i], c.keyed[i]);
+                karst::uitest::PressKey(edits[i], VK_TAB);
+            }
+            karst::uitest::Click(d.btnOk);
+        });
+        f->EditClick();
+        Modal.Verify();
+        EXPECT_NEAR(Held("0000200001", "0000300002", "Num", 2), c.num, 1e-9) << c.what;
+        EXPECT_NEAR(Held("0000200001", "0000300002", "Amount", 2), c.amount, 0.001) << c.what;
+        EXPECT_NEAR(Held("0000200001", "0000300002", "CostAmount", 2), c.cost, 0.001) << c.what;
+    }
+}
+
 TEST_F(IniCommissionWindowTest, AfterTheStartTheFiguresAreOnlyShown)
 {
     auto* f = OpenOnPaper(true);
