@@ -1,5 +1,6 @@
 #include "uIniGoods.h"
 
+#include "Format.h"
 #include "KarstLabelCtrls.h"
 #include "KarstOther.h"
 #include "KarstToolBar.h"
@@ -56,14 +57,13 @@ TLabel* label(TfrmDialogParent* f, const char* name, const std::string& caption,
     return l;
 }
 
-double loose(const std::string& text) { return StrToFloatLoose(text, "0.0000"); }
+// Opening figures are read and shown to the eight places a quantity or a
+// price may keep (four cut an opening of 0.00012345 t to 0.0001 t, and the
+// price then followed the cut quantity); the server rounds them to the
+// set's digits.
+double loose(const std::string& text) { return StrToFloatLoose(text, "0.00000000"); }
 
-std::string plain(double x)
-{
-    std::string out;
-    FloatToText(out, RoundWithFormat("0.0000", x));
-    return out;
-}
+std::string plain(double x) { return FormatFloat("0.########", RoundWithFormat("0.00000000", x)); }
 
 void systemBox(const std::string& text, const std::string& caption)
 {

@@ -1,5 +1,6 @@
 #include "uSetGoodsPrice.h"
 
+#include "Format.h"
 #include "KarstLabelCtrls.h"
 #include "KarstOther.h"
 #include "KarstToolBar.h"
@@ -41,19 +42,20 @@ TSLabelBtnEdit* priceEdit(TfrmDialogParent* f, const std::string& name, const ch
     return e;
 }
 
+// A price as the server reads it back to the same double; the server
+// rounds it to the set's price digits (ten digits cut a price of eight
+// places from 100 up, and one of four from a million up).
 std::string numberText(double x)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.10g", x);
+    std::snprintf(buf, sizeof buf, "%.17g", x);
     return buf;
 }
 
-std::string currencyText(double x)
-{
-    std::string out;
-    FloatToText(out, RoundWithFormat("0.0000", x));
-    return out;
-}
+// A price as the dialog shows it: to the eight places a price may keep
+// (four cut every price of the goods item the dialog writes back), in
+// plain digits.
+std::string currencyText(double x) { return FormatFloat("0.########", RoundWithFormat("0.00000000", x)); }
 
 // Writes the prices (one "id TAB column TAB value" line each); the number
 // written, or a negative code when nothing was.
@@ -376,7 +378,7 @@ void TfrmPriceGenerate::btnOKClick(TObject*)
             const std::string id = Trim(list_->GetCellByName("ID", r));
             if (id.empty())
                 continue;
-            const double source = StrToFloatLoose(list_->GetCellByName(SourceColumns[f.source], r), "0.0000");
+            const double source = StrToFloatLoose(list_->GetCellByName(SourceColumns[f.source], r), "0.00000000");
             double result = 0;
             if (!GeneratedPrice(source, f.op, f.operand, result))
                 continue;

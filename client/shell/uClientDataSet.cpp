@@ -9,6 +9,12 @@
 namespace {
 
 const char* const FourDecimals = "0.0000";
+// Column values take part with the most decimals a quantity or a price can
+// be kept with: a stock of 0.00012345 t is priced by what it holds, not by
+// 0.0001 t.
+const char* const ColumnDecimals = "0.00000000";
+// A divisor below half the least step a column keeps is nothing.
+constexpr double ZeroDivisor = 0.000000005;
 
 bool isOperator(char c) { return c == '+' || c == '-' || c == '*' || c == '/'; }
 
@@ -38,6 +44,8 @@ void splitExpression(const std::string& expression, std::vector<std::string>& op
 }
 
 double numberOf(std::string_view text) { return StrToFloatLoose(text, FourDecimals); }
+
+double columnNumberOf(std::string_view text) { return StrToFloatLoose(text, ColumnDecimals); }
 
 bool isNumberOperand(const std::string& operand) { return numberOf(operand) > 0.0001; }
 
@@ -145,9 +153,9 @@ bool TSClientDataSet::listChanged() const
     return false;
 }
 
-// A column's value as its text read with four decimals. A number column
-// whose value already is the nearest double to a four-decimal number reads
-// back as itself, so its text is not made.
+// A column's value as its text read with eight decimals. A number column
+// whose value already is the nearest double to an eight-decimal number
+// reads back as itself, so its text is not made.
 double TSClientDataSet::fieldNumber(const TField* field)
 {
     switch (field->DataType()) {
@@ -159,8 +167,8 @@ double TSClientDataSet::fieldNumber(const TField* field)
         if (field->IsNull())
             return 0;
         const double x = field->AsFloat();
-        if (std::fabs(x) < 1e11) {
-            const double r = std::round(x * 10000) / 10000;
+        if (std::fabs(x) < 1e7) {
+            const double r = std::round(x * 100000000) / 100000000;
             if (r == x)
                 return x == 0 ? 0.0 : x;
         }
@@ -169,7 +177,7 @@ double TSClientDataSet::fieldNumber(const TField* field)
     default:
         break;
     }
-    return numberOf(field->AsString());
+    return columnNumberOf(field->AsString());
 }
 
 double TSClientDataSet::evaluate(std::vector<double>& values, std::string ops)
@@ -179,7 +187,7 @@ double TSClientDataSet::evaluate(std::vector<double>& values, std::string ops)
         double r = 0;
         switch (ops[i]) {
         case '*': r = a * b; break;
-        case '/': r = std::fabs(b) <= 0.0001 ? 0 : a / b; break;
+        case '/': r = std::fabs(b) < ZeroDivisor ? 0 : a / b; break;
         case '+': r = a + b; break;
         default: r = a - b; break;
         }

@@ -170,6 +170,41 @@ TEST_F(BookWindows, StatusBookWarehouseBoxNamesTheWarehouseItShows)
     EXPECT_EQ(std::string(book->edtSid->Text), "");
 }
 
+// A set that keeps quantities and prices to eight places prices a stock
+// of a few ten-thousandths of a unit by what it holds: 0.0001 worth
+// 9,876.54 at 98,765,400 (it showed no price), and 0.00012345 worth
+// 9,899.99 at 9,899.99 / 0.00012345 (not / 0.0001).
+TEST_F(BookWindows, StatusBookPricesATinyStockByWhatItHolds)
+{
+    Exec("update d_SystemData set SValue = '8' where SName in ('NumDigit', 'PriceDigit')");
+    LoadNumberDigits();
+    ASSERT_EQ(QtyDecimals, 8);
+    struct Case {
+        double num, price;   // bought into the shop
+        const char* stock;
+        const char* amount;
+        const char* price0;
+    } cases[] = {
+        {0.0001, 98765400, "0.00010000", "9876.54", "98765400.00000000"},
+        {0.00002345, 1000000, "0.00012345", "9899.99", "80194329.68813290"},   // its fifteen digits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stock);
+        ASSERT_EQ(Post(2, "03-27", ShopStock, "", Supplier, {{Ram, c.num, c.price}}), 0);
+        auto* book = OpenGoodsStatus();
+        ASSERT_NE(book, nullptr);
+        book->SetStock(ShopStock, "门市部仓库");
+        SelectRow(book->GrdMain, "ID", "00002");
+        book->GridDblClick();
+        const int row = RowOf(book->GrdMain, "ID", Ram);
+        ASSERT_GT(row, 0);
+        EXPECT_EQ(Cell(book->GrdMain, "Num", row), c.stock);
+        EXPECT_EQ(Cell(book->GrdMain, "Amount", row), c.amount);
+        EXPECT_EQ(Cell(book->GrdMain, "Price0", row), c.price0);
+        book->Close();
+    }
+}
+
 TEST_F(BookWindows, PriceModesMaskOnlyTheCostModesAndEachKeepsItsLayout)
 {
     CanViewCost = false;

@@ -4,6 +4,7 @@
 #include "KarstLabelCtrls.h"
 
 #include "FigureText.h"
+#include "Format.h"
 #include "Gbk.h"
 #include "KarstOther.h"
 #include "LiteralCaption.h"
@@ -21,7 +22,28 @@ using karst::ui::Q;
 using karst::ui::S;
 
 namespace {
-constexpr const char* kNumberFormat = "0.0000";
+// Figures are read to the eight places a quantity or a price may keep.
+constexpr const char* kNumberFormat = "0.00000000";
+// The bounds an edit is made with suit integers; a figure's edit left at
+// them holds what the books keep to the cent in fifteen digits, so that an
+// amount of tens of billions is not taken as 100,000,000.
+constexpr double kDefaultMin = -100000000.0;
+constexpr double kDefaultMax = 100000000.0;
+constexpr double kMostFigure = 9999999999999.99;
+
+// A figure as plain digits: no exponent for a few hundred-millionths.
+std::string figureText(double v)
+{
+    if (v != 0 && std::fabs(v) < 0.0001) {
+        std::string out = FormatFloat("0.00000000", v);
+        while (out.back() == '0')
+            out.pop_back();
+        return out;
+    }
+    std::string out;
+    FloatToText(out, v);
+    return out;
+}
 
 QWidget* makeLine(QWidget* parent, const QColor& c)
 {
@@ -442,15 +464,15 @@ void TSBtnEdit::ExitCheck()
         // figure pasted grouped (1,234.50) or in full-width digits reads as
         // the number it shows, not as its first digits (1).
         double v = StrToFloatLoose(PlainFigureText(text), kNumberFormat);
-        if (v < minValue_) v = minValue_;
-        if (v > maxValue_) v = maxValue_;
+        const double lo = minValue_ == kDefaultMin ? -kMostFigure : minValue_;
+        const double hi = maxValue_ == kDefaultMax ? kMostFigure : maxValue_;
+        if (v < lo) v = lo;
+        if (v > hi) v = hi;
         if (CheckNegative && v < 0) {
             PlainMessageBox("不能录入负数！", "错误");
             v = 0;
         }
-        std::string out;
-        FloatToText(out, v);
-        edit_->SetText(out);
+        edit_->SetText(figureText(v));
         break;
     }
     case dtInteger:

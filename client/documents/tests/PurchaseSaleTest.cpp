@@ -72,6 +72,43 @@ TEST_F(PurchaseSaleTest, PurchaseFromTheMenuPartPaidAndPosted)
     EXPECT_EQ(f->nDraft, 3);
 }
 
+// A wholesaler's purchase of tens of billions is paid and discounted as
+// typed: the payment and the discount keep their figures when the clerk
+// leaves them (they became 100,000,000), so what is paid, what is still owed
+// and the bill's total are the figures keyed.
+TEST_F(PurchaseSaleTest, APaymentOfTensOfBillionsKeepsItsFigure)
+{
+    const double payableBefore = Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'");
+    auto* f = OpenBill<TfrmBilBuySale>("进货单", Supplier, "华东电子科技有限公司", {Goods("0000300003", "0303", "硒鼓")});
+    ASSERT_NE(f, nullptr);
+    Type(f, "NUM", 1, "1000");
+    Type(f, "TAXPRICE", 1, "111604938.28");
+    const double total = StrToAmount(f->GrdMain->GetCellByName("TAXAMOUNT", 1));
+    ASSERT_NEAR(total, 111604938280, 0.005);
+    f->edtAccount->Typeid = Cash;
+    f->edtAccount->Text = "现金";
+    struct Typed {
+        TSLabelBtnEdit* edit;
+        const char* text;
+    } typed[] = {{f->edtYF, "1234567890.12"}, {f->edtAmount, "98765432109.87"}};
+    for (const Typed& t : typed) {
+        karst::uitest::Focus(t.edit->InnerEdit());
+        t.edit->Text = t.text;
+        karst::uitest::Focus(f->GrdMain);
+        EXPECT_EQ(std::string(t.edit->Text), t.text) << t.edit->Name;
+    }
+    ExpectMsgDlg("过账成功");
+    f->tbtnSave->OnClick(f->tbtnSave);
+    Modal.Verify();
+    const int id = LastBill(2);
+    ASSERT_GT(id, 24);
+    const double owed = total - 1234567890.12;
+    EXPECT_NEAR(Num("select Amount from d_Bilndx where BilId = " + std::to_string(id)), owed, 0.005);
+    EXPECT_NEAR(Num("select sum(Amount) from d_Gathering where BilId = " + std::to_string(id)), 98765432109.87, 0.005);
+    EXPECT_NEAR(Num(std::string("select YFamount from d_Utype where Id = '") + Supplier + "'"),
+                payableBefore + owed - 98765432109.87, 0.005);
+}
+
 // A clerk without the right to see costs sees no figure of a purchase that
 // gives its cost away: the lines' prices and amounts, their tax (the amount
 // times the rate), and the totals under the grid, the discounted total too,

@@ -577,6 +577,56 @@ TEST_F(OpeningTest, PricesAreParsedRoundedAndWrittenAllOrNothing)
     CanViewCost = false;
 }
 
+// Prices of eight places, and of millions with four, are written whole:
+// the generator's 123.12345678 x 1.13 is 139.12950616 (it was written as
+// 139.1295062) and a price of 8,000,000.12345678 typed for one goods item
+// is kept as typed (it was 8,000,000.123).
+TEST_F(OpeningTest, PricesOfManyPlacesAreWrittenWhole)
+{
+    Exec("update d_SystemData set SValue = '8' where SName = 'PriceDigit'");
+    LoadNumberDigits();
+    Exec("update d_Goods set Price1 = 123.12345678, RetailPrice = 2345678.1234");
+    TfrmSetGoodsPrice* list = OpenSetGoodsPrice();
+    Modal.ExpectForm("TfrmPriceGenerate", [&](TForm& f) {
+        auto& g = dynamic_cast<TfrmPriceGenerate&>(f);
+        const struct {
+            int target, source, op;
+            const char* operand;
+        } rows[] = {{1, 4, 2, "1.13"}, {2, 3, 2, "1.09"}};
+        for (const auto& r : rows) {
+            g.Sources[r.target]->ItemIndex = r.source;
+            g.SourceChange(r.target);
+            g.Operators[r.target]->ItemIndex = r.op;
+            g.Operands[r.target]->Text = r.operand;
+        }
+        Click(g.btnOK);
+    });
+    ExpectMsg("修改价格成功！");
+    list->PriceGenerateClick();
+    Modal.Verify();
+    auto price = [&](const char* col) { return Num(std::string("select ") + col + " from d_Goods where Id = '00002'"); };
+    EXPECT_DOUBLE_EQ(price("Price2"), 139.12950616);
+    EXPECT_DOUBLE_EQ(price("Price3"), 2556789.154506);
+    // The one-goods dialog shows the prices whole, so what it writes back
+    // is what was stored.
+    Modal.ExpectForm("TfrmModifyGoodsPrice", [](TForm& f) {
+        auto& d = dynamic_cast<TfrmModifyGoodsPrice&>(f);
+        EXPECT_EQ(std::string(d.edtPrice1->Text), "123.12345678");
+        EXPECT_EQ(std::string(d.edtPrice2->Text), "139.12950616");
+        EXPECT_EQ(std::string(d.edtPrice5->Text), "0.00005");
+        Click(d.btnCancel);
+    });
+    OpenModifyGoodsPrice(price("Price1"), price("Price2"), price("Price3"), 0, 0.00005, 0, 0, "00002", "G");
+    Modal.Verify();
+    TfrmModifyGoodsPrice d(nullptr);
+    d.GoodsId = "00002";
+    d.edtPrice4->Text = "8000000.12345678";
+    ExpectMsg("修改价格成功!");
+    Click(d.btnOK);
+    Modal.Verify();
+    EXPECT_DOUBLE_EQ(price("Price4"), 8000000.12345678);
+}
+
 TEST_F(OpeningTest, BatchListEditsAndDeletesTheChosenRow)
 {
     Exec("insert into d_inistockgoods (Gid, Sid, num, price, amount, block) values"
@@ -1036,6 +1086,52 @@ TEST_F(OpeningTest, TheOpeningAmountDialogReplacesTheAmountShown)
     EXPECT_TRUE(InputOneValue("期初应付", "华强电子期初应付：", value, dtAmount));
     Modal.Verify();
     EXPECT_EQ(value, "125700");
+}
+
+// A set keeping quantities and prices to eight places opens a stock of
+// 0.00012345 t worth 12.35 as typed, and the box shows it back so: it was
+// stored as 0.0001 t at 123,500 (the price worked from the cut quantity),
+// and shown again as 0.0001, which a second 确定 stored. An opening of tens
+// of billions keeps its figure too.
+TEST_F(OpeningTest, AStockOpeningOfEightPlacesIsKeptAsTyped)
+{
+    Exec("update d_SystemData set SValue = '8' where SName in ('NumDigit', 'PriceDigit')");
+    LoadNumberDigits();
+    struct Case {
+        const char* num;
+        const char* amount;
+        double price;   // amount / num at eight places
+    } cases[] = {
+        {"0.00012345", "12.35", 100040.50222762},
+        {"12345.6789", "98765432109.87", 8000000.07369947},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.num);
+        Modal.ExpectForm("TfrminiGoodsMoveAverage", [&](TForm& f) {
+            auto& d = dynamic_cast<TfrminiGoodsMoveAverage&>(f);
+            karst::uitest::ProcessEvents();
+            d.edtNum->Text = c.num;
+            d.edtAmount->Text = c.amount;
+            EXPECT_DOUBLE_EQ(StrToFloatLoose(std::string(d.edtPrice->Text), "0.00000000"), c.price);
+            Click(d.btnOK);
+        });
+        OpenIniGoodsEntry("总仓", "G1", "00001", "00001", 0, 0, 0);
+        Modal.Verify();
+        const std::string row = "from d_inistockgoods where Gid = '00001' and Sid = '00001'";
+        EXPECT_DOUBLE_EQ(Num("select num " + row), StrToFloatLoose(c.num, "0.00000000"));
+        EXPECT_DOUBLE_EQ(Num("select amount " + row), StrToFloatLoose(c.amount, "0.00"));
+        EXPECT_DOUBLE_EQ(Num("select price " + row), c.price);
+        // Opened again, the box shows what is stored.
+        Modal.ExpectForm("TfrminiGoodsMoveAverage", [&](TForm& f) {
+            auto& d = dynamic_cast<TfrminiGoodsMoveAverage&>(f);
+            EXPECT_EQ(std::string(d.edtNum->Text), c.num);
+            EXPECT_EQ(std::string(d.edtAmount->Text), c.amount);
+            Click(d.btnCancel);
+        });
+        OpenIniGoodsEntry("总仓", "G1", "00001", "00001", Num("select num " + row), Num("select price " + row),
+                          Num("select amount " + row));
+        Modal.Verify();
+    }
 }
 
 // A quantity typed over the one the stock opening box shows replaces it,

@@ -45,9 +45,23 @@ TEST(CalcFields, ArithmeticTable)
         {"X;Num*1.5", {"Num"}, {Variant(2.0)}, "3"},
         {"X;A*0", {"A"}, {Variant(2.0)}, "<dropped>"},
         {"X;A*Nope", {"A"}, {Variant(2.0)}, "<dropped>"},
-        {"X; A * 2 ", {"A"}, {Variant(1.23456)}, "2.4692"},   // column value rounded to 1.2346
+        {"X; A * 2 ", {"A"}, {Variant(1.23456)}, "2.46912"},
         {"X;A-B", {"A", "B"}, {Variant(1.0), Variant(3.0)}, "-2"},
-        {"X;A/B", {"A", "B"}, {Variant(1.0), Variant(0.0001)}, "0"},
+        {"X;A/B", {"A", "B"}, {Variant(1.0), Variant(0.0001)}, "10000"},
+        // Column values take part with the eight decimals a quantity or a
+        // price may have: a stock of 0.0001 t worth 9,876.54 is priced at
+        // 98,765,400 (it was priced 0, the divisor taken as nothing), one of
+        // 0.00012345 t worth 12.35 at 12.35 / 0.00012345, not 12.35 / 0.0001.
+        {"Price0;Amount/Num", {"Amount", "Num"}, {Variant(9876.54), Variant(0.0001)}, "98765400"},
+        {"Price0;Amount/Num", {"Amount", "Num"}, {Variant(12.35), Variant(0.00012345)}, "100040.502227623"},
+        {"Price0;Amount/Num", {"Amount", "Num"}, {Variant(0.01), Variant(0.00000001)}, "1000000"},
+        {"fzNum2;Num/UnitRate1", {"Num", "UnitRate1"}, {Variant(0.00005), Variant(0.5)}, "0.0001"},
+        {"fzNum2;Num/UnitRate1", {"Num", "UnitRate1"}, {Variant(1.23456789), Variant(1.0)}, "1.23456789"},
+        // A tens-of-billions amount and a price of eight decimals.
+        {"X;Amount/Num", {"Amount", "Num"}, {Variant(98765432109.87), Variant(12345.6789)}, "8000000.07369947"},
+        {"X;Num*Price", {"Num", "Price"}, {Variant(3.0), Variant(0.12345678)}, "0.37037034"},
+        // What a sum of binary fractions leaves over nothing divides by nothing.
+        {"P;Amount/Num", {"Amount", "Num"}, {Variant(10.0), Variant(0.1 + 0.2 - 0.3)}, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CalcOne(c.def, c.names, c.row), c.expected) << c.def;

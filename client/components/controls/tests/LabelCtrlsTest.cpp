@@ -131,7 +131,7 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
         {dtAmount, -1e8, 1e8, "-", "0"},
         {dtAmount, -1e8, 1e8, ".", "0"},
         {dtAmount, -1e8, 1e8, "1e400", "0"},        // out of range for a double: unreadable
-        {dtAmount, -1e8, 1e8, "99999999999999999999999", "100000000"},
+        {dtAmount, -1e8, 1e9, "99999999999999999999999", "1000000000"},
         // A figure pasted grouped, or in a Chinese input method's full-width
         // digits, is the number it shows: 1,234 read as 1 before.
         {dtNum, -1e8, 1e8, "1,234", "1234"},
@@ -142,7 +142,8 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
         {dtInteger, -1e8, 1e8, "1,000", "1000"},
         {dtIntegerPlus, -1e8, 1e8, "３０", "30"},
         {dtAmount, -1e8, 100, "1,000", "100"},      // held in the range as typed plainly
-        {dtAmount, -1e8, 1e8, "12.34567", "12.3457"},
+        {dtAmount, -1e8, 1e8, "12.34567", "12.34567"},
+        {dtPrice, -1e8, 1e8, "12.123456789", "12.12345679"},
         {dtDouble, 5, 1e8, "1", "5"},
         {dtAmount, -1e8, 1e8, "-5", "-5"},          // negatives pass without CheckNegative
         {dtInteger, -1e8, 1e8, "-7", "0"},
@@ -159,6 +160,48 @@ TEST_F(LabelCtrlsTest, NumbersAreReadAndHeldInRangeOnLeaving)
         setAndLeave(e, c.text);
         EXPECT_EQ(e->Text, c.after) << c.text;
     }
+}
+
+// A figure's edit left at its default bounds takes a wholesaler's figures
+// as typed: an amount of tens of billions (it became 100,000,000), a
+// quantity or a price of eight places (cut to four) and a few
+// hundred-thousandths of a unit written without an exponent; integers keep
+// their bounds.
+TEST_F(LabelCtrlsTest, FiguresKeepWhatTheBooksKeep)
+{
+    struct Case {
+        TDataType kind;
+        const char* text;
+        const char* after;
+    };
+    const Case cases[] = {
+        {dtAmount, "98765432109.87", "98765432109.87"},
+        {dtAmount, "-98765432109.87", "-98765432109.87"},
+        {dtAmount, "9999999999999.99", "9999999999999.99"},
+        {dtAmount, "99999999999999999999999", "9999999999999.99"},
+        {dtNum, "0.00012345", "0.00012345"},
+        {dtNum, "0.00005", "0.00005"},
+        {dtNum, "0.00000001", "0.00000001"},
+        {dtNum, "-0.0000005", "-0.0000005"},
+        {dtPrice, "8000000.12345678", "8000000.12345678"},
+        {dtDouble, "0.0001", "0.0001"},
+        {dtInteger, "123456789", "100000000"},
+    };
+    for (const Case& c : cases) {
+        auto* e = edit(c.kind);
+        setAndLeave(e, c.text);
+        EXPECT_EQ(e->Text, c.after) << c.text;
+    }
+    // A bound the form gives holds, on either side.
+    auto* limit = edit(dtAmount);
+    limit->MinValue = 0;
+    setAndLeave(limit, "-5");
+    EXPECT_EQ(limit->Text, "0");
+    setAndLeave(limit, "98765432109.87");
+    EXPECT_EQ(limit->Text, "98765432109.87");
+    limit->MaxValue = 5e9;
+    setAndLeave(limit, "98765432109.87");
+    EXPECT_EQ(limit->Text, "5000000000");
 }
 
 TEST_F(LabelCtrlsTest, NegativeRefusedWithWarning)
