@@ -41,6 +41,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,15 @@ namespace {
 
 class PayrollWindowTest : public PayrollTest {
 protected:
+    // The employee pay report opened on what the step chooses in its
+    // conditions dialog; null when it did not open.
+    TfrmEmployeePay* OpenEmployeePay(std::function<void(TfrmEmployeePayCond&)> choose)
+    {
+        Modal.ExpectForm("TfrmEmployeePayCond",
+                         [choose](TForm& form) { choose(dynamic_cast<TfrmEmployeePayCond&>(form)); });
+        EXPECT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
+        return Child<TfrmEmployeePay>();
+    }
     void PrepareClient() override
     {
         PayrollTest::PrepareClient();
@@ -1168,8 +1178,7 @@ TEST_F(PayrollWindowTest, PayItemsWindowGuardsTheSystemItems)
 TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
 {
     // A first period after the last one is refused inside the dialog.
-    Modal.ExpectForm("TfrmEmployeePayCond", [this](TForm& form) {
-        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+    TfrmEmployeePay* f = OpenEmployeePay([this](TfrmEmployeePayCond& d) {
         d.BoxBegin->ItemIndex = 2;
         d.BoxEnd->ItemIndex = 0;
         ExpectMsgDlg("开始会计期间大于结束会计期间，请修改！");
@@ -1178,8 +1187,6 @@ TEST_F(PayrollWindowTest, EmployeePayReportSumsTheStoredPayAndShowsTheMonths)
         d.BoxEnd->ItemIndex = 1;
         Click(d.btnOk);
     });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
-    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->BeginDate, "2026-01-01");
     EXPECT_EQ(f->EndDate, "2026-02-28");
@@ -1238,14 +1245,11 @@ TEST_F(PayrollWindowTest, EmployeePayDetailNamesTheMonthsOfPeriodsFromThe26th)
     }
     ASSERT_EQ(Scalar("select count(*) from d_GZ_BaseSalary where Date = '2025-12-26'").toInt(),
               Scalar("select count(*) from d_GZ_BaseSalary where Date = '2026-01-26'").toInt());
-    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) {
-        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+    TfrmEmployeePay* f = OpenEmployeePay([](TfrmEmployeePayCond& d) {
         d.BoxBegin->ItemIndex = 0;
         d.BoxEnd->ItemIndex = 1;
         Click(d.btnOk);
     });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
-    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->BeginDate, "2025-12-26");
     EXPECT_EQ(f->EndDate, "2026-02-25");
@@ -1278,18 +1282,15 @@ TEST_F(PayrollWindowTest, EmployeePayReportByDepartmentPicksADepartment)
         request->Result.push_back(chosen);
         return true;
     });
-    Modal.ExpectForm("TfrmEmployeePayCond", [](TForm& form) {
-        auto& d = dynamic_cast<TfrmEmployeePayCond&>(form);
+    TfrmEmployeePay* f = OpenEmployeePay([](TfrmEmployeePayCond& d) {
         Click(d.edtDepartment->Button());
         EXPECT_EQ(std::string(d.edtDepartment->Text), "销售部");
         d.BoxBegin->ItemIndex = 0;
         d.BoxEnd->ItemIndex = 1;
         Click(d.btnOk);
     });
-    ASSERT_TRUE(TOpenerTable::Instance().Open("OpenEmployeePay"));
-    EXPECT_EQ(asked, std::vector<int>{7});
-    TfrmEmployeePay* f = Child<TfrmEmployeePay>();
     ASSERT_NE(f, nullptr);
+    EXPECT_EQ(asked, std::vector<int>{7});
     EXPECT_EQ(std::string(f->edtCondition->Text), "部门:销售部  会计期间:01  到:02  ");
     const MonthModel m = ModelMonth();
     TVibGrid* g = f->GrdMain;

@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <set>
+#include <span>
 
 using namespace karst::uitest;
 
@@ -61,6 +62,30 @@ protected:
     std::string year;
 
     double Num(const std::string& sql) { return Scalar(sql).isEmptyOrNull() ? 0.0 : Scalar(sql).toDouble(); }
+
+    // The price generator run over the goods list, one formula per target
+    // price (target, source and operator by their places in the lists), and
+    // said to have written them.
+    struct PriceFormula {
+        int target, source, op;
+        const char* operand;
+    };
+    void GeneratePrices(TfrmSetGoodsPrice* list, std::span<const PriceFormula> formulas)
+    {
+        Modal.ExpectForm("TfrmPriceGenerate", [&](TForm& f) {
+            auto& g = dynamic_cast<TfrmPriceGenerate&>(f);
+            for (const PriceFormula& r : formulas) {
+                g.Sources[r.target]->ItemIndex = r.source;
+                g.SourceChange(r.target);
+                g.Operators[r.target]->ItemIndex = r.op;
+                g.Operands[r.target]->Text = r.operand;
+            }
+            Click(g.btnOK);
+        });
+        ExpectMsg("修改价格成功！");
+        list->PriceGenerateClick();
+        Modal.Verify();
+    }
 
     // Types an amount into the input box of the opening windows.
     void AnswerInput(const std::string& value)
@@ -495,11 +520,7 @@ TEST_F(OpeningTest, PricesAreParsedRoundedAndWrittenAllOrNothing)
     EXPECT_EQ(DataRows(list->GrdMain), 3);
 
     // The generator: a table of formulas and the results worked out here.
-    struct Row {
-        int target, source, op;
-        const char* operand;
-    };
-    const Row rows[] = {
+    const PriceFormula rows[] = {
         {0, 4, 2, "1.1"},   // 一级批发价 = 一级批发价 × 1.1
         {1, 4, 3, "3"},     // 二级批发价 = 一级批发价 ÷ 3
         {2, 3, 0, "5"},     // 三级批发价 = 参考零售价 (blank) ＋ 5
@@ -508,19 +529,7 @@ TEST_F(OpeningTest, PricesAreParsedRoundedAndWrittenAllOrNothing)
     };
     Exec("update d_Goods set Price4 = 7, Price5 = 8");
     list->LoadList();
-    Modal.ExpectForm("TfrmPriceGenerate", [&](TForm& f) {
-        auto& g = dynamic_cast<TfrmPriceGenerate&>(f);
-        for (const Row& r : rows) {
-            g.Sources[r.target]->ItemIndex = r.source;
-            g.SourceChange(r.target);
-            g.Operators[r.target]->ItemIndex = r.op;
-            g.Operands[r.target]->Text = r.operand;
-        }
-        Click(g.btnOK);
-    });
-    ExpectMsg("修改价格成功！");
-    list->PriceGenerateClick();
-    Modal.Verify();
+    GeneratePrices(list, rows);
     auto price = [&](const char* col) { return Num(std::string("select ") + col + " from d_Goods where Id = '00002'"); };
     auto r4 = [](double x) { return std::floor(x * 10000 + 0.5 + 1e-9) / 10000; };
     EXPECT_DOUBLE_EQ(price("Price1"), r4(12.345 * 1.1));
@@ -587,23 +596,8 @@ TEST_F(OpeningTest, PricesOfManyPlacesAreWrittenWhole)
     LoadNumberDigits();
     Exec("update d_Goods set Price1 = 123.12345678, RetailPrice = 2345678.1234");
     TfrmSetGoodsPrice* list = OpenSetGoodsPrice();
-    Modal.ExpectForm("TfrmPriceGenerate", [&](TForm& f) {
-        auto& g = dynamic_cast<TfrmPriceGenerate&>(f);
-        const struct {
-            int target, source, op;
-            const char* operand;
-        } rows[] = {{1, 4, 2, "1.13"}, {2, 3, 2, "1.09"}};
-        for (const auto& r : rows) {
-            g.Sources[r.target]->ItemIndex = r.source;
-            g.SourceChange(r.target);
-            g.Operators[r.target]->ItemIndex = r.op;
-            g.Operands[r.target]->Text = r.operand;
-        }
-        Click(g.btnOK);
-    });
-    ExpectMsg("修改价格成功！");
-    list->PriceGenerateClick();
-    Modal.Verify();
+    const PriceFormula rows[] = {{1, 4, 2, "1.13"}, {2, 3, 2, "1.09"}};
+    GeneratePrices(list, rows);
     auto price = [&](const char* col) { return Num(std::string("select ") + col + " from d_Goods where Id = '00002'"); };
     EXPECT_DOUBLE_EQ(price("Price2"), 139.12950616);
     EXPECT_DOUBLE_EQ(price("Price3"), 2556789.154506);
