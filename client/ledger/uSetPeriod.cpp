@@ -254,6 +254,19 @@ TfrmSetPeriod::TfrmSetPeriod(TComponent* AOwner) : TfrmDialogParent(AOwner)
     GridMain->OnDblClick = [this](TObject*) { ShowDatePicker(GridMain->Col, GridMain->Row); };
     DatePick1->OnChange = [this](TObject*) { PickDate(DatePick1->DateText()); };
     DatePick1->OnExit = [this](TObject*) { DatePickerExit(); };
+    // From the keyboard: Enter on a date cell opens the picker as a double
+    // click does; in the picker Enter and Esc close it, not the window.
+    GridMain->OnKeyDown = [this](TObject*, WORD& Key, TShiftState Shift) {
+        if (Key == VK_RETURN && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) &&
+            ShowDatePicker(GridMain->Col, GridMain->Row))
+            Key = 0;
+    };
+    DatePick1->OnKeyDown = [this](TObject*, WORD& Key, TShiftState) {
+        if (Key != VK_RETURN && Key != VK_ESCAPE)
+            return;
+        DatePickerKey(Key == VK_RETURN);
+        Key = 0;
+    };
 }
 
 void TfrmSetPeriod::Prepare()
@@ -343,6 +356,7 @@ bool TfrmSetPeriod::ShowDatePicker(int col, int row)
         top += GridMain->GetRowHeights(r) + 1;
     DatePick1->SetBounds(left, top, GridMain->GetColWidths(col) + 2, GridMain->GetRowHeights(row) + 2);
     const std::string cell = GridMain->GetCells(col, row);
+    EditOld = cell;
     PeriodDay d;
     TDateTime t;
     DatePick1->Date = periodParse(cell, d) && TryStrToDate(cell, t) ? double(t) : [] {
@@ -372,6 +386,25 @@ void TfrmSetPeriod::DatePickerExit()
         return;
     RecalcAfterEdit(Rows, EditCol, static_cast<size_t>(EditRow - 1), LoginDateText);
     ShowRows();
+}
+
+void TfrmSetPeriod::DatePickerKey(bool keep)
+{
+    if (!DatePick1->Visible)
+        return;
+    if (keep) {
+        Edited = true;
+    } else {
+        Edited = false;
+        if (EditRow >= 1 && EditRow <= 12) {
+            GridMain->SetCells(EditCol, EditRow, EditOld);
+            TPeriodRow& r = Rows[static_cast<size_t>(EditRow - 1)];
+            (EditCol == 1 ? r.start : r.end) = EditOld;
+        }
+    }
+    GridMain->SetFocus();
+    if (DatePick1->Visible)
+        DatePickerExit();
 }
 
 bool TfrmSetPeriod::SavePeriods()

@@ -61,6 +61,8 @@ public:
     // A date was picked for the cell being edited.
     bool Edited = false;
     int EditCol = 0, EditRow = 0;
+    // The cell's date when the picker opened, put back by Esc.
+    std::string EditOld;
     void Prepare();
     void LoadYear(int year);
     void ShowRows();
@@ -73,6 +75,9 @@ public:
     void PickDate(const std::string& date);
     // The picker left: hidden, and with a picked date the chain recomputed.
     void DatePickerExit();
+    // Enter in the picker keeps its date, Esc puts the cell's date back;
+    // either way the picker closes and the grid has the focus again.
+    void DatePickerKey(bool keep);
     // Asks, checks and saves; true when saved.
     bool SavePeriods();
 };

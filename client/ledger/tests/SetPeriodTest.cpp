@@ -321,3 +321,65 @@ TEST_F(SetPeriodWindow, TheOperatorSettingThePeriodsReadsAndSavesThem)
 
 } // namespace
 } // namespace ledgertest
+
+namespace ledgertest {
+namespace {
+
+// From the keyboard alone: Enter on a date cell opens the picker, Enter in
+// it keeps the picked date and moves the following periods, Esc puts the
+// cell's date back; neither closes the window, whose own Esc still does.
+TEST_F(SetPeriodWindow, ThePickerIsWorkedFromTheKeyboard)
+{
+    using karst::uitest::PressKey;
+    Exec("update d_SystemData set SValue = '0' where SName = 'Iniover'");
+    const std::string y = std::to_string(karst::database::DemoYear);
+    Modal.ExpectForm("TfrmSetPeriod", [&y](TForm& form) {
+        auto& f = dynamic_cast<TfrmSetPeriod&>(form);
+        const struct {
+            const char* what;
+            WORD key;
+            const char *end1, *start2, *days1, *days2;
+        } cases[] = {
+            {"Esc", VK_ESCAPE, "-01-31", "-02-01", "31", nullptr},
+            {"Enter", VK_RETURN, "-01-25", "-01-26", "25", "31"},
+        };
+        for (const auto& c : cases) {
+            f.GridMain->Col = 2;
+            f.GridMain->Row = 1;
+            PressKey(f.GridMain, VK_RETURN);
+            ASSERT_TRUE(f.DatePick1->Visible) << c.what;
+            EXPECT_EQ(f.DatePick1->DateText(), y + "-01-31") << c.what;
+            f.PickDate(y + "-01-25");
+            PressKey(f.DatePick1, c.key);
+            EXPECT_FALSE(f.DatePick1->Visible) << c.what;
+            EXPECT_EQ(f.ModalResult, mrNone) << c.what;
+            EXPECT_EQ(f.GridMain->GetCells(2, 1), y + c.end1) << c.what;
+            EXPECT_EQ(f.Rows[0].end, y + c.end1) << c.what;
+            EXPECT_EQ(f.GridMain->GetCells(1, 2), y + c.start2) << c.what;
+            EXPECT_EQ(f.GridMain->GetCells(3, 1), c.days1) << c.what;
+            if (c.days2) {
+                EXPECT_EQ(f.GridMain->GetCells(3, 2), c.days2) << c.what;
+            }
+        }
+        // A start date after the first period takes no picker.
+        f.GridMain->Col = 1;
+        f.GridMain->Row = 3;
+        PressKey(f.GridMain, VK_RETURN);
+        EXPECT_FALSE(f.DatePick1->Visible);
+        EXPECT_EQ(f.ModalResult, mrNone);
+        PressKey(f.GridMain, VK_ESCAPE);
+        EXPECT_EQ(f.ModalResult, mrCancel);
+    });
+    {
+        TfrmSetPeriod f(nullptr);
+        f.Prepare();
+        f.ShowModal();
+    }
+    Modal.Verify();
+    // Nothing was saved.
+    EXPECT_EQ(Scalar("select EndDate from d_MonthProc where period = 1").toString(), y + "-01-31");
+    Exec("update d_SystemData set SValue = '1' where SName = 'Iniover'");
+}
+
+} // namespace
+} // namespace ledgertest
