@@ -177,8 +177,13 @@ void TfrmYearMonthDay::ShowYear()
     int n = 0;
     if (cdsMonth->Active())
         for (cdsMonth->First(); !cdsMonth->Eof(); cdsMonth->Next()) {
-            ++n;
             const std::string period = Trim(cdsMonth->FieldByName("period")->AsString());
+            // The year's twelve periods; the adjustment period after the
+            // year's last day holds no bills and gets no row.
+            const int number = StrToIntDef(period, 0);
+            if (number < 1 || number > 12)
+                continue;
+            ++n;
             rowOf[period] = n;
             GrdMain->RowCount = std::max(2, n + 1);
             GrdMain->SetCellByName("Month", n, period);

@@ -760,9 +760,12 @@ TEST_F(SummaryDetail, TrendYearMonthAndDayViewsSumTheBillsExactly)
         return Real("select coalesce(sum(case when d.BilType = 13 then -d." + figure + " else d." + figure + " end), 0) " +
                     lines + where);
     };
-    const int months = static_cast<int>(Scalar("select count(*) from d_MonthProc").toInt64());
+    // The year's twelve periods, not the adjustment period after its last day.
+    ASSERT_EQ(Scalar("select count(*) from d_MonthProc where period = 13").toInt64(), 1);
+    const int months = 12;
     EXPECT_EQ(g->RowCount, months + 2);   // the header, the periods and 合计
     for (int r = 1; r <= months; ++r) {
+        EXPECT_EQ(Cell(g, "Month", r), std::to_string(r));
         const std::string period = Cell(g, "Month", r);
         SCOPED_TRACE(period);
         const double sales = signedSum("DiscountAmount", " and b.Period = " + period);
