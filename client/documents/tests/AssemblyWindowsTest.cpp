@@ -966,6 +966,31 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
     EXPECT_NEAR(Num("select sum(CostAmount) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(id)), out3, 0.0101);
 }
 
+// A set keeping quantities to eight places takes 0.00003 t of a goods out
+// and makes 0.00004 t of another: the bill takes both and the stock moves
+// by them.
+TEST_F(ProducetWindowTest, QuantitiesBelowATenThousandthArePosted)
+{
+    Exec("update d_SystemData set SValue = '8' where SName = 'NumDigit'");
+    LoadNumberDigits();
+    const double before = StockNum("0000100001", "00001");
+    const double toner = StockNum("0000300003", "00001");
+    auto* f = OpenTakingOutToner("0.00003");
+    ASSERT_NE(f, nullptr);
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("NUM"), 1, "0.00004"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "50000"));
+    // 0.00004 x 50,000 = 2.00
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdBottom->GetCellByName("AMOUNT", 1), "0.00"), 2.0);
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum("0000100001", "00001") - before, 0.00004, 1e-12);
+    EXPECT_NEAR(toner - StockNum("0000300003", "00001"), 0.00003, 1e-12);
+    EXPECT_NEAR(Num("select sum(Num) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(LastBill(23))),
+                0.00004, 1e-12);
+}
+
 // An operator without the right to see costs sees no cost of the goods
 // taken out: neither their total nor the goods made's total, which is that
 // cost, nor the goods made's prices and amounts, which share it (a price
