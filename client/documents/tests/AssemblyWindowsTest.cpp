@@ -1308,6 +1308,42 @@ TEST_F(TemplateEditorTest, IncompleteTemplatesAreRefusedWithNothingWritten)
     }
 }
 
+// A set keeping quantities to eight places: a template keeps every place
+// of its quantities, in the table, in the editor and in the picker.
+TEST_F(TemplateEditorTest, QuantitiesKeepEveryPlaceTheSetKeeps)
+{
+    Exec("update d_SystemData set SValue = '8' where SName = 'NumDigit'");
+    LoadNumberDigits();
+    auto e = Editor("散料组装", true, true);
+    e->edtNum->Text = "12345.6789";
+    e->GrdMain->SetCellByName("Num", 1, "0.00004");
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(e->SaveTemplate());
+    Modal.Verify();
+    const std::string mid = std::to_string(e->TemplateId);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where MId = " + mid + " and Type = 0"), 12345.6789);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where MId = " + mid + " and Type = 1"), 0.00004);
+
+    TfrmProductAssembleDetail again(nullptr, 'E', 0, e->TemplateId);
+    EXPECT_EQ(std::string(again.edtNum->Text), "12345.6789");
+
+    // The picker offers the template's own quantity and takes one below a
+    // ten-thousandth.
+    Modal.ExpectForm("TfrmProductAssemble", [&mid](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        list.GrdMain->LocateRow("MId", mid);
+        EXPECT_EQ(std::string(list.edtNum->Text), "12345.6789");
+        list.edtNum->Text = "0.00004";
+        karst::uitest::Click(list.btnSelect);
+    });
+    int id = 0;
+    double quantity = 0;
+    EXPECT_TRUE(PickProductTemplateFromList(id, quantity));
+    Modal.Verify();
+    EXPECT_EQ(std::to_string(id), mid);
+    EXPECT_DOUBLE_EQ(quantity, 0.00004);
+}
+
 TEST_F(TemplateEditorTest, HeaderAndLinesAreSavedTogether)
 {
     auto e = Editor("台式组装", true, true);
