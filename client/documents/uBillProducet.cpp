@@ -396,7 +396,8 @@ bool TfrmBillProducet::CheckInGoods()
             bpInfo(this, "入库仓库单价不能小于0！");
             return false;
         }
-        if (bpNumber(GrdBottom->GetCellByName("NUM", r)) <= 0) {
+        // To every place a quantity may keep: 0.00004 t made is made.
+        if (StrToFloatLoose(GrdBottom->GetCellByName("NUM", r), "0.00000000") <= 0) {
             bpInfo(this, "入库仓库数量不能小于0！");
             return false;
         }

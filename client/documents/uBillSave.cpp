@@ -46,7 +46,6 @@ bool oneOf(int v, std::initializer_list<int> set)
     return false;
 }
 double eight(const std::string& text) { return StrToFloatLoose(text, "0.00000000"); }
-double four(const std::string& text) { return StrToFloatLoose(text, "0.0000"); }
 std::string twoDecimals(double x) { return FormatFloat("0.00", x); }
 std::string costShown(double cost) { return CanViewCost ? priceText(cost) : std::string("***"); }
 
@@ -202,7 +201,8 @@ bool TfrmBillParent::CheckBillRows()
             continue;
         ++counted;
         const bool gift = Trim(GrdMain->GetCellByName("LARGESS", r)) == "是";
-        if (const double qty = four(GrdMain->GetCellByName("NUM", r)); !(qty > 0)) {
+        // To every place a quantity may keep: 0.00004 t is a quantity.
+        if (const double qty = eight(GrdMain->GetCellByName("NUM", r)); !(qty > 0)) {
             GrdMain->Row = r;
             GrdMain->Col = cols.ColumnIndex("NUM") > 0 ? cols.ColumnIndex("NUM") : GrdMain->Col;
             // A quantity left at 0 is named as such, with its line, before

@@ -16,21 +16,15 @@
 
 #include "platform/core/StrUtils.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 void paInfo(const std::string& text) { ShowMsgDlg(text, "", mkInformation, {mbOK}); }
 
-double paNumber(const std::string& text)
-{
-    try {
-        return StrToFloatMask(Trim(text), "0.0000");
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
+// A quantity as the account set keeps it: to its quantity digits, up to
+// eight places (0.00004 t is a quantity, not 0).
+double paNumber(const std::string& text) { return StrToQty(Trim(text)); }
 
 std::string paQuoted(const std::string& text)
 {
@@ -39,13 +33,10 @@ std::string paQuoted(const std::string& text)
     return q;
 }
 
-// A quantity as SQL and editor text: plain digits, no grouping.
-std::string paQtyText(double x)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.8g", x);
-    return buf;
-}
+// A quantity as SQL and editor text: plain digits, no grouping, no
+// exponent, every one of the set's quantity places (12345.6789 stays
+// 12345.6789 and 0.00004 stays 0.00004).
+std::string paQtyText(double x) { return FormatFloat("0.########", RoundWithFormat(QtyFormat, x)); }
 
 // A typed edit of the editor: no picker button (only the goods edit picks).
 TSLabelBtnEdit* paEdit(TfrmDialogParent* f, const char* name, const char* caption, int left, int top,

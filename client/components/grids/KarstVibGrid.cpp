@@ -1023,10 +1023,12 @@ void TVibGrid::SetZeroFilter(const bool& v)
         std::vector<int> zeroCols;
         for (int i = 0; i < ZeroColumns.Count(); ++i) zeroCols.push_back(Columns->ColumnIndex(ZeroColumns[i]));
         std::vector<int> keep;
+        // Read to all eight places a quantity may keep: a stock of 0.00004 t
+        // is stock, not zero.
         for (int a = 1; a < allRows_->RowCount; ++a) {
             bool nonZero = false;
             for (int c : zeroCols)
-                if (c >= 0 && c < allRows_->ColCount && maskValue(allRows_->GetCells(c, a), "0.0000") != 0)
+                if (c >= 0 && c < allRows_->ColCount && maskValue(allRows_->GetCells(c, a), "0.00000000") != 0)
                     nonZero = true;
             if (nonZero) keep.push_back(a);
         }
@@ -1264,7 +1266,7 @@ void TVibGrid::Sort(int ACol, int FromRow, int Direction)
     } else {
         std::vector<double> keys(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i)
-            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(GetShownCell(ACol, FromRow + i), "0.0000");
+            keys[static_cast<std::size_t>(i)] = StrToFloatLoose(GetShownCell(ACol, FromRow + i), "0.00000000");
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return keys[static_cast<std::size_t>(a - FromRow)] < keys[static_cast<std::size_t>(b - FromRow)];
         });

@@ -519,7 +519,7 @@ void TVibGridsM::sortLines(int ACol)
                          [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
     } else {
         std::vector<double> keys(static_cast<std::size_t>(last + 1));
-        for (int r = 1; r <= last; ++r) keys[static_cast<std::size_t>(r)] = StrToFloatLoose(GetCells(ACol, r), "0.0000");
+        for (int r = 1; r <= last; ++r) keys[static_cast<std::size_t>(r)] = StrToFloatLoose(GetCells(ACol, r), "0.00000000");
         std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
     }

@@ -97,7 +97,9 @@ static void SecondUnitQty(TBillLineCells& cells, const Line& L)
 bool CalcBillLine(TBillLineCells& cells, std::string_view n)
 {
     Line L{cells};
-    const double q0 = L.Loose("NUM");
+    // The quantity to every place it may keep: a line of 0.00004 t is no
+    // empty line.
+    const double q0 = ReadLoose(cells.Get("NUM"), "0.00000000");
     if (q0 == 0 && n == "NUM") {
         for (const char* f : {"AMOUNT", "TAXAMOUNT", "DISCOUNTAMOUNT", "TAXTOTAL"}) L.Zero(f);
         SecondUnitQty(cells, L);
@@ -169,7 +171,7 @@ bool CalcBillLine(TBillLineCells& cells, std::string_view n)
         L.SetDiscount(p != 0 ? dp / p : 0);
         const double tp = WithTax(dp, L.Tax());
         L.SetPrice("TAXPRICE", tp);
-        const double q = L.Loose("NUM");
+        const double q = L.Qty("NUM");
         L.SetAmount("DISCOUNTAMOUNT", q * dp);
         L.SetAmount("TAXAMOUNT", q * tp);
     } else if (n == "DISCOUNTAMOUNT") {

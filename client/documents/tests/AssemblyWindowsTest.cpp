@@ -966,6 +966,31 @@ TEST_F(ProducetWindowTest, TheGoodsMadeTotalIsTheCostOfTheGoodsTakenOut)
     EXPECT_NEAR(Num("select sum(CostAmount) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(id)), out3, 0.0101);
 }
 
+// A set keeping quantities to eight places takes 0.00003 t of a goods out
+// and makes 0.00004 t of another: the bill takes both and the stock moves
+// by them.
+TEST_F(ProducetWindowTest, QuantitiesBelowATenThousandthArePosted)
+{
+    Exec("update d_SystemData set SValue = '8' where SName = 'NumDigit'");
+    LoadNumberDigits();
+    const double before = StockNum("0000100001", "00001");
+    const double toner = StockNum("0000300003", "00001");
+    auto* f = OpenTakingOutToner("0.00003");
+    ASSERT_NE(f, nullptr);
+    f->GrdBottom->SetCellByName("GID", 1, "0000100001");
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("NUM"), 1, "0.00004"));
+    ASSERT_TRUE(karst::testing::TypeIntoCell(f->GrdBottom, f->GrdBottom->Columns->ColumnIndex("PRICE"), 1, "50000"));
+    // 0.00004 x 50,000 = 2.00
+    EXPECT_DOUBLE_EQ(StrToFloatLoose(f->GrdBottom->GetCellByName("AMOUNT", 1), "0.00"), 2.0);
+    ExpectMsgDlg("过账成功");
+    karst::uitest::Click(f->tbtnSave);
+    Modal.Verify();
+    EXPECT_NEAR(StockNum("0000100001", "00001") - before, 0.00004, 1e-12);
+    EXPECT_NEAR(toner - StockNum("0000300003", "00001"), 0.00003, 1e-12);
+    EXPECT_NEAR(Num("select sum(Num) from d_BilDetail where Kind = 2 and Bilid = " + std::to_string(LastBill(23))),
+                0.00004, 1e-12);
+}
+
 // An operator without the right to see costs sees no cost of the goods
 // taken out: neither their total nor the goods made's total, which is that
 // cost, nor the goods made's prices and amounts, which share it (a price
@@ -1281,6 +1306,42 @@ TEST_F(TemplateEditorTest, IncompleteTemplatesAreRefusedWithNothingWritten)
         Modal.Verify();
         EXPECT_EQ(Templates(), before) << c.message;
     }
+}
+
+// A set keeping quantities to eight places: a template keeps every place
+// of its quantities, in the table, in the editor and in the picker.
+TEST_F(TemplateEditorTest, QuantitiesKeepEveryPlaceTheSetKeeps)
+{
+    Exec("update d_SystemData set SValue = '8' where SName = 'NumDigit'");
+    LoadNumberDigits();
+    auto e = Editor("散料组装", true, true);
+    e->edtNum->Text = "12345.6789";
+    e->GrdMain->SetCellByName("Num", 1, "0.00004");
+    ExpectMsgDlg("保存成功");
+    ASSERT_TRUE(e->SaveTemplate());
+    Modal.Verify();
+    const std::string mid = std::to_string(e->TemplateId);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where MId = " + mid + " and Type = 0"), 12345.6789);
+    EXPECT_DOUBLE_EQ(Num("select Num from d_ProductDetail where MId = " + mid + " and Type = 1"), 0.00004);
+
+    TfrmProductAssembleDetail again(nullptr, 'E', 0, e->TemplateId);
+    EXPECT_EQ(std::string(again.edtNum->Text), "12345.6789");
+
+    // The picker offers the template's own quantity and takes one below a
+    // ten-thousandth.
+    Modal.ExpectForm("TfrmProductAssemble", [&mid](TForm& form) {
+        auto& list = dynamic_cast<TfrmProductAssemble&>(form);
+        list.GrdMain->LocateRow("MId", mid);
+        EXPECT_EQ(std::string(list.edtNum->Text), "12345.6789");
+        list.edtNum->Text = "0.00004";
+        karst::uitest::Click(list.btnSelect);
+    });
+    int id = 0;
+    double quantity = 0;
+    EXPECT_TRUE(PickProductTemplateFromList(id, quantity));
+    Modal.Verify();
+    EXPECT_EQ(std::to_string(id), mid);
+    EXPECT_DOUBLE_EQ(quantity, 0.00004);
 }
 
 TEST_F(TemplateEditorTest, HeaderAndLinesAreSavedTogether)

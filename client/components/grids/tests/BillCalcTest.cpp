@@ -109,6 +109,36 @@ TEST_F(BillCalc, EachEntryRecomputesTheLine)
     }
 }
 
+// Quantities kept to eight places: the line is worked with the quantity as
+// the set keeps it, below a ten-thousandth as well.
+TEST_F(BillCalc, EightPlaceQuantitiesAreWorkedToTheirLastPlace)
+{
+    SetNumberDigits(8, 2, 2, 2, 2);
+    struct Case {
+        const char* why;
+        Cells before;
+        const char* field;
+        const char* entered;
+        Cells after;
+    };
+    const Case cases[] = {
+        // 0.00004 x 50,000 = 2.00; x 56,500 (13 % on) = 2.26
+        {"a quantity below a ten-thousandth is no empty line", {"1", "50000", "50000", "1", "50000", "50000", "13", "56500", "56500", "6500"},
+         "NUM", "0.00004", {"0.00004", "50000", "2", "1", "50000", "2", "13", "56500", "2.26", "0.26"}},
+        // 1,000.00005 x 20,000 = 20,000,001.00; x 22,600 = 22,600,001.13
+        {"a discounted price works with the whole quantity", {"1000.00005", "25000", "25000001.25", "1", "25000", "25000001.25", "13", "28250", "28250001.41", "3250000.16"},
+         "DISCOUNTPRICE", "20000", {"1000.00005", "25000", nullptr, "0.8", "20000", "20000001", "13", "22600", "22600001.13", "2600000.13"}},
+        {"zero is still zero", {"1", "50000", "50000", "1", "50000", "50000", "13", "56500", "56500", "6500"},
+         "NUM", "0", {"0", "50000", "0", "1", "50000", "0", "13", "56500", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        TBillLineMap l = MakeLine(c.before);
+        l.Set(c.field, c.entered);
+        EXPECT_TRUE(CalcBillLine(l, c.field)) << c.why;
+        ExpectCells(l, c.after, c.why);
+    }
+}
+
 TEST_F(BillCalc, RoundsByTheAccountSetFormats)
 {
     struct Case { int qty, price, amount, discount; const char* num; const char* price_in; const char* amount_out; const char* price_out; };

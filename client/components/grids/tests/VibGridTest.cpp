@@ -709,6 +709,44 @@ TEST_F(RedBook, ZeroFilterHidesRowsWhoseColumnsAreAllZero)
     EXPECT_EQ(Cell("Amount", 5), "5.00");   // the totals row is not a data row of the copy
 }
 
+// A wholesaler keeping quantities to eight places: the rows of a stock list
+// whose quantities lie below a ten-thousandth.
+TEST_F(VibGridTest, QuantitiesBelowATenThousandthAreNoZeroToTheFilterOrTheSort)
+{
+    SetNumberDigits(8, 2, 2, 2, 2);
+    TColumns& m = *G->Columns;
+    m.AddColumn("FIX", "行号", colkind::Text, -1, 30, true);
+    m.AddColumn("Name", "名称", colkind::Text, -1, 100, true);
+    m.AddColumn("Qty", "数量", colkind::Qty, 8, 90, true);
+    G->UserZeroFileter = true;
+    G->ZeroColumns.Add("Qty");
+    G->ApplyColumns();
+    TClientDataSet ds;
+    ds.FieldDefs().Add("Name", TFieldType::ftString, 20);
+    ds.FieldDefs().Add("Qty", TFieldType::ftFloat);
+    ds.CreateDataSet();
+    for (const auto& [name, qty] : std::vector<std::pair<const char*, double>>{
+             {"粉", 0.00004}, {"沙", 0}, {"灰", 0.00000001}, {"石", -0.00003}, {"土", 0.00002}})
+        ds.AppendRecord({Variant(name), Variant(qty)});
+    G->LoadFromDataSet(&ds);
+    auto names = [&] {
+        std::vector<std::string> v;
+        for (int r = 1; r < G->RowCount - 1; ++r) v.push_back(At(1, r));
+        return v;
+    };
+
+    G->ZeroFilter = true;
+    EXPECT_EQ(names(), (std::vector<std::string>{"粉", "灰", "石", "土"}));
+    // 0.00004 + 0.00000001 - 0.00003 + 0.00002 = 0.00003001
+    EXPECT_EQ(Cell("Qty", G->RowCount - 1), "0.00003001");
+
+    G->ZeroFilter = false;
+    G->Sort(2, 1, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"石", "沙", "灰", "土", "粉"}));
+    G->Sort(2, 1, 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"粉", "土", "灰", "沙", "石"}));
+}
+
 TEST_F(VibGridTest, ZeroFilterDoesNothingBeforeTheColumnsAreApplied)
 {
     G->UserZeroFileter = true;
