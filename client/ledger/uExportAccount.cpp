@@ -62,7 +62,8 @@ double swapNumber(const std::string& v)
 double swapCents(const std::string& v) { return RoundTo(swapNumber(v), 2); }
 
 // The figures of a line with their captions, and the texts with the most
-// GBK bytes the server keeps of them.
+// GBK bytes the server keeps of them. The maker, department, handler and
+// partner only find their records, whose names may be of any length.
 struct SwapField {
     int n;
     const char* caption;
@@ -70,8 +71,7 @@ struct SwapField {
 };
 const SwapField kSwapFigures[] = {{7, "借方金额"},     {8, "贷方金额"}, {9, "借方外币金额"},
                                   {10, "贷方外币金额"}, {11, "借方数量"}, {12, "贷方数量"}};
-const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}, {13, "制单人姓名", 255},
-                                {17, "部门", 255},   {18, "经办人", 255}, {19, "供应商", 255}, {20, "客户", 255}};
+const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}};
 
 std::string swapFieldName(int row, const std::string& caption, int n)
 {
