@@ -1321,5 +1321,51 @@ TEST_F(InterchangeWindows, NamesWithCommasAndLongNamesComeBackToTheirRecords)
     EXPECT_GT(unresolved, 0);
 }
 
+// Quantities finer than the grid shows (1.2345 where it shows two decimals,
+// 0.004 that it shows blank) were written to the file as the grid showed
+// them, and a file's were imported so: the other office's quantity books
+// lost the digits. They go and come back whole.
+TEST_F(InterchangeWindows, QuantitiesFinerThanTheGridShowsGoAndComeBackWhole)
+{
+    const long long first = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    Exec("update d_cw_Account set DebitNum = 1.2345, LendNum = 0.004 where BilId = " + std::to_string(first));
+    const auto quantities = [this] {
+        std::multiset<std::string> out;
+        for (const auto& r : Query("select a.debit, a.lend, a.DebitNum, a.LendNum from d_cw_Account a"
+                                   " join d_CW_Bilndx b on b.BilId = a.BilId where b.period = 3")
+                                 .rows)
+            out.insert(FormatFloat("0.00", r[0].toDouble()) + "/" + FormatFloat("0.00", r[1].toDouble()) + "/" +
+                       FormatFloat("0.########", r[2].toDouble()) + "/" + FormatFloat("0.########", r[3].toDouble()));
+        return out;
+    };
+    const auto before = quantities();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const std::string& q) { return q.size() > 13 && q.substr(q.size() - 13) == "/1.2345/0.004"; }));
+
+    TfrmExportAccount out(nullptr, 'E');
+    out.ExportFolder = folder.string();
+    out.btnDateBegin->Text = Day("03-01");
+    out.btnDateEnd->Text = Day("03-31");
+    out.NextClick();
+    ExpectMsgDlg("凭证导出成功，文件路径！");
+    ASSERT_TRUE(out.WriteExportFile());
+    Modal.Verify();
+    {
+        std::ifstream in(out.LastFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_NE(ss.str().find(",1.2345,0.004,"), std::string::npos);
+    }
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
+        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    auto in = Import(out.LastFile);
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(in->CheckRows());
+    ExpectMsgDlg("凭证导入完成");
+    in->ImportVouchers();
+    Modal.Verify();
+    EXPECT_EQ(quantities(), before);
+}
+
 } // namespace
 } // namespace ledgertest
