@@ -35,7 +35,8 @@ int icDataCheck(const std::string& code, const std::string& name, int mode, TSCl
 // The fields of each record kind that the check reads, with the captions
 // its messages name them by: the figures, the texts with the most GBK
 // bytes the server keeps of them, and the dates that must name a day when
-// given.
+// given. A code or name that only finds its record (limit 0) may be as
+// long as the record's own.
 struct IcField {
     int byte;
     const char* caption;
@@ -48,17 +49,17 @@ const IcKindFields& icFieldsOf(const std::string& kind)
 {
     static const IcKindFields header = {
         {{15, "总金额"}},
-        {{2, "单据类型", 50},   {3, "单位编号", 50},  {4, "单位全名", 100}, {5, "职员编号", 50},  {6, "职员全名", 100},
-         {7, "仓库1编号", 50},  {8, "仓库1全名", 100}, {9, "仓库2编号", 50}, {10, "仓库2全名", 100}, {11, "部门编号", 50},
-         {12, "部门全名", 100}, {13, "单据编号", 50},  {16, "摘要", 256},    {17, "备注", 256}},
+        {{2, "单据类型", 50},  {3, "单位编号"},  {4, "单位全名"}, {5, "职员编号"},  {6, "职员全名"},
+         {7, "仓库1编号"},     {8, "仓库1全名"}, {9, "仓库2编号"}, {10, "仓库2全名"}, {11, "部门编号"},
+         {12, "部门全名"},     {13, "单据编号", 50}, {16, "摘要", 256}, {17, "备注", 256}},
         {{18, "收付款日期"}}};
     static const IcKindFields goods = {
         {{4, "数量"}, {5, "单价"}, {6, "金额"}, {7, "折扣"}, {8, "折后单价"}, {9, "折后金额"}, {10, "税率"}, {11, "含税单价"},
          {12, "价税合计"}, {17, "税额"}, {18, "开票金额"}},
-        {{2, "商品编号", 50}, {3, "商品全名", 100}, {13, "行类型", 10}, {14, "备注", 256}, {16, "批号", 50}, {19, "赠品", 10},
-         {20, "仓库编号", 50}, {21, "仓库全名", 100}},
+        {{2, "商品编号"}, {3, "商品全名"}, {13, "行类型", 10}, {14, "备注", 256}, {16, "批号", 50}, {19, "赠品", 10},
+         {20, "仓库编号"}, {21, "仓库全名"}},
         {{15, "生产日期"}}};
-    static const IcKindFields account = {{{4, "金额"}}, {{2, "科目编号", 50}, {3, "科目全名", 100}}, {}};
+    static const IcKindFields account = {{{4, "金额"}}, {{2, "科目编号"}, {3, "科目全名"}}, {}};
     static const IcKindFields none;
     if (kind == "B")
         return header;
@@ -585,7 +586,7 @@ bool CheckInterchangeValues(const std::vector<TInterchangeRow>& rows, std::strin
                 return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "不是有效的日期：" + d);
         }
         for (const IcField& f : icFieldsOf(kind).texts)
-            if (gbk::byteLength(row.Byte(f.byte)) > f.limit)
+            if (f.limit > 0 && gbk::byteLength(row.Byte(f.byte)) > f.limit)
                 return refuse(i, icFieldName(rowNo, f.caption, f.byte) + "超过" + std::to_string(f.limit) + "个字节！");
     }
     // Each bill with its lines: the right kind of lines, a total equal to

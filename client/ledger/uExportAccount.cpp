@@ -62,7 +62,8 @@ double swapNumber(const std::string& v)
 double swapCents(const std::string& v) { return RoundTo(swapNumber(v), 2); }
 
 // The figures of a line with their captions, and the texts with the most
-// GBK bytes the server keeps of them.
+// GBK bytes the server keeps of them. The maker, department, handler and
+// partner only find their records, whose names may be of any length.
 struct SwapField {
     int n;
     const char* caption;
@@ -70,8 +71,7 @@ struct SwapField {
 };
 const SwapField kSwapFigures[] = {{7, "借方金额"},     {8, "贷方金额"}, {9, "借方外币金额"},
                                   {10, "贷方外币金额"}, {11, "借方数量"}, {12, "贷方数量"}};
-const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}, {13, "制单人姓名", 255},
-                                {17, "部门", 255},   {18, "经办人", 255}, {19, "供应商", 255}, {20, "客户", 255}};
+const SwapField kSwapTexts[] = {{2, "凭证类别", 50}, {5, "摘要", 255}, {6, "科目编码", 255}};
 
 std::string swapFieldName(int row, const std::string& caption, int n)
 {
@@ -338,6 +338,7 @@ void TfrmExportAccount::LoadExport()
     TClientDataSet ds;
     DmOpenProc("d_ExportAccount;1", {"@szDateBegin", "@szDateEnd"}, {Variant(begin), Variant(end)}, &ds);
     GrdMain->ClearRows();
+    fileFigures_.clear();
     int row = 0;
     if (ds.Active())
         for (ds.First(); !ds.Eof(); ds.Next()) {
@@ -346,8 +347,13 @@ void TfrmExportAccount::LoadExport()
                 GrdMain->RowCount = row + 1;
             GrdMain->SetCellByName("Fix", row, std::to_string(row));
             for (int n = 1; n <= 40; ++n)
-                if (TField* f = ds.FindField(swapField(n)))
-                    GrdMain->SetCellByName(swapField(n), row, f->AsString());
+                if (TField* f = ds.FindField(swapField(n))) {
+                    const std::string text = f->AsString();
+                    GrdMain->SetCellByName(swapField(n), row, text);
+                    const std::string shown = GrdMain->GetCellByName(swapField(n), row);
+                    if (shown != text)
+                        fileFigures_[{row, n}] = {text, shown};
+                }
         }
     GrdMain->RowCount = row + 1 < 2 ? 2 : row + 1;
     btnStart->Enabled = row > 0;
@@ -366,7 +372,8 @@ bool TfrmExportAccount::WriteExportFile()
             continue;
         std::string line;
         for (int n = 1; n <= 40; ++n) {
-            const std::string field = swapFileText(GrdMain->GetCellByName(swapField(n), r));
+            const std::string field =
+                swapFileText(n >= 7 && n <= 12 ? figureText(n, r) : GrdMain->GetCellByName(swapField(n), r));
             // The file is GBK: a character GBK lacks would be written as
             // "?", and the text read back would not be the voucher's.
             if (!gbk::holds(field)) {
@@ -690,8 +697,8 @@ int TfrmExportAccount::ImportVouchers()
                      Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user7", r)))),
                      Variant(FormatFloat("0.00", swapCents(GrdMain->GetCellByName("user8", r)))),
                      Variant(GrdMain->GetCellByName("user5", r)), Variant(GrdMain->GetCellByName("Amount", r)),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user11", r)))),
-                     Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user12", r)))),
+                     Variant(FormatFloat("0.########", swapNumber(figureText(11, r)))),
+                     Variant(FormatFloat("0.########", swapNumber(figureText(12, r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user9", r)))),
                      Variant(FormatFloat("0.########", swapNumber(GrdMain->GetCellByName("user10", r)))),
                      Variant(v.last - v.first + 1)});

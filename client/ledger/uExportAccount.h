@@ -70,8 +70,9 @@ public:
     int DataRows() const;
 
 private:
-    // A figure of the file that the grid showed otherwise (a quantity
-    // column turns "x" into 0): the check reads the file's text while the
+    // A figure of the file, or of the books on export, that the grid
+    // showed otherwise (a quantity column turns "x" into 0 and 1.2345 into
+    // 1.23): the check and the file read the figure's own text while the
     // cell still shows what the grid made of it.
     struct TFileFigure {
         std::string Text, Shown;

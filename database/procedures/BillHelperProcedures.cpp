@@ -525,7 +525,7 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
     // account) has that code and full name. Mode 1 also returns the bill
     // type's number as a row (Biltype, 0 for a type the file cannot carry).
     r.add({"d_ImportDataCheck",
-           {{"@szPersonCode", DataType::String, 50}, {"@szFullName", DataType::String, 100}, {"@szMode", DataType::Integer}},
+           {{"@szPersonCode", DataType::String, 0}, {"@szFullName", DataType::String, 0}, {"@szMode", DataType::Integer}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
@@ -543,16 +543,16 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
     // when the type, a named record, the date or the amount is not valid.
     r.add({"d_ImportBil",
            {{"@szBilName", DataType::String, 50},
-            {"@szUPersonCode", DataType::String, 50},
-            {"@szUFullName", DataType::String, 100},
-            {"@szEPersonCode", DataType::String, 50},
-            {"@szEFullName", DataType::String, 100},
-            {"@szSOPersonCode", DataType::String, 50},
-            {"@szSOFullName", DataType::String, 100},
-            {"@szSIPersonCode", DataType::String, 50},
-            {"@szSIFullName", DataType::String, 100},
-            {"@szDPersonCode", DataType::String, 50},
-            {"@szDFullName", DataType::String, 100},
+            {"@szUPersonCode", DataType::String, 0},
+            {"@szUFullName", DataType::String, 0},
+            {"@szEPersonCode", DataType::String, 0},
+            {"@szEFullName", DataType::String, 0},
+            {"@szSOPersonCode", DataType::String, 0},
+            {"@szSOFullName", DataType::String, 0},
+            {"@szSIPersonCode", DataType::String, 0},
+            {"@szSIFullName", DataType::String, 0},
+            {"@szDPersonCode", DataType::String, 0},
+            {"@szDFullName", DataType::String, 0},
             {"@szNumber", DataType::String, 50},
             {"@szDate", DataType::String, 20},
             {"@szSummary", DataType::String, 256},
@@ -601,8 +601,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
     r.add({"d_Importdetail",
            {{"@BilId", DataType::Integer},
             {"@szBilNumber", DataType::String, 50},
-            {"@szGPersonCode", DataType::String, 50},
-            {"@szGFullName", DataType::String, 100},
+            {"@szGPersonCode", DataType::String, 0},
+            {"@szGFullName", DataType::String, 0},
             {"@szsum", DataType::String, 40},
             {"@szPrice", DataType::String, 40},
             {"@szAmount", DataType::String, 40},
@@ -620,8 +620,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
             {"@sztaxtotal", DataType::String, 40},
             {"@szInvoceAmount", DataType::String, 40},
             {"@szlargess", DataType::String, 10},
-            {"@szgSPersonCode", DataType::String, 50},
-            {"@szgSFullname", DataType::String, 100}},
+            {"@szgSPersonCode", DataType::String, 0},
+            {"@szgSFullname", DataType::String, 0}},
            {},
            [](ProcCall& c) {
                Session& s = c.session();
@@ -671,8 +671,8 @@ void RegisterBillHelperProcedures(ProcedureRegistry& r)
     // zero or more.
     r.add({"d_ImportBilAccount",
            {{"@BilId", DataType::Integer},
-            {"@szBPersonCode", DataType::String, 50},
-            {"@szBFullName", DataType::String, 100},
+            {"@szBPersonCode", DataType::String, 0},
+            {"@szBFullName", DataType::String, 0},
             {"@szAmount", DataType::String, 40}},
            {},
            [](ProcCall& c) {

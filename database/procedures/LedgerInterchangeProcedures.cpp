@@ -23,19 +23,36 @@ using namespace karst::sql;
 namespace karst::database {
 namespace {
 
+// A field of the file: commas and line breaks would split or cut the line,
+// so a comma becomes the full-width "，" and a line break a blank.
+const char* kSwapClean = "replace(replace(replace(replace(%s, ',', '，'), '\r\n', ' '), '\r', ' '), '\n', ' ')";
+
+std::string swapClean(const std::string& expr)
+{
+    std::string out = kSwapClean;
+    return StringReplace(out, "%s", expr, true, false);
+}
+
 // The id of the one leaf record of `table` whose full name, else whose
 // code, is `value`; empty when none, or when several share that name (or
 // code): the operator picks one then. An id already picked stands while
-// its record has that name or code.
+// its record has that name or code. A name is compared as the file
+// writes it: "A,B" comes back as "A，B", so a name the file had to change
+// still finds its record, and "A,B" beside "A，B" is a pair to pick from.
 std::string swapFind(Session& s, const char* table, const std::string& value, const std::string& picked,
                      const char* extra = "")
 {
     const std::string leaf = std::string("select Id from ") + table + " where deleted = 0 and SonNum = 0 and ";
+    // Only a value with "，" or a blank can be a name the file changed.
+    const std::string name = value.find("，") != std::string::npos || value.find(' ') != std::string::npos
+                                 ? swapClean("FullName")
+                                 : std::string("FullName");
     if (!picked.empty() &&
-        !procText(s.scalar(leaf + "Id = ? and (FullName = ? or PersonCode = ?)" + extra, {Variant(picked), Variant(value), Variant(value)}))
+        !procText(s.scalar(leaf + "Id = ? and (" + name + " = ? or PersonCode = ?)" + extra,
+                           {Variant(picked), Variant(value), Variant(value)}))
              .empty())
         return picked;
-    for (const char* column : {"FullName", "PersonCode"}) {
+    for (const std::string& column : {name, std::string("PersonCode")}) {
         const ResultSet r = s.query(leaf + column + " = ?" + extra + " order by Id limit 2", {Variant(value)});
         if (r.rows.size() == 1)
             return procText(r.rows[0][0]);
@@ -50,16 +67,6 @@ void swapDropDraft(Session& s, long long id)
 {
     s.exec("delete from d_cw_BakDly where BilId = ?", {Variant(id)});
     s.exec("delete from d_CW_Bilndx where BilId = ? and draft = 3", {Variant(id)});
-}
-
-// A field of the file: commas and line breaks would split or cut the line,
-// so a comma becomes the full-width "，" and a line break a blank.
-const char* kSwapClean = "replace(replace(replace(replace(%s, ',', '，'), '\r\n', ' '), '\r', ' '), '\n', ' ')";
-
-std::string swapClean(const std::string& expr)
-{
-    std::string out = kSwapClean;
-    return StringReplace(out, "%s", expr, true, false);
 }
 
 } // namespace
@@ -99,7 +106,7 @@ void RegisterLedgerInterchangeProcedures(ProcedureRegistry& r)
     // 0 and the id in @szID, 1 when nothing matches. Mode = the field number.
     r.add({"d_ImportAccountCheck",
            {{"@szID", DataType::String, 50, ParamDirection::InputOutput},
-            {"@szValue", DataType::String, 255},
+            {"@szValue", DataType::String, 0},
             {"@szMode", DataType::String, 10}},
            {},
            [](ProcCall& c) {

@@ -865,5 +865,83 @@ TEST_F(BillInterchangeImportTest, RedReversedBillsAndTheirReversalsAreNotExporte
     std::filesystem::remove(file);
 }
 
+// Two offices that keep the same partners, employees and goods under long
+// names and names with commas, quotes and other signs: what one office
+// writes the other reads back to the same records. A partner or employee
+// name over 100 bytes (their dialogs take any length) was refused by the
+// check and cut short by the look-up, so the bill was reported "不存在".
+TEST_F(BillInterchangeImportTest, AwkwardAndLongNamesFindTheSameRecordsInTheOtherOffice)
+{
+    const char* date = "2026-03-28";
+    const std::string longPartner = "上海市浦东新区张江高科技园区" + std::string(40, 'X') + "精密机械零部件制造与进出口贸易有限责任公司第一分公司";
+    const std::string longClient = std::string(60, 'C') + "中学（新城校区）,\"食堂\"";
+    const std::string longEmployee = "阿卜杜热合曼·买买提艾力" + std::string(100, 'e');
+    const struct {
+        const char* what;
+        const char* uid;
+        int type;
+        std::string partner;
+        const char* number;
+    } cases[] = {
+        {"a partner of over 100 bytes", Supplier, 2, longPartner, "JH-N-1"},
+        {"commas, quotes and signs in a partner's name", Supplier2, 2, "华东\"精密\",'零件' & <五金>; 有限公司%_", "JH-N-2"},
+        {"a long client name with a comma and quotes", Client, 12, longClient, "XS-N-1"},
+        {"a client named with a backslash and full-width signs", Client2, 14, "新城\\中学，（北校）", "SK-N-1"},
+    };
+    const std::string goodsName = "A4复印纸,70g \"白\" 'x'";
+    auto rename = [&] {
+        for (const auto& c : cases)
+            Exec("update d_Utype set FullName = " + QuotedStr(c.partner) + " where Id = '" + c.uid + "'");
+        Exec("update d_Employee set FullName = " + QuotedStr(longEmployee) + " where Id = '00002'");
+        Exec("update d_Goods set FullName = " + QuotedStr(goodsName) + " where Id = '" + std::string(Paper) + "'");
+    };
+    rename();
+    std::set<int> ids;
+    for (const auto& c : cases) {
+        const int id = c.type == 14 ? SaveBill('S', 14, c.number, c.uid, {}, {{Cash, 500}}, 0, 0, "", "", 500, date)
+                                    : SaveBill('S', c.type, c.number, c.uid, {{Paper, 10, 110}}, {}, 0, 0,
+                                               "货款,三月 \"甲\"", "备注'乙'", -1, date);
+        ASSERT_GT(id, 0) << c.what;
+        ids.insert(id);
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / (dbName + "_names.txt");
+    BillInterchangeWriter w;
+    ASSERT_EQ(AddInterchangeBills(w, Listed(date, "0", ids)), 4);
+    std::string message;
+    ASSERT_TRUE(w.Save(file, message)) << message;
+
+    // The other office: the same records under the same names.
+    Connect(dbName + "_b");
+    dbName += "_b";
+    rename();
+    std::vector<TInterchangeRow> rows;
+    ASSERT_TRUE(ReadBillInterchangeFile(file, rows, message)) << message;
+    std::filesystem::remove(file);
+    const auto checks = CheckInterchangeRows(rows);
+    ASSERT_EQ(checks.size(), rows.size());
+    for (std::size_t i = 0; i < checks.size(); ++i)
+        for (int m = 1; m <= 8; ++m)
+            EXPECT_FALSE(checks[i].Missing[m]) << "row " << i + 1 << ": " << checks[i].Cells[m];
+    const TInterchangeImport done = ImportInterchangeRows(rows, "00000");
+    ASSERT_TRUE(done.Ok) << done.Message;
+    EXPECT_EQ(done.Message, "数据写入成功，共引入4张单据！");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = Query("select Uid, Eid, Summary, MEMO from d_Bilndx where Draft = 3 and Number = '" +
+                             std::string(c.number) + "'");
+        ASSERT_EQ(r.rows.size(), 1u);
+        EXPECT_EQ(r.rows[0][0].toString(), c.uid);
+        EXPECT_EQ(r.rows[0][1].toString(), "00002");
+        if (c.type != 14) {
+            EXPECT_EQ(r.rows[0][2].toString(), "货款,三月 \"甲\"");
+            EXPECT_EQ(r.rows[0][3].toString(), "备注'乙'");
+            EXPECT_EQ(Scalar("select Gid from d_BakDly d join d_Bilndx b on b.BilId = d.Bilid where b.Number = '" +
+                             std::string(c.number) + "' and d.Gid <> ''")
+                          .toString(),
+                      Paper);
+        }
+    }
+}
+
 } // namespace
 } // namespace karst::documents

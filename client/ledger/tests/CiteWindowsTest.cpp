@@ -1241,5 +1241,131 @@ TEST_F(InterchangeWindows, AFileSavedAgainAsUtf8IsReadAsItsText)
     }
 }
 
+// Two offices with the same partners, departments and employees, some
+// named with commas (written "，" since the file cannot hold a comma) or at
+// great length: what one writes the other reads back to the same records.
+// A name with a comma was "存在未知数据" where it was read, and one over 255
+// bytes was cut short before it was looked up.
+TEST_F(InterchangeWindows, NamesWithCommasAndLongNamesComeBackToTheirRecords)
+{
+    const auto partners = Query("select distinct a.Uid from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                " where b.period = 3 and a.Uid <> '' order by a.Uid");
+    ASSERT_FALSE(partners.rows.empty());
+    const std::string names[] = {"新城中学,北校\"食堂\"", std::string(300, 'W') + "贸易,有限公司'甲'", "华东,精密\n零件"};
+    for (std::size_t i = 0; i < partners.rows.size(); ++i)
+        Exec("update d_Utype set FullName = " + QuotedStr(names[i % 3] + (i < 3 ? "" : std::to_string(i))) +
+             " where Id = '" + partners.rows[i][0].toString() + "'");
+    // One line also names a department and a handler with commas.
+    const long long first = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    Exec("update d_cw_Account set Did = '00003', Eid = '00002' where BilId = " + std::to_string(first));
+    Exec("update d_Department set FullName = '销售部,二组' where Id = '00003'");
+    Exec("update d_Employee set FullName = '李娜,Lina' where Id = '00002'");
+    const auto vouchers = MarchVouchers();
+    const auto lineRecords = [this] {
+        std::multiset<std::string> out;
+        for (const auto& r : Query("select a.Uid, a.Did, a.Eid from d_cw_Account a join d_CW_Bilndx b on b.BilId = a.BilId"
+                                   " where b.period = 3")
+                                 .rows)
+            out.insert(r[0].toString() + "/" + r[1].toString() + "/" + r[2].toString());
+        return out;
+    };
+    const auto records = lineRecords();
+    const auto balances = BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
+
+    TfrmExportAccount out(nullptr, 'E');
+    out.ExportFolder = folder.string();
+    out.btnDateBegin->Text = Day("03-01");
+    out.btnDateEnd->Text = Day("03-31");
+    out.NextClick();
+    ExpectMsgDlg("凭证导出成功，文件路径！");
+    ASSERT_TRUE(out.WriteExportFile());
+    Modal.Verify();
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
+        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+
+    auto in = Import(out.LastFile);
+    ASSERT_EQ(in->Page, "2");
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    EXPECT_TRUE(in->CheckRows());
+    Modal.Verify();
+    for (int r = 1; r <= in->DataRows(); ++r)
+        for (const char* f : {"user17", "user18", "user19", "user20"})
+            if (!in->GrdMain->GetCellByName(f, r).empty())
+                EXPECT_FALSE(in->GrdMain->GetCellByName(std::string("userID") + (f + 4), r).empty())
+                    << "row " << r << " " << in->GrdMain->GetCellByName(f, r);
+    ExpectMsgDlg("凭证导入完成，有" + std::to_string(vouchers.size()) + "张凭证导入成功！");
+    EXPECT_EQ(in->ImportVouchers(), static_cast<int>(vouchers.size()));
+    Modal.Verify();
+    EXPECT_EQ(lineRecords(), records);
+    EXPECT_EQ(MarchVouchers().size(), vouchers.size());
+    EXPECT_EQ(BalanceSnapshot([this](const std::string& sql) { return Query(sql); }), balances);
+
+    // "A,B" beside a record named "A，B": the file's "A，B" may be either,
+    // so the operator picks; it is never taken for the other one alone.
+    Exec("update d_Department set FullName = '销售部，二组' where Id = (select Id from d_Department where Id <> '00003'"
+         " and SonNum = 0 and deleted = 0 order by Id limit 1)");
+    auto twice = Import(out.LastFile);
+    ExpectMsgDlg("检查出有未知信息，请将变色的数据修改后再运行导入！");
+    EXPECT_FALSE(twice->CheckRows());
+    Modal.Verify();
+    int unresolved = 0;
+    for (int r = 1; r <= twice->DataRows(); ++r) {
+        for (const char* f : {"user18", "user19", "user20"})
+            EXPECT_EQ(twice->GrdMain->GetCellByName(f, r).empty(),
+                      twice->GrdMain->GetCellByName(std::string("userID") + (f + 4), r).empty());
+        if (twice->GrdMain->GetCellByName("user17", r) == "销售部，二组") {
+            EXPECT_EQ(twice->GrdMain->GetCellByName("userID17", r), "");
+            ++unresolved;
+        }
+    }
+    EXPECT_GT(unresolved, 0);
+}
+
+// Quantities finer than the grid shows (1.2345 where it shows two decimals,
+// 0.004 that it shows blank) were written to the file as the grid showed
+// them, and a file's were imported so: the other office's quantity books
+// lost the digits. They go and come back whole.
+TEST_F(InterchangeWindows, QuantitiesFinerThanTheGridShowsGoAndComeBackWhole)
+{
+    const long long first = Count("select min(BilId) from d_CW_Bilndx where period = 3");
+    Exec("update d_cw_Account set DebitNum = 1.2345, LendNum = 0.004 where BilId = " + std::to_string(first));
+    const auto quantities = [this] {
+        std::multiset<std::string> out;
+        for (const auto& r : Query("select a.debit, a.lend, a.DebitNum, a.LendNum from d_cw_Account a"
+                                   " join d_CW_Bilndx b on b.BilId = a.BilId where b.period = 3")
+                                 .rows)
+            out.insert(FormatFloat("0.00", r[0].toDouble()) + "/" + FormatFloat("0.00", r[1].toDouble()) + "/" +
+                       FormatFloat("0.########", r[2].toDouble()) + "/" + FormatFloat("0.########", r[3].toDouble()));
+        return out;
+    };
+    const auto before = quantities();
+    ASSERT_TRUE(std::any_of(before.begin(), before.end(),
+                            [](const std::string& q) { return q.size() > 13 && q.substr(q.size() - 13) == "/1.2345/0.004"; }));
+
+    TfrmExportAccount out(nullptr, 'E');
+    out.ExportFolder = folder.string();
+    out.btnDateBegin->Text = Day("03-01");
+    out.btnDateEnd->Text = Day("03-31");
+    out.NextClick();
+    ExpectMsgDlg("凭证导出成功，文件路径！");
+    ASSERT_TRUE(out.WriteExportFile());
+    Modal.Verify();
+    {
+        std::ifstream in(out.LastFile, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        EXPECT_NE(ss.str().find(",1.2345,0.004,"), std::string::npos);
+    }
+    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
+        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    auto in = Import(out.LastFile);
+    ExpectMsgDlg("数据检查成功，可以运行导入！");
+    ASSERT_TRUE(in->CheckRows());
+    ExpectMsgDlg("凭证导入完成");
+    in->ImportVouchers();
+    Modal.Verify();
+    EXPECT_EQ(quantities(), before);
+}
+
 } // namespace
 } // namespace ledgertest
