@@ -1096,6 +1096,29 @@ public:
             return line == redLineOf.end() ? 0LL : line->second;
         };
         std::map<long long, double> takenBeyond;   // red line -> value taken beyond the original's
+        const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount, SettleNum, SettleAmount"
+                                        " from d_CommissionMove where BilId = ? order by Rec",
+                                        {Variant(b.redOf)});
+        // A sending taken back that empties the consignee's holding takes
+        // all its cost (below), which the average of goods settled or sent
+        // back since may have left above what the sending put in. The goods
+        // come back to stock with that cost, as a return of them would: the
+        // goods in stock are worth what they came back with, and nothing is
+        // left over beside them.
+        std::map<std::string, double> heldBeyond;   // goods -> cost the holding gives beyond the sending's
+        if (b.type == 51) {
+            std::map<std::string, std::pair<double, double>> left;   // holding -> quantity and cost held as it is taken back
+            for (const auto& row : hold.rows) {
+                const Holding& h = holding(static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]));
+                auto& [num, cost] = left.emplace(procText(row[0]) + '\x1f' + h.uid + '\x1f' + h.gid, std::make_pair(h.n, h.c))
+                                        .first->second;
+                const double n = -procDouble(row[3]), c = -procDouble(row[5]);
+                if (n < -Tol && std::fabs(num + n) <= Tol && std::fabs(exact(cost + c)) >= exactHalf())
+                    heldBeyond[h.gid] += exact(cost + c);
+                num += n;
+                cost = exact(cost + c);
+            }
+        }
         for (const auto& row : moves.rows) {
             const std::string gid = procText(row[0]), sid = procText(row[1]);
             const double n = -procDouble(row[2]);
@@ -1151,7 +1174,24 @@ public:
                         return refuse(kLayerIssuedSince, gid, sid);
                     return refuse(shortCode(), gid, sid);
                 }
-                setLayerNum(*x, x->num + n);
+                const auto held = n > Tol ? heldBeyond.find(gid) : heldBeyond.end();
+                if (held != heldBeyond.end()) {
+                    // Goods coming back with more or less cost than they
+                    // left with are not the layer's at its price: they come
+                    // back in a layer of their own in its place, at what
+                    // they cost now.
+                    Line back;
+                    back.gid = gid;
+                    back.rec = redLine(procInt(row[5]));
+                    back.proDate = procText(s_.scalar("select ProDate from d_StockBatch where Rec = ?", {Variant(batch)}));
+                    a = exact(a + held->second);
+                    takenBeyond[back.rec] -= held->second;
+                    heldBeyond.erase(held);
+                    const Layer was = *x;
+                    batch = newLayer(st, b, back, was.date, n, a / n, was.block, was.blockNo).rec;
+                } else {
+                    setLayerNum(*x, x->num + n);
+                }
             } else if (n < 0 && st.q + n < -Tol && !negAllowed_) {
                 return refuse(shortCode(), gid, sid);
             }
@@ -1170,13 +1210,18 @@ public:
                 if (taken != takenBeyond.end())
                     a = exact(a - taken->second);
             }
+            if (batch <= 0 && n > Tol) {
+                const auto held = heldBeyond.find(gid);
+                if (held != heldBeyond.end()) {
+                    a = exact(a + held->second);
+                    takenBeyond[ref.rec] -= held->second;
+                    heldBeyond.erase(held);
+                }
+            }
             writeMove(b, ref, st, n, a, batch);
             if (beyond != 0)
                 takenBeyond[ref.rec] += beyond;
         }
-        const ResultSet hold = s_.query("select Type, Uid, Gid, Num, Amount, CostAmount, SettleNum, SettleAmount"
-                                        " from d_CommissionMove where BilId = ? order by Rec",
-                                        {Variant(b.redOf)});
         for (const auto& row : hold.rows) {
             Holding& h = holding(static_cast<int>(procInt(row[0])), procText(row[1]), procText(row[2]));
             const double n = -procDouble(row[3]);

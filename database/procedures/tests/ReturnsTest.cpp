@@ -478,3 +478,61 @@ TEST(Returns, AReversedBillsVoucherIsTheRedImageOfTheBillsVoucher)
         EXPECT_EQ(LedgerAgainstBooks(b), "");
     }
 }
+
+// 4 goods bought at 10 are sent to C1 (cost 40), 2 more bought at 11.875
+// are sent after them (23.75): C1 holds 6 at an average of 10.625. C1 then
+// settles 2 (cost 21.25) or sends 2 back (into stock at 21.25), and the
+// first sending is reversed: the 4 still held come back with the 42.5 they
+// are held at, not the 40 they left with. Every goods bought is then in
+// stock or sold, and the 63.75 paid for them is in stock and the cost of
+// sales; the 2.5 had been left on the suspense account (待处理财产损溢)
+// with stock short of it. Goods costed by layers come back in a layer at
+// that cost, and leave it again at it.
+TEST(Returns, AConsignmentSendingTakenBackBringsItsGoodsBackAtTheCostTheyAreHeldAt)
+{
+    const struct {
+        const char* gid;
+        int back;               // 53 settled, 52 sent back
+        double stockNum, stockValue, costOfSales;
+    } cases[] = {
+        {"G1", 53, 4, 42.5, 21.25},
+        {"G1", 52, 6, 63.75, 0},
+        {"G2", 53, 4, 42.5, 21.25},
+        {"G2", 52, 6, 63.75, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.gid) + (c.back == 53 ? " settled" : " sent back"));
+        Books b;
+        std::vector<long long> ids;
+        ASSERT_EQ(b.postEach({{withAmount(billHead(2, "01-02", "S1"), 40), {{c.gid, 4, 10}}},
+                              {billHead(51, "01-03", "C1"), {{c.gid, 4, 15}}},
+                              {withAmount(billHead(2, "01-04", "S1"), 23.75), {{c.gid, 2, 11.875}}},
+                              {billHead(51, "01-05", "C1"), {{c.gid, 2, 15}}},
+                              c.back == 53 ? std::make_pair(withAmount(billHead(53, "01-06", "C1"), 36),
+                                                            std::vector<BillLine>{{c.gid, 2, 18}})
+                                           : std::make_pair(billHead(52, "01-06", "C1"), std::vector<BillLine>{{c.gid, 2, 0}})},
+                             ids),
+                  0);
+        EXPECT_NEAR(goodsCost(b, ids[4]), 21.25, 1e-9);
+        long long red = 0;
+        ASSERT_EQ(b.reverse(ids[1], "01-07", &red), 0);
+        EXPECT_NEAR(goodsCost(b, red), -42.5, 1e-9);
+        EXPECT_NEAR(stockNum(b, c.gid), c.stockNum, 1e-9);
+        EXPECT_NEAR(stockValue(b, c.gid), c.stockValue, 1e-9);
+        for (const char* col : {"Num", "Amount", "CostAmount"})
+            EXPECT_NEAR(b.real(std::string("select coalesce(sum(") + col + "), 0) from d_Commission"), 0, 1e-9) << col;
+        for (long long id : ids)
+            ASSERT_EQ(VoucherOf(b, id), 0);
+        ASSERT_EQ(VoucherOf(b, red), 0);
+        EXPECT_NEAR(LedgerNet(b, "0000100001"), c.stockValue, 1e-9);
+        EXPECT_NEAR(LedgerNet(b, "0000400001"), c.costOfSales, 1e-9);
+        EXPECT_NEAR(LedgerNet(b, "0000100018"), 0, 1e-9);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+        // What came back leaves stock again at what it came back with.
+        long long sold = 0;
+        ASSERT_EQ(b.post(withAmount(billHead(12, "01-08", "C2"), c.stockNum * 20), {{c.gid, c.stockNum, 20}}, &sold), 0);
+        EXPECT_NEAR(goodsCost(b, sold), c.stockValue, 1e-9);
+        EXPECT_NEAR(stockValue(b, c.gid), 0, 1e-9);
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
