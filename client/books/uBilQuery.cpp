@@ -189,8 +189,18 @@ int TfrmBilQuery::CopyRows(int first, int last)
         }
         if (id <= 0)
             continue;
-        if (DmExecuteProc("d_jxc_CopyToDraft;1", {"@SourceBilId", "@SourceBilType", "@Biltype", "@szEid"},
-                          {Variant(id), Variant(type), Variant(0), Variant(OperatorID)}) != 0) {
+        int rc = 0;
+        try {
+            rc = DmExecuteProc("d_jxc_CopyToDraft;1", {"@SourceBilId", "@SourceBilType", "@Biltype", "@szEid"},
+                               {Variant(id), Variant(type), Variant(0), Variant(OperatorID)});
+        } catch (const ERemoteError& e) {
+            // The server refuses this one bill (its type is not the
+            // operator's to make): said with its row, and the copy goes on,
+            // so that the count and the list show what was copied.
+            BookInfo(bqFormat("第%d行：", r) + e.what());
+            continue;
+        }
+        if (rc != 0) {
             BookInfo(bqFormat("没有找到第%d行记录，可能已被其他用户删除！", r));
             continue;
         }

@@ -177,8 +177,19 @@ void TfrmDraft::tbtDelClick()
         const int id = RowBilId(r);
         if (id <= 0)
             continue;
-        if (DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(id)}) != 0) {
-            HelperInfo("选中的第" + std::to_string(deleted + 1) + "张草稿删除失败。");
+        // The server may refuse a draft outright (another maker's, without
+        // the right to change it): that ends the deletions as a failure
+        // does, with its reason, and the count and the list still follow.
+        int rc = 0;
+        std::string reason;
+        try {
+            rc = DmExecuteProc("d_Jxc_DelDraft;1", {"@BilID"}, {Variant(id)});
+        } catch (const ERemoteError& e) {
+            rc = -1;
+            reason = e.what();
+        }
+        if (rc != 0) {
+            HelperInfo("选中的第" + std::to_string(deleted + 1) + "张草稿删除失败。" + reason);
             break;
         }
         ++deleted;

@@ -1860,7 +1860,12 @@ public:
             msg = "只有过账单据才能红冲";
             return -3;
         }
-        if (o.red || procText(st.rows[0][1]) == "T") {
+        // A red bill is itself a reversal: it is not reversed in turn.
+        if (o.red) {
+            msg = "红冲单据不能再红冲";
+            return -4;
+        }
+        if (procText(st.rows[0][1]) == "T") {
             msg = "单据已经红冲";
             return -4;
         }
@@ -1902,6 +1907,26 @@ public:
                 msg = "退货单已在【" + procText(payer.rows[0][0]) + "】中结算，请先重新结算该单据！";
                 return -1005;
             }
+        }
+        // A price adjustment at the moving average set the value of the
+        // goods then in stock. Once some of them left at that value, or a
+        // later adjustment set the value again, before the reversal's date,
+        // taking its change back would leave the rest at a price that no
+        // bill gave them: those bills are reversed first. (Goods in layers
+        // are refused by their layers.)
+        if (o.type == 29) {
+            const ResultSet since = s_.query(
+                "select distinct m.Gid from d_StockMove m"
+                " join d_StockMove a on a.BilId = ? and a.Gid = m.Gid and a.Sid = m.Sid"
+                " join d_Bilndx x on x.BilId = m.BilId"
+                " where m.BilId <> ? and (m.Date > ? or (m.Date = ? and m.BilId > ?)) and m.Date <= ?"
+                " and (m.Num < 0 or m.BilType = 29) and m.Red <> 'T' and x.RedOld <> 'T'",
+                {Variant(id), Variant(id), Variant(o.date), Variant(o.date), Variant(id), Variant(date)});
+            for (const auto& row : since.rows)
+                if (method(procText(row[0])) == 0) {
+                    msg = "调价后商品已出库或再次调价，请先红冲其后的单据！";
+                    return kLayerIssuedSince;
+                }
         }
         const int period = periodOf(date);
         s_.exec("insert into d_Bilndx (BilType, Date, Number, Summary, Uid, Eid, Sid, Sid2, Period, SourceBilid, SourceBilType,"

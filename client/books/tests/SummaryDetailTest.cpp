@@ -742,6 +742,39 @@ TEST_F(BillSearch, CopyMakesDraftsOfBillsAndSaysWhyOthersAreSkipped)
     EXPECT_EQ(Modal.Pending(), 0);
 }
 
+// A clerk copies three bills of a day, one of a type that is not his to
+// make: the server refuses that one, the other two are copied all the same,
+// and the count and the list say so.
+TEST_F(BillSearch, CopyGoesOnPastABillTheServerRefuses)
+{
+    ASSERT_NO_FATAL_FAILURE(PostScriptedBills());
+    const std::string day = "03-26";
+    ASSERT_EQ(Post(2, day, ShopStock, "", Supplier, {{Ram, 1, 250}}), 0);
+    ASSERT_EQ(Post(12, day, ShopStock, "", Client, {{Ram, 1, 300}}), 0);
+    ASSERT_EQ(Post(2, day, ShopStock, "", Supplier, {{Ram, 2, 250}}), 0);
+    Exec("delete from d_Order where Date = '" + Date(day) + "'");
+    Exec("delete from d_Right where GroupId = 3 and ModuleNO = (select ModuleNo from d_MenuList where Caption = '销售单')");
+    LoginAs("00001");
+    AcceptConditions(11);
+    OpenFunctionByCaption(0, 0, "单据查找");
+    auto* f = Child<TfrmBilQuery>();
+    ASSERT_NE(f, nullptr);
+    March(f, Date(day), Date(day));
+    f->LoadData();
+    TVibGrid* g = f->GrdMain;
+    const int sale = RowOf(g, "Biltype", "12");
+    ASSERT_GT(sale, 0);
+    ASSERT_EQ(g->RowCount, 4);
+    const long long drafts = Scalar("select count(*) from d_Bilndx where Draft = 3").toInt64();
+    ExpectMsg("第" + std::to_string(sale) + "行：");
+    ExpectMsg("共有2行记录复制成草稿成功！");
+    EXPECT_EQ(f->CopyRows(1, 3), 2);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt64(), drafts + 2);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3 and BilType = 2 and InputId = '00001'").toInt64(), 2);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3 and BilType = 12 and InputId = '00001'").toInt64(), 0);
+    EXPECT_EQ(Modal.Pending(), 0);
+}
+
 // ---- the trend ---------------------------------------------------------------------------------
 
 TEST_F(SummaryDetail, TrendYearMonthAndDayViewsSumTheBillsExactly)

@@ -572,6 +572,36 @@ TEST_F(BillHelperWindowsTest, DraftsBatchPostedWithOneRefusedThenDeletedAndCopie
     EXPECT_EQ(Scalar("select count(*) from d_Bilndx where Draft = 3").toInt(), before + 2);
 }
 
+// A clerk deletes two drafts, his own and the administrator's, which he may
+// not change: his goes, the server refuses the other with its reason, and
+// the count and the list show what was deleted.
+TEST_F(BillHelperWindowsTest, DraftDeletionRefusedByTheServerStillCountsAndReloads)
+{
+    const int own = SaveBill('D', 2, "JH-R-1", Supplier, {{Paper, 1, 100}});
+    const int others = SaveBill('D', 2, "JH-R-2", Supplier, {{Paper, 1, 100}});
+    ASSERT_TRUE(own > 0 && others > 0);
+    Exec("update d_Bilndx set InputId = '00001' where BilId = " + std::to_string(own));
+    LoginAs("00001");
+    AcceptConditions();
+    ASSERT_TRUE(OpenDraft('G'));
+    Modal.Verify();
+    auto* w = OpenedWindow<TfrmDraft>();
+    ASSERT_NE(w, nullptr);
+    const int a = RowOf(w->GrdMain, "BILID", std::to_string(own));
+    ASSERT_GT(a, 0);
+    ASSERT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(others)), a + 1);
+    w->GrdMain->Grid()->Selection = TGridRect{0, a, 3, a + 1};
+    ExpectMsgDlg("是否确认删除选中的草稿。");
+    ExpectMsgDlg("选中的第2张草稿删除失败。");
+    ExpectMsgDlg("共有1张草稿删除成功。");
+    w->tbtDelClick();
+    Modal.Verify();
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(own)).toInt(), 0);
+    EXPECT_EQ(Scalar("select count(*) from d_Bilndx where BilId = " + std::to_string(others)).toInt(), 1);
+    EXPECT_EQ(RowOf(w->GrdMain, "BILID", std::to_string(own)), 0) << "the list was read again";
+    EXPECT_GT(RowOf(w->GrdMain, "BILID", std::to_string(others)), 0);
+}
+
 // Enter on a draft opens it; a double click then brings the same window to
 // the front instead of a second one. Posting it there takes it off the
 // list at once; a draft posted by another workstation since the list was

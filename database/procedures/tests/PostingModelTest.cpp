@@ -142,13 +142,14 @@ public:
     std::map<std::string, double> ys, yf;
     int failed = -1;   // the bill a refusal came from
 
-private:
     int method(const std::string& gid) const
     {
         if (costmode_ != 4)
             return costmode_;
         return gid == "G2" ? 1 : gid == "G3" ? 2 : gid == "G4" ? 3 : 0;
     }
+
+private:
     MStream& stream(const std::string& gid, const std::string& sid) { return streams[gid + "/" + sid]; }
     int shortCode() const { return candidate_ ? -1 : -40; }
     static bool againstGoods(double q, double v)
@@ -1251,6 +1252,22 @@ void play(const ModelRun& run, int count)
             for (const MSettle& x : settles)
                 if (x.bill == b.redOf && x.payer != b.redOf)
                     want2 = -1005;
+        // An adjustment at the moving average goes back only while no goods
+        // left at its value and no later adjustment set another, up to the
+        // reversal's date.
+        if (b.redOf >= 0 && want2 != -1004 && want2 != -1005 && b.type == 29) {
+            const MBill& o = trial[b.redOf];
+            for (std::size_t i = 0; i + 1 < trial.size(); ++i) {
+                const MBill& x = trial[i];
+                if (x.redOf >= 0 || x.reversed || static_cast<int>(i) == b.redOf || x.date > b.date ||
+                    x.date < o.date || (x.date == o.date && x.order < o.order))
+                    continue;
+                for (const MPiece& p : x.pieces)
+                    for (const MPiece& q : o.pieces)
+                        if (p.gid == q.gid && p.sid == q.sid && model.method(p.gid) == 0 && (p.n < 0 || x.type == 29))
+                            want2 = -1006;
+            }
+        }
         ASSERT_EQ(got, want2) << "step " << step << " type " << b.type << " date " << b.date << " red " << b.redOf
                               << " (first model answer " << want << "; refused by bill " << describe(trial, model.failed) << ")";
         if (got != 0) {

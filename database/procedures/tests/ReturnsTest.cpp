@@ -41,6 +41,8 @@ TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
         Bills bills;
         std::size_t reversed;
         double num, value;   // the stock of G1 in W1, by hand, before and after the refusal
+        int code = -110;
+        const char* msg = "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！";
     };
     BillHead back = billHead(13, "01-04", "C1");
     const Case cases[] = {
@@ -52,12 +54,13 @@ TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
           {billHead(12, "01-04", "C1"), {{"G1", 2, 20}}}},
          1, 18, 981},
         // 10 revalued from 100 to 150 and sold for 150: taking back the 50
-        // would leave -50 with nothing in stock.
+        // would leave -50 with nothing in stock. Refused before, as goods
+        // left at the value the adjustment gave them.
         {"a price adjustment reversed after its goods were sold",
          {{billHead(2, "01-02", "S1"), {{"G1", 10, 10}}},
           {billHead(29, "01-03"), {{"G1", 10, 0, 150}}},
           {billHead(12, "01-04", "C1"), {{"G1", 10, 20}}}},
-         1, 0, 0},
+         1, 0, 0, -1006, "调价后商品已出库或再次调价，请先红冲其后的单据！"},
         // 10 at 30 sold; 5 taken back at the last cost, 30 (150); 10 bought
         // at 3: 15 for 180 (12 each); 9 sold for 108 leave 6 for 72. Sending
         // the 5 out again at 150 would leave 1 valued -78.
@@ -78,8 +81,8 @@ TEST(Returns, AReversalLeavesNoGoodsValuedAgainstThem)
         ASSERT_NEAR(stockValue(b, "G1"), c.value, 0.005);
         const std::string before = b.fingerprint();
         const auto [rc, msg] = reverseAsTheWindowDoes(b, ids[c.reversed], "01-10");
-        EXPECT_EQ(rc, -110);
-        EXPECT_EQ(msg, "红冲后库存数量与金额将不符（数值反号或无数量而有金额），不能红冲！");
+        EXPECT_EQ(rc, c.code);
+        EXPECT_EQ(msg, c.msg);
         EXPECT_EQ(b.fingerprint(), before);
         EXPECT_EQ(b.count("select count(*) from d_Bilndx where RedOld = 'T' or Red = 'T'"), 0);
         if (c.num > 0) {

@@ -256,3 +256,90 @@ TEST(StockBills, AReversedSamePriceTransferChangesNoValue)
         EXPECT_EQ(LedgerAgainstBooks(b), "");
     }
 }
+
+// A price adjustment at the moving average sets the value of the goods in
+// stock then; its reversal takes that change back only while it is still
+// the value of those goods. Once some left at it, or a later adjustment set
+// the value again, the rest would be left at a price no bill gave them (2
+// goods bought at 10 worth 30 each): the reversal is refused until the
+// later bills are reversed. Goods received since, a sale reversed since and
+// a sale dated after the reversal (costed again behind it) leave it free.
+TEST(StockBills, AnAdjustmentIsReversedOnlyWhileItsValueStands)
+{
+    enum Since { Nothing, Sold, Bought, SoldAndReversed, AdjustedAgain };
+    struct Case {
+        const char* what;
+        double value;      // 10 @ 10 adjusted to this on 01-04
+        Since since;       // on 01-05
+        const char* on;    // the reversal's date
+        int code;
+        Stock after;
+        double saleCost;   // of the sale, when there is one
+    };
+    const Case cases[] = {
+        {"nothing since", 150, Nothing, "01-06", 0, {10, 100}, 0},
+        {"4 sold since", 150, Sold, "01-06", -1006, {6, 90}, 60},
+        {"8 sold since, adjusted down", 50, Sold, "01-06", -1006, {2, 10}, 40},
+        {"adjusted again since", 150, AdjustedAgain, "01-06", -1006, {10, 120}, 0},
+        {"10 bought at 10 since", 150, Bought, "01-06", 0, {20, 200}, 0},
+        {"4 sold and the sale reversed since", 150, SoldAndReversed, "01-06", 0, {10, 100}, 0},
+        // Reversed on the adjustment's day: the sale of 01-05 comes after
+        // it and takes its goods at 10 again.
+        {"4 sold after the reversal's date", 150, Sold, "01-04", 0, {6, 60}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Books b;
+        ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {batchedLine("G1", 10, 10, "A")}), 0);
+        long long adj = 0, sale = 0;
+        ASSERT_EQ(b.post(billHead(29, "01-04"), {adjustTo("G1", 10, c.value)}, &adj), 0);
+        if (c.since == Sold || c.since == SoldAndReversed) {
+            const double n = c.value < 100 ? 8 : 4;
+            BillHead h = billHead(12, "01-05", "C1");
+            h.amount = n * 30;
+            ASSERT_EQ(b.post(h, {{"G1", n, 30}}, &sale), 0);
+            if (c.since == SoldAndReversed)
+                ASSERT_EQ(b.reverse(sale, "01-05"), 0);
+        }
+        if (c.since == Bought)
+            ASSERT_EQ(b.post(billHead(2, "01-05", "S1"), {batchedLine("G1", 10, 10, "B")}), 0);
+        if (c.since == AdjustedAgain)
+            ASSERT_EQ(b.post(billHead(29, "01-05"), {adjustTo("G1", 10, 120)}), 0);
+        EXPECT_EQ(b.reverse(adj, c.on), c.code);
+        const Stock s = stockOf(b, "G1");
+        EXPECT_NEAR(s.num, c.after.num, 1e-9);
+        EXPECT_NEAR(s.amount, c.after.amount, 1e-9);
+        if (c.saleCost > 0)
+            EXPECT_NEAR(b.real("select CostAmount from d_BilDetail where Bilid = ?", {Variant(sale)}), c.saleCost, 1e-9);
+        EXPECT_EQ(b.count("select count(*) from d_Bilndx where RedOld = 'T' and BilId = ?", {Variant(adj)}),
+                  c.code == 0 ? 1 : 0);
+        citeAll(b);
+        EXPECT_EQ(LedgerAgainstBooks(b), "");
+        EXPECT_EQ(b.invariants(), "");
+    }
+}
+
+// A refused reversal says why: a bill already reversed, the reversal itself
+// (which is no bill to reverse), an adjustment whose goods left since.
+TEST(StockBills, ARefusedReversalSaysWhy)
+{
+    Books b;
+    ASSERT_EQ(b.post(billHead(2, "01-02", "S1"), {batchedLine("G1", 10, 10, "A")}), 0);
+    long long first = 0, second = 0, red = 0;
+    ASSERT_EQ(b.post(billHead(29, "01-03"), {adjustTo("G1", 10, 150)}, &first), 0);
+    ASSERT_EQ(b.reverse(first, "01-03", &red), 0);
+    ASSERT_EQ(b.post(billHead(29, "01-04"), {adjustTo("G1", 10, 120)}, &second), 0);
+    BillHead sale = billHead(12, "01-05", "C1");
+    sale.amount = 60;
+    ASSERT_EQ(b.post(sale, {{"G1", 2, 30}}), 0);
+    const std::pair<long long, std::pair<int, std::string>> cases[] = {
+        {first, {-4, "单据已经红冲"}},
+        {red, {-4, "红冲单据不能再红冲"}},
+        {second, {-1006, "调价后商品已出库或再次调价，请先红冲其后的单据！"}},
+    };
+    for (const auto& [bill, want] : cases) {
+        SCOPED_TRACE(bill);
+        EXPECT_EQ(reverseAsTheWindowDoes(b, bill, "01-06"), want);
+    }
+    EXPECT_EQ(b.invariants(), "");
+}
