@@ -461,6 +461,26 @@ TEST_F(CiteWindows, ThePostingWizardCountsThePeriodFromItsList)
 
 class InterchangeWindows : public CiteWindows {
 protected:
+    // March written through the export wizard into the test's folder; the
+    // file's path (empty when it was not written).
+    std::string ExportMarch()
+    {
+        TfrmExportAccount out(nullptr, 'E');
+        out.ExportFolder = folder.string();
+        out.btnDateBegin->Text = Day("03-01");
+        out.btnDateEnd->Text = Day("03-31");
+        out.NextClick();
+        ExpectMsgDlg("凭证导出成功，文件路径！");
+        const bool written = out.WriteExportFile();
+        Modal.Verify();
+        return written ? out.LastFile : std::string();
+    }
+    // The office taking the file in has no March of its own.
+    void DeleteMarch()
+    {
+        for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
+            ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    }
     void SetUp() override
     {
         CiteWindows::SetUp();
@@ -579,8 +599,7 @@ TEST_F(InterchangeWindows, ExportedMarchReadBackKeepsVouchersAndBalances)
     }
 
     // March's vouchers go, then come back from the file.
-    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
-        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    ASSERT_NO_FATAL_FAILURE(DeleteMarch());
     ASSERT_EQ(Count("select count(*) from d_CW_Bilndx where period = 3"), 0);
     auto in = Import(out.LastFile);
     ASSERT_EQ(in->Page, "2");
@@ -1272,18 +1291,11 @@ TEST_F(InterchangeWindows, NamesWithCommasAndLongNamesComeBackToTheirRecords)
     const auto records = lineRecords();
     const auto balances = BalanceSnapshot([this](const std::string& sql) { return Query(sql); });
 
-    TfrmExportAccount out(nullptr, 'E');
-    out.ExportFolder = folder.string();
-    out.btnDateBegin->Text = Day("03-01");
-    out.btnDateEnd->Text = Day("03-31");
-    out.NextClick();
-    ExpectMsgDlg("凭证导出成功，文件路径！");
-    ASSERT_TRUE(out.WriteExportFile());
-    Modal.Verify();
-    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
-        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
+    const std::string file = ExportMarch();
+    ASSERT_FALSE(file.empty());
+    ASSERT_NO_FATAL_FAILURE(DeleteMarch());
 
-    auto in = Import(out.LastFile);
+    auto in = Import(file);
     ASSERT_EQ(in->Page, "2");
     ExpectMsgDlg("数据检查成功，可以运行导入！");
     EXPECT_TRUE(in->CheckRows());
@@ -1304,7 +1316,7 @@ TEST_F(InterchangeWindows, NamesWithCommasAndLongNamesComeBackToTheirRecords)
     // so the operator picks; it is never taken for the other one alone.
     Exec("update d_Department set FullName = '销售部，二组' where Id = (select Id from d_Department where Id <> '00003'"
          " and SonNum = 0 and deleted = 0 order by Id limit 1)");
-    auto twice = Import(out.LastFile);
+    auto twice = Import(file);
     ExpectMsgDlg("检查出有未知信息，请将变色的数据修改后再运行导入！");
     EXPECT_FALSE(twice->CheckRows());
     Modal.Verify();
@@ -1342,23 +1354,16 @@ TEST_F(InterchangeWindows, QuantitiesFinerThanTheGridShowsGoAndComeBackWhole)
     ASSERT_TRUE(std::any_of(before.begin(), before.end(),
                             [](const std::string& q) { return q.size() > 13 && q.substr(q.size() - 13) == "/1.2345/0.004"; }));
 
-    TfrmExportAccount out(nullptr, 'E');
-    out.ExportFolder = folder.string();
-    out.btnDateBegin->Text = Day("03-01");
-    out.btnDateEnd->Text = Day("03-31");
-    out.NextClick();
-    ExpectMsgDlg("凭证导出成功，文件路径！");
-    ASSERT_TRUE(out.WriteExportFile());
-    Modal.Verify();
+    const std::string file = ExportMarch();
+    ASSERT_FALSE(file.empty());
     {
-        std::ifstream in(out.LastFile, std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         EXPECT_NE(ss.str().find(",1.2345,0.004,"), std::string::npos);
     }
-    for (const auto& row : Query("select BilId from d_CW_Bilndx where period = 3").rows)
-        ASSERT_EQ(DmExecuteProc("D_Cw_DelAccount;1", {"@nBilID", "@Msg"}, {row[0], Variant("")}), 0);
-    auto in = Import(out.LastFile);
+    ASSERT_NO_FATAL_FAILURE(DeleteMarch());
+    auto in = Import(file);
     ExpectMsgDlg("数据检查成功，可以运行导入！");
     ASSERT_TRUE(in->CheckRows());
     ExpectMsgDlg("凭证导入完成");
