@@ -1119,6 +1119,17 @@ public:
                 cost = exact(cost + c);
             }
         }
+        // Goods coming back take the cost the holding gives beyond the
+        // sending's, once for each goods; false when it gives none.
+        const auto addHeldBeyond = [&](const std::string& gid, long long redRec, double& a) {
+            const auto held = heldBeyond.find(gid);
+            if (held == heldBeyond.end())
+                return false;
+            a = exact(a + held->second);
+            takenBeyond[redRec] -= held->second;
+            heldBeyond.erase(held);
+            return true;
+        };
         for (const auto& row : moves.rows) {
             const std::string gid = procText(row[0]), sid = procText(row[1]);
             const double n = -procDouble(row[2]);
@@ -1174,8 +1185,7 @@ public:
                         return refuse(kLayerIssuedSince, gid, sid);
                     return refuse(shortCode(), gid, sid);
                 }
-                const auto held = n > Tol ? heldBeyond.find(gid) : heldBeyond.end();
-                if (held != heldBeyond.end()) {
+                if (n > Tol && addHeldBeyond(gid, redLine(procInt(row[5])), a)) {
                     // Goods coming back with more or less cost than they
                     // left with are not the layer's at its price: they come
                     // back in a layer of their own in its place, at what
@@ -1184,9 +1194,6 @@ public:
                     back.gid = gid;
                     back.rec = redLine(procInt(row[5]));
                     back.proDate = procText(s_.scalar("select ProDate from d_StockBatch where Rec = ?", {Variant(batch)}));
-                    a = exact(a + held->second);
-                    takenBeyond[back.rec] -= held->second;
-                    heldBeyond.erase(held);
                     const Layer was = *x;
                     batch = newLayer(st, b, back, was.date, n, a / n, was.block, was.blockNo).rec;
                 } else {
@@ -1210,14 +1217,8 @@ public:
                 if (taken != takenBeyond.end())
                     a = exact(a - taken->second);
             }
-            if (batch <= 0 && n > Tol) {
-                const auto held = heldBeyond.find(gid);
-                if (held != heldBeyond.end()) {
-                    a = exact(a + held->second);
-                    takenBeyond[ref.rec] -= held->second;
-                    heldBeyond.erase(held);
-                }
-            }
+            if (batch <= 0 && n > Tol)
+                addHeldBeyond(gid, ref.rec, a);
             writeMove(b, ref, st, n, a, batch);
             if (beyond != 0)
                 takenBeyond[ref.rec] += beyond;
