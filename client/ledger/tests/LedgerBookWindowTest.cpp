@@ -1152,6 +1152,8 @@ TEST_F(LedgerBookWindow, MultiBookConditionBox)
 // on the balance worked out from the openings and the voucher lines.
 TEST_F(LedgerBookWindow, MultiBookTakesAParentAccountFromThePicker)
 {
+    // The box opens on the current period, as after a login.
+    ASSERT_TRUE(LoadCurrentPeriod());
     const std::string taxes = "0000200007";
     Modal.ExpectForm("TfrmMultiBookCond", [&](TForm& f) {
         auto& box = static_cast<TfrmMultiBookCond&>(f);
