@@ -4,6 +4,7 @@
 #include "KarstOther.h"
 #include "KarstToolBar.h"
 #include "KarstVibGrid.h"
+#include "LedgerPeriods.h"
 #include "ParamsList.h"
 #include "PayGrid.h"
 #include "uClientDataSet.h"
@@ -346,24 +347,18 @@ void TfrmEmployeeDetail::LoadData()
     // A month's pay is dated on its period's first day, which need not be
     // the first of a calendar month: a period from December 26 to January 25
     // is the year's first month, shown 01 and not 12.
-    std::vector<std::pair<std::string, int>> periodStarts;
-    {
-        TSClientDataSet periods;
-        DmOpenSQL("select Period, StartDate from d_MonthProc where period between 1 and 12 order by period", &periods);
-        if (periods.Active())
-            for (periods.First(); !periods.Eof(); periods.Next())
-                periodStarts.emplace_back(Trim(periods.FieldByName("StartDate")->AsString()).substr(0, 10),
-                                          periods.FieldByName("Period")->AsInteger());
-    }
+    karst::ledger::TLedgerPeriodTable periods;
+    periods.Load();
     for (int row = 1; row <= GrdMain->RowCount - 2; ++row) {
         GrdMain->SetCellByName("FIX", row, std::to_string(row));
         const std::string date = Trim(GrdMain->GetCellByName("date", row)).substr(0, 10);
-        const auto period = std::find_if(periodStarts.begin(), periodStarts.end(),
-                                         [&date](const auto& p) { return p.first == date; });
+        const int period = periods.IndexOfDate(date);
+        std::string start;
+        const bool periodStart = period >= 1 && period <= 12 && periods.StartOf(period, 0, start) && start == date;
         GrdMain->SetCellByName("month", row,
-                               period != periodStarts.end() ? employeePayMonth(period->second - 1)
-                               : date.size() >= 7          ? date.substr(5, 2)
-                                                           : std::string());
+                               periodStart         ? employeePayMonth(period - 1)
+                               : date.size() >= 7 ? date.substr(5, 2)
+                                                  : std::string());
     }
     GrdMain->CalcTotals();
 }

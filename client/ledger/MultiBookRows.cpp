@@ -62,10 +62,9 @@ void TMultiBookBuilder::totals()
 
 std::string TMultiBookBuilder::monthOf(const std::string& date) const
 {
-    const std::string day = date.substr(0, 10);
-    for (const auto& [start, end] : in_.periods)
-        if (start <= day && day <= end)
-            return "P" + start;
+    const int period = in_.periods.IndexOfDate(date.substr(0, 10));
+    if (period >= 1 && period <= 12)
+        return "P" + std::to_string(period);
     return date.size() >= 7 ? date.substr(0, 7) : date;
 }
 

@@ -3,10 +3,11 @@
 // column per sub-account, and 本月合计 / 本年累计 after each month.
 #pragma once
 
+#include "LedgerPeriods.h"
+
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace karst::ledger {
@@ -32,11 +33,11 @@ struct TMultiBookInput {
     std::string sideWord;  // "借方" or "贷方"
     std::map<std::string, double> subOpenings;
     double earlierDebit = 0, earlierLend = 0;
-    // The accounting periods' first and last days ("yyyy-mm-dd"): a month's
-    // totals are those of the period its vouchers' dates fall in, which
-    // need not be a calendar month (the 26th to the 25th); a date in no
-    // period goes by its calendar month.
-    std::vector<std::pair<std::string, std::string>> periods;
+    // The accounting periods: a month's totals are those of the period
+    // (1 to 12) its vouchers' dates fall in, which need not be a calendar
+    // month (the 26th to the 25th); a date in no such period goes by its
+    // calendar month.
+    TLedgerPeriodTable periods;
 };
 
 // The sub-account columns in the order of the first voucher's records.

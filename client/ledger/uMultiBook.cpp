@@ -112,14 +112,7 @@ void TfrmMultiBook::Query()
         in.earlierDebit = p->AsFloat();
     if (const TParam* p = yeOut.FindParam("@Lend"))
         in.earlierLend = p->AsFloat();
-    {
-        TSClientDataSet periods;
-        DmOpenSQL("select StartDate, EndDate from d_MonthProc where period between 1 and 12 order by period", &periods);
-        if (periods.Active())
-            for (periods.First(); !periods.Eof(); periods.Next())
-                in.periods.emplace_back(Trim(periods.FieldByName("StartDate")->AsString()).substr(0, 10),
-                                        Trim(periods.FieldByName("EndDate")->AsString()).substr(0, 10));
-    }
+    in.periods.Load();
 
     // The records are read one at a time (a year's book has hundreds of
     // thousands): the fields are found once, each reads the current record.
