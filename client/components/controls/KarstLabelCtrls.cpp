@@ -34,12 +34,8 @@ constexpr double kMostFigure = 9999999999999.99;
 // A figure as plain digits: no exponent for a few hundred-millionths.
 std::string figureText(double v)
 {
-    if (v != 0 && std::fabs(v) < 0.0001) {
-        std::string out = FormatFloat("0.00000000", v);
-        while (out.back() == '0')
-            out.pop_back();
-        return out;
-    }
+    if (v != 0 && std::fabs(v) < 0.0001)
+        return FormatFloat("0.########", v);
     std::string out;
     FloatToText(out, v);
     return out;
